@@ -1,9 +1,10 @@
 // kiv: the command-line face of the WynKiv catalogue.
 
-#include "util/error.h"
-
 #include <CLI/CLI.hpp>
 #include <iostream>
+
+#include "cli/registry.h"
+#include "util/error.h"
 
 int main(int argc, char** argv)
 {
@@ -11,16 +12,24 @@ int main(int argc, char** argv)
     app.set_version_flag("--version", std::string("kiv (WynKiv) ") + KIV_VERSION);
     app.require_subcommand(0, 1);
 
+    kiv::cli::GlobalOptions options;
+    app.add_option("--catalogue", options.catalogueDir, "Catalogue directory (default: the usual catalogue)");
+    app.add_flag("--json", options.json, "Print JSON instead of tab-separated text");
+    for (auto& [name, setup] : kiv::cli::registeredGroups()) {
+        setup(app, options);
+    }
+
     try {
         app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e);
-    }
-    try {
         if (app.get_subcommands().empty()) {
             std::cout << app.help();
         }
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
     } catch (const kiv::Error& e) {
+        std::cerr << "kiv: " << e.what() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
         std::cerr << "kiv: " << e.what() << '\n';
         return 1;
     }

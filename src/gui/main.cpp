@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -24,6 +25,10 @@ int main(int argc, char** argv)
     parser.process(app);
 
     kiv::gui::MainWindow window;
+    // Without a window manager (a bare X server) maximising does nothing: start at screen size.
+    if (auto* screen = QGuiApplication::primaryScreen()) {
+        window.resize(screen->availableGeometry().size());
+    }
     window.showMaximized();
     return app.exec();
 }
