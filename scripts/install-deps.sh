@@ -20,6 +20,8 @@ PACKAGES=(
     xvfb xauth imagemagick fonts-dejavu-core
     # fixtures and benchmark corpus
     python3 qpdf
+    # thumbnail benchmark baseline (vipsthumbnail)
+    libvips-tools
 )
 
 missing=()

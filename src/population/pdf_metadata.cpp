@@ -1,0 +1,562 @@
+#include "population/pdf_metadata.h"
+
+#include "util/error.h"
+#include "util/strings.h"
+
+#include <cstring>
+#include <fmt/format.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+#include <memory>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace kiv::population {
+
+namespace {
+
+// ---- the XML layer used for XMP packets -----------------------------------------------------
+// A small, self-contained use of libxml2 so that it can be replaced by the shared XML layer:
+// parsing without network access, entity substitution or DTD loading, and without messages.
+
+struct DocFree
+{
+    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+using XmlDocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+void initXml()
+{
+    static const bool done = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)done;
+}
+
+// Removes text nodes that hold only white space, except under xml:space="preserve".
+void stripBlankText(xmlNode* node)
+{
+    for (xmlNode* child = node->children; child;) {
+        xmlNode* next = child->next;
+        if (child->type == XML_TEXT_NODE && xmlIsBlankNode(child) && xmlNodeGetSpacePreserve(child) != 1) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        } else if (child->type == XML_ELEMENT_NODE) {
+            stripBlankText(child);
+        }
+        child = next;
+    }
+}
+
+// Parses text safely. Returns null and sets error on failure. A document with a document type
+// declaration is refused: XMP has none, and entity definitions could expand without bound.
+XmlDocPtr parseXmlSafely(const std::string& text, std::string& error)
+{
+    initXml();
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) {
+        error = "Out of memory";
+        return nullptr;
+    }
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    XmlDocPtr doc(xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), "xmp.xml", "UTF-8", options));
+    if (!doc || !ctxt->wellFormed) {
+        const xmlError* e = xmlCtxtGetLastError(ctxt);
+        std::string reason = e && e->message ? str::trimBlanks(e->message) : std::string("not well-formed");
+        error = fmt::format("Error in XML document: {} at line: {}", reason, e ? e->line : 0);
+        xmlFreeParserCtxt(ctxt);
+        return nullptr;
+    }
+    xmlFreeParserCtxt(ctxt);
+    if (doc->intSubset || doc->extSubset) {
+        error = "Error in XML document: a document type declaration is not allowed in an XMP packet";
+        return nullptr;
+    }
+    if (xmlNode* root = xmlDocGetRootElement(doc.get())) {
+        stripBlankText(root);
+    }
+    return doc;
+}
+
+// The qualified name of an element or attribute, as written: prefix:local or local.
+std::string nodeName(const xmlNode* node)
+{
+    std::string name;
+    if (node->ns && node->ns->prefix) {
+        name = reinterpret_cast<const char*>(node->ns->prefix);
+        name += ':';
+    }
+    name += reinterpret_cast<const char*>(node->name);
+    return name;
+}
+
+std::string attrName(const xmlAttr* attr)
+{
+    std::string name;
+    if (attr->ns && attr->ns->prefix) {
+        name = reinterpret_cast<const char*>(attr->ns->prefix);
+        name += ':';
+    }
+    name += reinterpret_cast<const char*>(attr->name);
+    return name;
+}
+
+// The text of a node's sub-tree as one line: line breaks become blanks and the ends are trimmed
+// (the packet's layout, not its content).
+std::string nodeText(const xmlNode* node)
+{
+    xmlChar* content = xmlNodeGetContent(node);
+    if (!content) {
+        return {};
+    }
+    std::string s = reinterpret_cast<const char*>(content);
+    xmlFree(content);
+    for (char& c : s) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return str::trimBlanks(s);
+}
+
+// Every "xmlns:prefix" declaration of the document, each prefix once (the first met).
+std::vector<std::pair<std::string, std::string>> namespaceDeclarations(const xmlNode* node)
+{
+    std::vector<std::pair<std::string, std::string>> decls;
+    std::set<std::string> seen;
+    std::vector<const xmlNode*> stack{node};
+    while (!stack.empty()) {
+        const xmlNode* n = stack.back();
+        stack.pop_back();
+        for (const xmlNs* ns = n->nsDef; ns; ns = ns->next) {
+            if (ns->prefix && ns->href) {
+                std::string prefix = reinterpret_cast<const char*>(ns->prefix);
+                if (seen.insert(prefix).second) {
+                    decls.emplace_back(prefix, reinterpret_cast<const char*>(ns->href));
+                }
+            }
+        }
+        // Children in reverse so that they are visited in document order.
+        std::vector<const xmlNode*> kids;
+        for (const xmlNode* c = n->children; c; c = c->next) {
+            if (c->type == XML_ELEMENT_NODE) {
+                kids.push_back(c);
+            }
+        }
+        stack.insert(stack.end(), kids.rbegin(), kids.rend());
+    }
+    return decls;
+}
+
+bool hasDeclaration(const std::vector<std::pair<std::string, std::string>>& decls, std::string_view prefix)
+{
+    for (const auto& d : decls) {
+        if (d.first == prefix) {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr const char* kRdfNs = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+constexpr const char* kMetaNs = "adobe:ns:meta/";
+
+// An XMP packet holds an xmpmeta (or its older name xapmeta) element in the adobe:ns:meta/
+// namespace, or an rdf:RDF element.
+bool looksLikeXmp(const xmlNode* node)
+{
+    for (const xmlNode* n = node; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        const char* local = reinterpret_cast<const char*>(n->name);
+        const char* href = n->ns && n->ns->href ? reinterpret_cast<const char*>(n->ns->href) : "";
+        if (std::strcmp(href, kMetaNs) == 0 &&
+            (std::strcmp(local, "xmpmeta") == 0 || std::strcmp(local, "xapmeta") == 0)) {
+            return true;
+        }
+        if (std::strcmp(href, kRdfNs) == 0 && std::strcmp(local, "RDF") == 0) {
+            return true;
+        }
+        if (looksLikeXmp(n->children)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void silentXPathError(void*, xmlErrorPtr)
+{
+}
+
+class XPath
+{
+  public:
+    XPath(xmlDoc* doc, const std::vector<std::pair<std::string, std::string>>& decls) : m_ctx(xmlXPathNewContext(doc))
+    {
+        if (!m_ctx) {
+            throw std::bad_alloc();
+        }
+        m_ctx->error = silentXPathError;
+        for (const auto& [prefix, uri] : decls) {
+            xmlXPathRegisterNs(m_ctx, reinterpret_cast<const xmlChar*>(prefix.c_str()),
+                               reinterpret_cast<const xmlChar*>(uri.c_str()));
+        }
+    }
+    ~XPath() { xmlXPathFreeContext(m_ctx); }
+    XPath(const XPath&) = delete;
+    XPath& operator=(const XPath&) = delete;
+
+    // The nodes selected by expr, in document order (none when the expression fails).
+    std::vector<xmlNode*> select(const char* expr)
+    {
+        std::vector<xmlNode*> nodes;
+        xmlXPathObjectPtr obj = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expr), m_ctx);
+        if (obj) {
+            if (obj->type == XPATH_NODESET && obj->nodesetval) {
+                for (int i = 0; i < obj->nodesetval->nodeNr; ++i) {
+                    nodes.push_back(obj->nodesetval->nodeTab[i]);
+                }
+            }
+            xmlXPathFreeObject(obj);
+        }
+        return nodes;
+    }
+
+  private:
+    xmlXPathContextPtr m_ctx;
+};
+
+void appendQuoted(std::string& list, const std::string& value)
+{
+    if (value.empty()) {
+        return;
+    }
+    if (!list.empty()) {
+        list += ';';
+    }
+    list += '"';
+    list += value;
+    list += '"';
+}
+
+// The keywords of one rdf:Description: the pdf:Keywords attribute, and the same property written
+// as a child element (both forms mean the same in XMP). The last non-empty one wins.
+void readKeywords(const xmlNode* description, std::string& keywords)
+{
+    for (const xmlAttr* a = description->properties; a; a = a->next) {
+        if (str::sameTextStr(attrName(a), "pdf:Keywords")) {
+            xmlChar* v = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
+            std::string value = v ? str::trimBlanks(reinterpret_cast<const char*>(v)) : std::string();
+            xmlFree(v);
+            if (!value.empty()) {
+                keywords = value;
+            }
+            break;
+        }
+    }
+    for (const xmlNode* c = description->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE && str::sameTextStr(nodeName(c), "pdf:Keywords")) {
+            std::string value = nodeText(c);
+            if (!value.empty()) {
+                keywords = value;
+            }
+        }
+    }
+}
+
+// A dc:creator item: plain text, or a structure whose rdf:value names the person and whose role
+// child adds "=role".
+std::string creatorValue(const xmlNode* item)
+{
+    const xmlNode* first = item->children;
+    if (!first || first->type == XML_TEXT_NODE || first->type == XML_CDATA_SECTION_NODE) {
+        return nodeText(item);
+    }
+    std::string value;
+    for (const xmlNode* c = first->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        std::string name = nodeName(c);
+        if (str::sameTextStr(name, "rdf:value")) {
+            value = nodeText(c);
+        } else if (str::sameTextStr(name, "role")) {
+            value += "=" + nodeText(c);
+        }
+    }
+    return value;
+}
+
+std::string utf16ToUtf8(std::string_view s, bool bigEndian)
+{
+    std::string out;
+    out.reserve(s.size());
+    auto unit = [&](size_t i) -> unsigned {
+        auto b0 = static_cast<unsigned char>(s[i]);
+        auto b1 = static_cast<unsigned char>(s[i + 1]);
+        return bigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0);
+    };
+    for (size_t i = 0; i + 1 < s.size(); i += 2) {
+        unsigned cp = unit(i);
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < s.size()) {
+            unsigned lo = unit(i + 2);
+            if (lo >= 0xDC00 && lo < 0xE000) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                i += 2;
+            } else {
+                cp = ' ';
+            }
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = ' ';
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Length of the valid UTF-8 sequence starting at s[i], 0 when there is none.
+size_t utf8SequenceLength(std::string_view s, size_t i)
+{
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t len;
+    unsigned cp;
+    if (c < 0x80) {
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) {
+        return 0;
+    }
+    for (size_t k = 1; k < len; ++k) {
+        auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
+        return 0;
+    }
+    return len;
+}
+
+} // namespace
+
+std::string cleanXmpText(std::string_view packet)
+{
+    std::string utf16;
+    if (packet.size() >= 2 && static_cast<unsigned char>(packet[0]) == 0xFE &&
+        static_cast<unsigned char>(packet[1]) == 0xFF) {
+        utf16 = utf16ToUtf8(packet.substr(2), true);
+        packet = utf16;
+    } else if (packet.size() >= 2 && static_cast<unsigned char>(packet[0]) == 0xFF &&
+               static_cast<unsigned char>(packet[1]) == 0xFE) {
+        utf16 = utf16ToUtf8(packet.substr(2), false);
+        packet = utf16;
+    }
+    std::string out;
+    out.reserve(packet.size());
+    for (size_t i = 0; i < packet.size();) {
+        auto c = static_cast<unsigned char>(packet[i]);
+        if (c == 15 || c == 18 || c == 19) {
+            ++i;
+        } else if (c < 10) {
+            out += ' ';
+            ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (size_t len = utf8SequenceLength(packet, i)) {
+            out.append(packet.substr(i, len));
+            i += len;
+        } else {
+            out += ' ';
+            ++i;
+        }
+    }
+    return out;
+}
+
+XmpResult readXmpPacket(std::string_view packet, PdfValues& pdf, DublinCoreValues& dc)
+{
+    std::string text = cleanXmpText(packet);
+    if (str::trimBlanks(text).empty()) {
+        return {XmpStatus::NoPacket, {}};
+    }
+    std::string error;
+    XmlDocPtr doc = parseXmlSafely(text, error);
+    if (!doc) {
+        return {XmpStatus::Malformed, error};
+    }
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (!root || !looksLikeXmp(root)) {
+        return {XmpStatus::NotXmp, "The metadata is not an XMP packet"};
+    }
+    auto decls = namespaceDeclarations(root);
+    XPath xpath(doc.get(), decls);
+
+    xmlNode* description = nullptr;
+    if (hasDeclaration(decls, "rdf")) {
+        for (xmlNode* node : xpath.select("//rdf:Description")) {
+            readKeywords(node, pdf.keywords);
+            description = node;
+        }
+    }
+    if (description && hasDeclaration(decls, "dc")) {
+        for (xmlNode* item : xpath.select("//dc:title//rdf:li")) {
+            std::string v = nodeText(item);
+            if (!v.empty()) {
+                if (!dc.title.empty()) {
+                    dc.title += ", ";
+                }
+                dc.title += v;
+            }
+        }
+        for (xmlNode* item : xpath.select("//dc:creator//rdf:li")) {
+            appendQuoted(dc.creator, creatorValue(item));
+        }
+        for (xmlNode* item : xpath.select("//dc:description//rdf:li")) {
+            appendQuoted(dc.description, nodeText(item));
+        }
+        for (xmlNode* item : xpath.select("//dc:subject//rdf:li")) {
+            appendQuoted(dc.subject, nodeText(item));
+        }
+        for (xmlNode* item : xpath.select("//dc:publisher//rdf:li")) {
+            appendQuoted(dc.publisher, nodeText(item));
+        }
+    }
+    return {XmpStatus::Read, {}};
+}
+
+namespace {
+
+std::string infoString(QPDFObjectHandle& info, const char* key)
+{
+    QPDFObjectHandle v = info.getKey(key);
+    return v.isString() ? v.getUTF8Value() : std::string();
+}
+
+int digitsAt(std::string_view s, size_t pos, size_t n, int fallback)
+{
+    if (pos + n > s.size()) {
+        return fallback;
+    }
+    int v = 0;
+    for (size_t i = pos; i < pos + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') {
+            return fallback;
+        }
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+} // namespace
+
+DateTime parsePdfDate(std::string_view text)
+{
+    std::string_view s = text;
+    if (s.substr(0, 2) == "D:") {
+        s.remove_prefix(2);
+    }
+    int year = digitsAt(s, 0, 4, -1);
+    if (year < 0) {
+        return {};
+    }
+    DateTime d{year,
+               digitsAt(s, 4, 2, 1),
+               digitsAt(s, 6, 2, 1),
+               digitsAt(s, 8, 2, 0),
+               digitsAt(s, 10, 2, 0),
+               digitsAt(s, 12, 2, 0),
+               0};
+    return d.isValid() ? d : DateTime{};
+}
+
+PdfInfo readPdfInfo(const std::string& path)
+{
+    PdfInfo info;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(path.c_str());
+        QPDFObjectHandle root = pdf.getRoot();
+        QPDFObjectHandle metadata = root.getKey("/Metadata");
+        if (metadata.isStream()) {
+            try {
+                auto buffer = metadata.getStreamData(qpdf_dl_generalized);
+                info.xmpPacket.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+            } catch (const std::exception&) {
+                // A metadata stream that cannot be decoded counts as none.
+            }
+        }
+        QPDFObjectHandle count = root.getKey("/Pages").getKey("/Count");
+        if (count.isInteger() && count.getIntValue() >= 0 && count.getIntValue() < (1LL << 31)) {
+            info.pageCount = static_cast<int>(count.getIntValue());
+        } else {
+            info.pageCount = static_cast<int>(QPDFPageDocumentHelper(pdf).getAllPages().size());
+        }
+        QPDFObjectHandle dict = pdf.getTrailer().getKey("/Info");
+        if (dict.isDictionary()) {
+            info.title = infoString(dict, "/Title");
+            info.author = infoString(dict, "/Author");
+            info.subject = infoString(dict, "/Subject");
+            info.keywords = infoString(dict, "/Keywords");
+            info.creator = infoString(dict, "/Creator");
+            info.producer = infoString(dict, "/Producer");
+            info.creationDate = parsePdfDate(infoString(dict, "/CreationDate"));
+            info.modDate = parsePdfDate(infoString(dict, "/ModDate"));
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Error(fmt::format("Cannot read PDF file {}: {}", path, e.what()));
+    }
+    return info;
+}
+
+XmpResult readPdfXmp(const std::string& path, PdfValues& pdf, DublinCoreValues& dc)
+{
+    PdfInfo info;
+    try {
+        info = readPdfInfo(path);
+    } catch (const Error& e) {
+        return {XmpStatus::Unreadable, e.what()};
+    }
+    return readXmpPacket(info.xmpPacket, pdf, dc);
+}
+
+} // namespace kiv::population

@@ -1,0 +1,136 @@
+#include "population/skip_rules.h"
+
+#include "util/strings.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace kiv::population {
+
+std::string pathBelowRoot(std::string_view path, std::string_view root)
+{
+    while (root.size() > 1 && root.back() == '/') {
+        root.remove_suffix(1);
+    }
+    if (root == "/") {
+        root = {};
+    }
+    if (path.size() <= root.size() + 1 || path.substr(0, root.size()) != root || path[root.size()] != '/') {
+        return {};
+    }
+    std::string_view rel = path.substr(root.size() + 1);
+    while (!rel.empty() && rel.back() == '/') {
+        rel.remove_suffix(1);
+    }
+    return std::string(rel);
+}
+
+std::string toKeyNotation(std::string_view relPath)
+{
+    return str::replaceChar(relPath, '/', '\\');
+}
+
+bool hasTempMarker(std::string_view relPath)
+{
+    return relPath.find_first_of("$~") != std::string_view::npos;
+}
+
+std::string fileExtension(std::string_view path)
+{
+    size_t slash = path.find_last_of('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+}
+
+bool isExcludedExtension(std::string_view fileName, const std::vector<std::string>& excluded)
+{
+    std::string ext = fileExtension(fileName);
+    if (ext.empty()) {
+        return false;
+    }
+    return std::any_of(excluded.begin(), excluded.end(),
+                       [&](const std::string& e) { return str::sameTextStr(e, ext); });
+}
+
+bool isReportedSkip(SkipReason reason)
+{
+    return reason == SkipReason::Backslash || reason == SkipReason::CasePair;
+}
+
+EntryFilter::EntryFilter(std::string root, std::vector<std::string> excludedExtensions)
+    : m_root(std::move(root)), m_excluded(std::move(excludedExtensions))
+{
+}
+
+bool EntryFilter::insideSkipped(const std::string& relPath) const
+{
+    if (m_skippedFolders.empty()) {
+        return false;
+    }
+    std::string_view p = relPath;
+    for (;;) {
+        if (m_skippedFolders.count(std::string(p))) {
+            return true;
+        }
+        size_t slash = p.rfind('/');
+        if (slash == std::string_view::npos) {
+            return false;
+        }
+        p = p.substr(0, slash);
+    }
+}
+
+EntryFilter::Decision EntryFilter::check(const FileFacts& entry)
+{
+    Decision d;
+    std::string rel = pathBelowRoot(entry.path, m_root);
+    if (rel.empty()) {
+        d.reason = SkipReason::NotBelowRoot;
+        return d;
+    }
+    d.keyPath = toKeyNotation(rel);
+    if (insideSkipped(rel)) {
+        d.reason = SkipReason::InsideSkipped;
+        return d;
+    }
+    if (hasTempMarker(rel)) {
+        d.reason = SkipReason::TempMarker;
+        return d;
+    }
+    size_t slash = rel.rfind('/');
+    std::string parent = slash == std::string::npos ? std::string() : rel.substr(0, slash);
+    std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
+    if (name.find('\\') != std::string::npos) {
+        d.reason = SkipReason::Backslash;
+        d.message = fmt::format("Not catalogued: the name holds a backslash: {}", entry.path);
+    } else {
+        // Folders and files have separate keys, so a folder and a file may share a name.
+        std::string folded;
+        folded.reserve(parent.size() + name.size() + 3);
+        folded += entry.isFolder ? 'D' : 'F';
+        folded += parent;
+        folded += '/';
+        for (char c : name) {
+            folded += str::lowerAscii(c);
+        }
+        auto [it, inserted] = m_firstByFolded.try_emplace(std::move(folded), name);
+        if (!inserted && it->second != name) {
+            d.reason = SkipReason::CasePair;
+            d.message =
+                fmt::format("Not catalogued: the name differs only in letter case from {}: {}", it->second, entry.path);
+        }
+    }
+    if (d.reason != SkipReason::None) {
+        if (entry.isFolder) {
+            m_skippedFolders.insert(rel);
+        }
+        return d;
+    }
+    if (!entry.isFolder && isExcludedExtension(name, m_excluded)) {
+        d.reason = SkipReason::ExcludedExtension;
+    }
+    return d;
+}
+
+} // namespace kiv::population

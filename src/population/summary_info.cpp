@@ -1,0 +1,466 @@
+#include "population/summary_info.h"
+
+#include "population/property_set.h"
+#include "util/error.h"
+#include "util/strings.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-utils.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace kiv::population {
+
+namespace {
+
+constexpr const char* kSummaryStream = "\005SummaryInformation";
+
+// The five texts kept in extended attributes for files that are not compound documents.
+struct XattrProperty
+{
+    uint32_t id;
+    const char* attr;
+};
+constexpr std::array<XattrProperty, 5> kXattrProperties = {{
+    {2, "user.dublincore.title"},
+    {3, "user.dublincore.subject"},
+    {4, "user.dublincore.creator"},
+    {5, "user.xdg.tags"},
+    {6, "user.xdg.comment"},
+}};
+
+struct GObjectUnref
+{
+    void operator()(void* p) const
+    {
+        if (p) {
+            g_object_unref(p);
+        }
+    }
+};
+template <class T> using GPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GErrorHolder
+{
+    GError* err = nullptr;
+    ~GErrorHolder()
+    {
+        if (err) {
+            g_error_free(err);
+        }
+    }
+    std::string message() const { return err && err->message ? err->message : "unknown error"; }
+};
+
+void initGsf()
+{
+    static const bool done = [] {
+        gsf_init();
+        return true;
+    }();
+    (void)done;
+}
+
+// The compound document at path, opened for reading. Throws with what when it cannot be opened.
+GPtr<GsfInfile> openCompound(const std::string& path, const char* what)
+{
+    initGsf();
+    GErrorHolder e;
+    GPtr<GsfInput> input(gsf_input_stdio_new(path.c_str(), &e.err));
+    if (!input) {
+        throw Error(fmt::format("{} {}: {}", what, path, e.message()));
+    }
+    GPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &e.err));
+    if (!ole) {
+        throw Error(fmt::format("{} {}: {}", what, path, e.message()));
+    }
+    return ole;
+}
+
+// The bytes of a stream; nullopt when the stream is missing or cannot be read.
+std::optional<std::string> readWholeStream(GsfInput* in)
+{
+    gsf_off_t size = gsf_input_size(in);
+    if (size < 0 || size > (64 << 20)) {
+        return std::nullopt;
+    }
+    std::string data(static_cast<size_t>(size), '\0');
+    if (size > 0 && !gsf_input_read(in, static_cast<size_t>(size), reinterpret_cast<guint8*>(data.data()))) {
+        return std::nullopt;
+    }
+    return data;
+}
+
+std::optional<std::string> readSummaryStream(GsfInfile* ole)
+{
+    GPtr<GsfInput> stream(gsf_infile_child_by_name(ole, kSummaryStream));
+    if (!stream) {
+        return std::nullopt;
+    }
+    return readWholeStream(stream.get());
+}
+
+bool copyClassId(GsfInfile* in, GsfOutfile* out)
+{
+    guint8 clsid[16];
+    if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(in), clsid)) {
+        return gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out), clsid);
+    }
+    return true;
+}
+
+// Copies every storage and stream of in into out; at the top level the summary stream is
+// written as summary (added when in has none).
+void copyTree(GsfInfile* in, GsfOutfile* out, const std::string* summary)
+{
+    bool summaryWritten = false;
+    int n = gsf_infile_num_children(in);
+    for (int i = 0; i < n; ++i) {
+        const char* name = gsf_infile_name_by_index(in, i);
+        GPtr<GsfInput> child(gsf_infile_child_by_index(in, i));
+        if (!name || !child) {
+            throw Error("a storage cannot be read");
+        }
+        bool isStorage = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
+        GPtr<GsfOutput> target(gsf_outfile_new_child(out, name, isStorage));
+        if (!target) {
+            throw Error("a storage cannot be written");
+        }
+        if (isStorage) {
+            copyClassId(GSF_INFILE(child.get()), GSF_OUTFILE(target.get()));
+            copyTree(GSF_INFILE(child.get()), GSF_OUTFILE(target.get()), nullptr);
+        } else if (summary && std::strcmp(name, kSummaryStream) == 0) {
+            gsf_output_write(target.get(), summary->size(), reinterpret_cast<const guint8*>(summary->data()));
+            summaryWritten = true;
+        } else if (!gsf_input_copy(child.get(), target.get())) {
+            throw Error(fmt::format("the stream {} cannot be copied", name));
+        }
+        if (!gsf_output_close(target.get())) {
+            throw Error(fmt::format("the stream {} cannot be written", name));
+        }
+    }
+    if (summary && !summaryWritten) {
+        GPtr<GsfOutput> target(gsf_outfile_new_child(out, kSummaryStream, FALSE));
+        if (!target ||
+            !gsf_output_write(target.get(), summary->size(), reinterpret_cast<const guint8*>(summary->data())) ||
+            !gsf_output_close(target.get())) {
+            throw Error("the summary information cannot be written");
+        }
+    }
+}
+
+void copyUserXattrs(const std::string& from, int toFd)
+{
+    ssize_t len = ::listxattr(from.c_str(), nullptr, 0);
+    if (len <= 0) {
+        return;
+    }
+    std::string names(static_cast<size_t>(len), '\0');
+    len = ::listxattr(from.c_str(), names.data(), names.size());
+    for (size_t i = 0; len > 0 && i < static_cast<size_t>(len);) {
+        std::string name(names.c_str() + i);
+        i += name.size() + 1;
+        if (name.rfind("user.", 0) != 0) {
+            continue;
+        }
+        ssize_t vlen = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
+        if (vlen < 0) {
+            continue;
+        }
+        std::string value(static_cast<size_t>(vlen), '\0');
+        vlen = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
+        if (vlen >= 0) {
+            ::fsetxattr(toFd, name.c_str(), value.data(), static_cast<size_t>(vlen), 0);
+        }
+    }
+}
+
+std::string parentDir(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Rewrites a compound document with a new summary stream, through a temporary file in the same
+// folder that replaces the original only when everything was written.
+void rewriteCompound(const std::string& path, const FiveTexts& texts)
+{
+    const char* what = "Cannot write summary information of";
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        throw Error(fmt::format("{} {}: {}", what, path, std::strerror(errno)));
+    }
+    if (::access(path.c_str(), W_OK) != 0) {
+        throw Error(fmt::format("{} {}: {}", what, path, std::strerror(errno)));
+    }
+    GPtr<GsfInfile> in = openCompound(path, what);
+    std::string summary = updateSummaryStream(readSummaryStream(in.get()).value_or(std::string()), texts);
+
+    std::string tmp = parentDir(path) + "/.kiv-summary-XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        throw Error(fmt::format("{} {}: {}", what, path, std::strerror(errno)));
+    }
+    FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw Error(fmt::format("{} {}: {}", what, path, std::strerror(errno)));
+    }
+    try {
+        ::fchmod(fd, st.st_mode & 07777);
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Only the owner's own files can be given away; keeping the writer as owner is fine.
+        }
+        copyUserXattrs(path, fd);
+        {
+            GPtr<GsfOutput> sink(gsf_output_stdio_new_FILE(tmp.c_str(), file, TRUE));
+            if (!sink) {
+                throw Error("the temporary file cannot be written");
+            }
+            GPtr<GsfOutfile> out(gsf_outfile_msole_new(sink.get()));
+            copyClassId(in.get(), out.get());
+            copyTree(in.get(), out.get(), &summary);
+            if (!gsf_output_close(GSF_OUTPUT(out.get())) || !gsf_output_close(sink.get())) {
+                throw Error("the temporary file cannot be written");
+            }
+        }
+        if (std::fflush(file) != 0 || ::fsync(fd) != 0) {
+            throw Error(std::strerror(errno));
+        }
+        if (std::fclose(file) != 0) {
+            file = nullptr;
+            throw Error(std::strerror(errno));
+        }
+        file = nullptr;
+        if (::rename(tmp.c_str(), path.c_str()) != 0) {
+            throw Error(std::strerror(errno));
+        }
+    } catch (const Error& e) {
+        if (file) {
+            std::fclose(file);
+        }
+        ::unlink(tmp.c_str());
+        std::string msg = e.what();
+        if (msg.rfind(what, 0) == 0) {
+            throw;
+        }
+        throw Error(fmt::format("{} {}: {}", what, path, msg));
+    }
+}
+
+std::optional<std::string> readXattr(const std::string& path, const char* name)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ssize_t len = ::getxattr(path.c_str(), name, nullptr, 0);
+        if (len < 0) {
+            return std::nullopt;
+        }
+        std::string value(static_cast<size_t>(len), '\0');
+        len = ::getxattr(path.c_str(), name, value.data(), value.size());
+        if (len >= 0) {
+            value.resize(static_cast<size_t>(len));
+            return value;
+        }
+        if (errno != ERANGE) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+std::string propertyIdName(uint32_t id)
+{
+    static constexpr std::array<const char*, 18> names = {"Title",
+                                                          "Subject",
+                                                          "Author",
+                                                          "Keywords",
+                                                          "Comments",
+                                                          "Template",
+                                                          "Last Saved By",
+                                                          "Revision Number",
+                                                          "Total Editing Time",
+                                                          "Last Printed",
+                                                          "Create Time/Date",
+                                                          "Last Saved Time/Date",
+                                                          "Number of Pages",
+                                                          "Number of Words",
+                                                          "Number of Characters",
+                                                          "Thumbnail",
+                                                          "Creating Application",
+                                                          "Security"};
+    if (id >= 2 && id <= 19) {
+        return names[id - 2];
+    }
+    return fmt::format("${:08X}", id);
+}
+
+std::string getListValue(const PropertyList& list, std::string_view name, std::string_view def)
+{
+    for (const auto& p : list) {
+        if (str::sameTextStr(p.name, name)) {
+            return p.value.empty() ? std::string(def) : p.value;
+        }
+    }
+    return std::string(def);
+}
+
+bool isCompoundDocument(const std::string& path)
+{
+    static constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    unsigned char head[8];
+    struct stat st;
+    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ssize_t n = regular ? ::pread(fd, head, sizeof head, 0) : -1;
+    ::close(fd);
+    return n == 8 && std::memcmp(head, kSignature, 8) == 0;
+}
+
+bool supportsUserXattrs(const std::string& path)
+{
+    std::string probe = path;
+    if (::access(probe.c_str(), F_OK) != 0) {
+        probe = parentDir(path);
+    }
+    if (::getxattr(probe.c_str(), "user.kiv.probe", nullptr, 0) >= 0) {
+        return true;
+    }
+    return errno == ENODATA || errno == ERANGE || errno == EACCES;
+}
+
+PropertyList readSummaryProperties(const std::string& path)
+{
+    PropertyList list;
+    if (isCompoundDocument(path)) {
+        GPtr<GsfInfile> ole = openCompound(path, "Cannot read summary information of");
+        auto stream = readSummaryStream(ole.get());
+        if (!stream) {
+            return list;
+        }
+        auto props = parseSummaryStream(*stream);
+        if (!props) {
+            return list;
+        }
+        for (auto& p : *props) {
+            list.push_back({p.id, propertyIdName(p.id), p.text.value_or(std::string()), p.number});
+        }
+        return list;
+    }
+    for (const auto& x : kXattrProperties) {
+        if (auto value = readXattr(path, x.attr)) {
+            list.push_back({x.id, propertyIdName(x.id), *value, std::nullopt});
+        }
+    }
+    return list;
+}
+
+void writeSummaryProperties(const std::string& path, const PropertyList& list)
+{
+    FiveTexts texts{getListValue(list, "Title"), getListValue(list, "Subject"), getListValue(list, "Author"),
+                    getListValue(list, "Keywords"), getListValue(list, "Comments")};
+    if (isCompoundDocument(path)) {
+        rewriteCompound(path, texts);
+        return;
+    }
+    if (!isRegularFile(path)) {
+        throw Error(fmt::format("Cannot write summary information of {}: {}", path, std::strerror(ENOENT)));
+    }
+    const std::array<const std::string*, 5> values = {&texts.title, &texts.subject, &texts.author, &texts.keywords,
+                                                      &texts.comments};
+    for (size_t i = 0; i < kXattrProperties.size(); ++i) {
+        if (::setxattr(path.c_str(), kXattrProperties[i].attr, values[i]->data(), values[i]->size(), 0) != 0) {
+            throw Error(fmt::format("Cannot write summary information of {}: {}", path, std::strerror(errno)));
+        }
+    }
+}
+
+SummaryInfo readSummaryInfo(const std::string& path)
+{
+    SummaryInfo info;
+    if (!isRegularFile(path)) {
+        return info;
+    }
+    PropertyList list = readSummaryProperties(path);
+    info.title = getListValue(list, "Title");
+    info.author = getListValue(list, "Author");
+    info.subject = getListValue(list, "Subject");
+    info.comments = getListValue(list, "Comments");
+    info.keywords = getListValue(list, "Keywords");
+    for (const auto& p : list) {
+        if (p.id == 14 && p.number && *p.number > 0 && *p.number < (1LL << 31)) {
+            info.pageCount = static_cast<int>(*p.number);
+        }
+    }
+    return info;
+}
+
+std::optional<std::vector<std::string>> summaryLines(const std::string& path)
+{
+    if (!isRegularFile(path) || (!isCompoundDocument(path) && !supportsUserXattrs(path))) {
+        return std::nullopt;
+    }
+    std::vector<std::string> lines;
+    for (const auto& p : readSummaryProperties(path)) {
+        lines.push_back(p.name + "=" + p.value);
+    }
+    return lines;
+}
+
+std::string summaryMessage(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text.empty() ? std::string("No summary information available") : text;
+}
+
+PropertyList summaryLinesFor(const SummaryFields& fields)
+{
+    return {
+        {2, "Title", fields.title, std::nullopt},          {4, "Author", fields.author, std::nullopt},
+        {3, "Subject", fields.subject, std::nullopt},      {5, "Keywords", fields.keywords, std::nullopt},
+        {6, "Comments", fields.description, std::nullopt},
+    };
+}
+
+bool writeSummaryInfo(const std::string& path, const SummaryFields& fields)
+{
+    if (!isRegularFile(path) || (!isCompoundDocument(path) && !supportsUserXattrs(path))) {
+        return false;
+    }
+    writeSummaryProperties(path, summaryLinesFor(fields));
+    return true;
+}
+
+} // namespace kiv::population

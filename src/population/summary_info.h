@@ -1,0 +1,106 @@
+#pragma once
+
+// Summary information of documents: title, subject, author, keywords, comments and more.
+//
+// Compound (OLE2) documents keep it in their "\005SummaryInformation" property set, read and
+// written through libgsf wherever the file lies. Other files keep the five texts in user
+// extended attributes with the freedesktop names: user.dublincore.title, user.dublincore.subject,
+// user.dublincore.creator (Author), user.xdg.tags (Keywords) and user.xdg.comment (Comments).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv::population {
+
+// One property of a property list: its identifier, its name (propertyIdName) and its value,
+// which is the text for string properties (single-byte and wide alike) and empty otherwise.
+struct SummaryProperty
+{
+    uint32_t id = 0;
+    std::string name;
+    std::string value;
+    std::optional<int64_t> number; // integer properties (e.g. "Number of Pages")
+};
+using PropertyList = std::vector<SummaryProperty>;
+
+// The name of a summary-information property identifier: 2 "Title" … 19 "Security"; any other
+// identifier gives "$" and the identifier as 8 hexadecimal digits.
+std::string propertyIdName(uint32_t id);
+
+// The value of the first property of the list named name (letter case ignored), or def when
+// there is none or its value is empty.
+std::string getListValue(const PropertyList& list, std::string_view name, std::string_view def = {});
+
+// True when the file begins with the compound-document signature D0 CF 11 E0 A1 B1 1A E1.
+bool isCompoundDocument(const std::string& path);
+
+// True when the file system holding path (or, for a path that does not exist, its folder)
+// supports user extended attributes. This stands for the "NTFS volume" test: it says whether a
+// file that is not a compound document can carry summary information.
+bool supportsUserXattrs(const std::string& path);
+
+// Reads the summary information of a file, in the order the file keeps it. A compound document
+// without a summary property set, and any other file without the attributes (or on a file
+// system without them), give an empty list. Throws kiv::Error "Cannot read summary information
+// of <path>: <reason>" when a compound document cannot be opened (e.g. it is damaged).
+PropertyList readSummaryProperties(const std::string& path);
+
+// Writes the list's values of "Title", "Subject", "Author", "Keywords" and "Comments" (empty for
+// a name missing from the list) into the file's summary information. Every other summary
+// property and every other stream of a compound document is kept; the file is rewritten
+// through a temporary file in its folder that replaces it (mode and user attributes kept).
+// Throws kiv::Error "Cannot write summary information of <path>: <reason>" on failure; the file
+// is then unchanged.
+void writeSummaryProperties(const std::string& path, const PropertyList& list);
+
+// What the catalogue takes from a file's summary information.
+struct SummaryInfo
+{
+    std::string title;
+    std::string author;
+    std::string subject;
+    std::string comments;
+    std::string keywords;
+    int pageCount = 0; // compound documents only; 0 when unknown
+};
+
+// The summary information of a file for its catalogue record: a compound document's property
+// set, else (when the file exists) its extended attributes. Throws like readSummaryProperties.
+SummaryInfo readSummaryInfo(const std::string& path);
+
+// ---- showing and writing for one file ----
+
+// The lines "Name=value" of a file's summary information, in the file's order; nullopt when the
+// file does not exist, or is not a compound document and lies on a file system without user
+// extended attributes (nothing to show). Throws like readSummaryProperties.
+std::optional<std::vector<std::string>> summaryLines(const std::string& path);
+
+// The text shown for the lines: each line followed by CR LF, or "No summary information
+// available" when there are none.
+std::string summaryMessage(const std::vector<std::string>& lines);
+
+// The catalogue fields written into a file's summary information.
+struct SummaryFields
+{
+    std::string title;
+    std::string author;
+    std::string subject;
+    std::string keywords;
+    std::string description; // written as "Comments"
+};
+
+// The five lines written for the fields, in this order: Title, Author, Subject, Keywords,
+// Comments.
+PropertyList summaryLinesFor(const SummaryFields& fields);
+
+// Writes the fields into the file's summary information. Returns false, writing nothing, when
+// the file does not exist or is not a compound document and its file system has no user
+// extended attributes. Throws like writeSummaryProperties. The file's modification time after
+// the write is what the catalogue should record (a compound document is rewritten; attributes
+// leave it unchanged).
+bool writeSummaryInfo(const std::string& path, const SummaryFields& fields);
+
+} // namespace kiv::population
