@@ -72,6 +72,13 @@ class Walker
         m_out.problems.push_back({path, fmt::format("{} {}: {}", what, path, std::strerror(err))});
     }
 
+    // Problems met while reading one directory, reported in name order like the entries.
+    void sortProblemsFrom(size_t first)
+    {
+        std::sort(m_out.problems.begin() + static_cast<std::ptrdiff_t>(first), m_out.problems.end(),
+                  [](const ListingProblem& a, const ListingProblem& b) { return a.path < b.path; });
+    }
+
     // Reads and stats every entry of dir, sorted by name. One directory descriptor is open at a
     // time, whatever the depth of the tree.
     bool readDirectory(const std::string& dir, bool followDirLink, std::vector<DirEntry>& entries)
@@ -84,6 +91,7 @@ class Walker
             }
             return false;
         }
+        size_t firstProblem = m_out.problems.size();
         DIR* d = ::fdopendir(fd);
         if (!d) {
             int err = errno;
@@ -135,6 +143,7 @@ class Walker
             entries.push_back(std::move(e));
         }
         ::closedir(d);
+        sortProblemsFrom(firstProblem);
         std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
         return true;
     }

@@ -109,22 +109,32 @@ std::string attrName(const xmlAttr* attr)
     return name;
 }
 
-// The text of a node's sub-tree as one line: line breaks become blanks and the ends are trimmed
-// (the packet's layout, not its content).
+// The text of a node's sub-tree as one line: a line break with the blanks around it becomes one
+// blank, and the ends are trimmed (line breaks belong to the packet's layout, not its values).
 std::string nodeText(const xmlNode* node)
 {
     xmlChar* content = xmlNodeGetContent(node);
     if (!content) {
         return {};
     }
-    std::string s = reinterpret_cast<const char*>(content);
-    xmlFree(content);
-    for (char& c : s) {
-        if (c == '\r' || c == '\n') {
-            c = ' ';
+    std::string_view s = reinterpret_cast<const char*>(content);
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' || s[i] == '\n') {
+            while (!out.empty() && out.back() == ' ') {
+                out.pop_back();
+            }
+            while (i + 1 < s.size() && (s[i + 1] == ' ' || s[i + 1] == '\r' || s[i + 1] == '\n')) {
+                ++i;
+            }
+            out += ' ';
+        } else {
+            out += s[i];
         }
     }
-    return str::trimBlanks(s);
+    xmlFree(content);
+    return str::trimBlanks(out);
 }
 
 // Every "xmlns:prefix" declaration of the document, each prefix once (the first met).
@@ -543,7 +553,11 @@ PdfInfo readPdfInfo(const std::string& path)
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
-        throw Error(fmt::format("Cannot read PDF file {}: {}", path, e.what()));
+        std::string_view reason = e.what();
+        if (reason.substr(0, path.size() + 2) == path + ": ") {
+            reason.remove_prefix(path.size() + 2); // the library names the file too
+        }
+        throw Error(fmt::format("Cannot read PDF file {}: {}", path, reason));
     }
     return info;
 }

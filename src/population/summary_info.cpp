@@ -238,7 +238,12 @@ void rewriteCompound(const std::string& path, const FiveTexts& texts)
             GPtr<GsfOutfile> out(gsf_outfile_msole_new(sink.get()));
             copyClassId(in.get(), out.get());
             copyTree(in.get(), out.get(), &summary);
-            if (!gsf_output_close(GSF_OUTPUT(out.get())) || !gsf_output_close(sink.get())) {
+            // Closing the compound file closes its sink too.
+            bool closed = gsf_output_close(GSF_OUTPUT(out.get()));
+            if (closed && !gsf_output_is_closed(sink.get())) {
+                closed = gsf_output_close(sink.get());
+            }
+            if (!closed) {
                 throw Error("the temporary file cannot be written");
             }
         }
@@ -263,6 +268,33 @@ void rewriteCompound(const std::string& path, const FiveTexts& texts)
             throw;
         }
         throw Error(fmt::format("{} {}: {}", what, path, msg));
+    }
+}
+
+void listEntries(GsfInfile* in, const std::string& prefix, std::vector<CompoundEntry>& out)
+{
+    int n = gsf_infile_num_children(in);
+    for (int i = 0; i < n; ++i) {
+        const char* name = gsf_infile_name_by_index(in, i);
+        GPtr<GsfInput> child(gsf_infile_child_by_index(in, i));
+        if (!name || !child) {
+            continue;
+        }
+        CompoundEntry e;
+        e.path = prefix.empty() ? std::string(name) : prefix + "/" + name;
+        e.isStorage = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
+        if (e.isStorage) {
+            guint8 clsid[16];
+            if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(child.get()), clsid)) {
+                e.classId.assign(reinterpret_cast<const char*>(clsid), 16);
+            }
+            std::string path = e.path;
+            out.push_back(std::move(e));
+            listEntries(GSF_INFILE(child.get()), path, out);
+        } else {
+            e.data = readWholeStream(child.get()).value_or(std::string());
+            out.push_back(std::move(e));
+        }
     }
 }
 
@@ -328,6 +360,21 @@ std::string getListValue(const PropertyList& list, std::string_view name, std::s
         }
     }
     return std::string(def);
+}
+
+std::vector<CompoundEntry> readCompoundEntries(const std::string& path)
+{
+    GPtr<GsfInfile> ole = openCompound(path, "Cannot read");
+    std::vector<CompoundEntry> out;
+    CompoundEntry root;
+    root.isStorage = true;
+    guint8 clsid[16];
+    if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole.get()), clsid)) {
+        root.classId.assign(reinterpret_cast<const char*>(clsid), 16);
+    }
+    out.push_back(root);
+    listEntries(ole.get(), "", out);
+    return out;
 }
 
 bool isCompoundDocument(const std::string& path)
@@ -423,23 +470,21 @@ SummaryInfo readSummaryInfo(const std::string& path)
     return info;
 }
 
-std::optional<std::vector<std::string>> summaryLines(const std::string& path)
+std::optional<PropertyList> summaryToShow(const std::string& path)
 {
     if (!isRegularFile(path) || (!isCompoundDocument(path) && !supportsUserXattrs(path))) {
         return std::nullopt;
     }
-    std::vector<std::string> lines;
-    for (const auto& p : readSummaryProperties(path)) {
-        lines.push_back(p.name + "=" + p.value);
-    }
-    return lines;
+    return readSummaryProperties(path);
 }
 
-std::string summaryMessage(const std::vector<std::string>& lines)
+std::string summaryMessage(const PropertyList& list)
 {
     std::string text;
-    for (const auto& line : lines) {
-        text += line;
+    for (const auto& p : list) {
+        text += p.name;
+        text += '=';
+        text += p.value;
         text += "\r\n";
     }
     return text.empty() ? std::string("No summary information available") : text;

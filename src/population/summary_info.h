@@ -56,6 +56,19 @@ PropertyList readSummaryProperties(const std::string& path);
 // is then unchanged.
 void writeSummaryProperties(const std::string& path, const PropertyList& list);
 
+// One storage or stream of a compound document.
+struct CompoundEntry
+{
+    std::string path; // names of the storages and the entry joined by "/"; "" for the root
+    bool isStorage = false;
+    std::string classId; // 16 bytes for storages, empty for streams
+    std::string data;    // the bytes of a stream
+};
+
+// Every storage and stream of a compound document, depth first in the file's order. Throws
+// kiv::Error "Cannot read <path>: <reason>" when it cannot be opened.
+std::vector<CompoundEntry> readCompoundEntries(const std::string& path);
+
 // What the catalogue takes from a file's summary information.
 struct SummaryInfo
 {
@@ -73,14 +86,14 @@ SummaryInfo readSummaryInfo(const std::string& path);
 
 // ---- showing and writing for one file ----
 
-// The lines "Name=value" of a file's summary information, in the file's order; nullopt when the
-// file does not exist, or is not a compound document and lies on a file system without user
-// extended attributes (nothing to show). Throws like readSummaryProperties.
-std::optional<std::vector<std::string>> summaryLines(const std::string& path);
+// The summary information shown for a file, in the file's order; nullopt when the file does not
+// exist, or is not a compound document and lies on a file system without user extended
+// attributes (nothing to show). Throws like readSummaryProperties.
+std::optional<PropertyList> summaryToShow(const std::string& path);
 
-// The text shown for the lines: each line followed by CR LF, or "No summary information
-// available" when there are none.
-std::string summaryMessage(const std::vector<std::string>& lines);
+// The text shown for a list: each property as "Name=value" followed by CR LF, or "No summary
+// information available" when the list is empty.
+std::string summaryMessage(const PropertyList& list);
 
 // The catalogue fields written into a file's summary information.
 struct SummaryFields

@@ -94,7 +94,7 @@ bool thumbnailNeeded(const std::optional<DateTime>& storedDate, const DateTime& 
     return !storedDate || !(*storedDate > fileDate);
 }
 
-std::optional<Thumbnail> makeThumbnail(const std::string& sourcePath, int sizeLimit)
+std::optional<Thumbnail> makeThumbnail(const std::string& sourcePath, int sizeLimit, int64_t maxPixels)
 {
     ThumbFormat format = formatForFile(sourcePath);
     struct stat st;
@@ -114,7 +114,7 @@ std::optional<Thumbnail> makeThumbnail(const std::string& sourcePath, int sizeLi
             vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
         int w = header.width();
         int h = header.height();
-        if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxPixels) {
+        if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > maxPixels) {
             problem(sourcePath);
         }
         thumb.size = thumbnailSize(w, h, sizeLimit);

@@ -54,9 +54,9 @@ struct Thumbnail
 // Makes the thumbnail of an image file for the size limit (ThumbnailSize, 50 to 250). Returns
 // nullopt, silently, when the file does not exist or its extension names no thumbnail format.
 // Throws kiv::Error "Problem generating thumbnail for file: <path>" when the image cannot be read
-// or decoded (a damaged or cut-off image, a format that is not allowed, too many pixels), and
-// kiv::Error with the library's message when the thumbnail cannot be encoded.
-std::optional<Thumbnail> makeThumbnail(const std::string& sourcePath, int sizeLimit);
+// or decoded (a damaged or cut-off image, a format that is not allowed, more than maxPixels
+// pixels), and kiv::Error with the library's message when the thumbnail cannot be encoded.
+std::optional<Thumbnail> makeThumbnail(const std::string& sourcePath, int sizeLimit, int64_t maxPixels = kMaxPixels);
 
 // Whether an image needs a (new) thumbnail: true when there is no stored one, or the stored one
 // is not later than the image's file date (equal dates regenerate).

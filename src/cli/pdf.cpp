@@ -1,0 +1,82 @@
+// kiv pdf: metadata of PDF files.
+
+#include "cli/registry.h"
+#include "population/pdf_metadata.h"
+#include "util/error.h"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+namespace kiv::cli {
+
+namespace {
+
+// Tab-separated output keeps every value on one line.
+std::string tsvField(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+void pdfXmp(const std::string& file, const GlobalOptions& options)
+{
+    population::PdfValues pdf;
+    population::DublinCoreValues dc;
+    population::XmpResult result = population::readPdfXmp(file, pdf, dc);
+    if (result.status == population::XmpStatus::Unreadable) {
+        throw Error(result.message);
+    }
+    if (result.status == population::XmpStatus::NoPacket) {
+        std::cerr << "kiv: No XMP metadata in " << file << '\n';
+    } else if (result.status != population::XmpStatus::Read) {
+        std::cerr << "kiv: " << result.message << '\n';
+    }
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"Title", &dc.title},     {"Creator", &dc.creator},     {"Description", &dc.description},
+        {"Subject", &dc.subject}, {"Publisher", &dc.publisher}, {"Keywords", &pdf.keywords},
+    };
+    if (options.json) {
+        nlohmann::ordered_json j = nlohmann::ordered_json::object();
+        for (const auto& [name, value] : fields) {
+            j[name] = *value;
+        }
+        std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        return;
+    }
+    std::cout << "Field\tValue\n";
+    for (const auto& [name, value] : fields) {
+        std::cout << name << '\t' << tsvField(*value) << '\n';
+    }
+}
+
+Registrar reg("pdf", [](CLI::App& app, GlobalOptions& options) {
+    auto* pdf = app.add_subcommand("pdf", "Metadata of PDF files");
+    pdf->require_subcommand(1);
+    auto* xmp = pdf->add_subcommand("xmp", "The title, creator, description, subject, publisher and keywords that "
+                                           "the XMP packet of a PDF file holds");
+    auto file = std::make_shared<std::string>();
+    xmp->add_option("FILE", *file, "PDF file")->required();
+    xmp->callback([file, &options] { pdfXmp(*file, options); });
+});
+
+} // namespace
+
+} // namespace kiv::cli

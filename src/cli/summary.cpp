@@ -1,0 +1,76 @@
+// kiv summary: the summary information of document files.
+
+#include "cli/registry.h"
+#include "population/summary_info.h"
+#include "util/error.h"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+namespace kiv::cli {
+
+namespace {
+
+std::string tsvField(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+void summaryShow(const std::string& file, const GlobalOptions& options)
+{
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        throw Error("File " + file + " not available");
+    }
+    population::PropertyList list = population::summaryToShow(file).value_or(population::PropertyList{});
+    if (options.json) {
+        nlohmann::ordered_json props = nlohmann::ordered_json::array();
+        for (const auto& p : list) {
+            props.push_back({{"name", p.name}, {"value", p.value}});
+        }
+        nlohmann::ordered_json j = {{"file", file}, {"properties", props}};
+        std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        return;
+    }
+    if (list.empty()) {
+        std::cout << population::summaryMessage({}) << '\n';
+        return;
+    }
+    std::cout << "Property\tValue\n";
+    for (const auto& p : list) {
+        std::cout << p.name << '\t' << tsvField(p.value) << '\n';
+    }
+}
+
+Registrar reg("summary", [](CLI::App& app, GlobalOptions& options) {
+    auto* summary = app.add_subcommand("summary", "Summary information of document files");
+    summary->require_subcommand(1);
+    auto* show = summary->add_subcommand("show", "Show the summary information of a file");
+    auto file = std::make_shared<std::string>();
+    show->add_option("FILE", *file, "Document file")->required();
+    show->callback([file, &options] { summaryShow(*file, options); });
+});
+
+} // namespace
+
+} // namespace kiv::cli
