@@ -42,6 +42,11 @@ void initImaging()
                                    "VipsForeignLoadGif", "VipsForeignLoadTiff"}) {
             vips_operation_block_set(loader, FALSE);
         }
+        // A damaged image becomes an error of its own; the library's warnings about it would only
+        // clutter the output of long runs.
+        g_log_set_handler(
+            "VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         // Every image is opened once; caching operations would only keep files open.
         vips_cache_set_max(0);
     });
