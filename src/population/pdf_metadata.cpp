@@ -4,6 +4,7 @@
 #include "util/strings.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -15,6 +16,8 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -473,6 +476,37 @@ XmpResult readXmpPacket(std::string_view packet, PdfValues& pdf, DublinCoreValue
 
 namespace {
 
+constexpr off_t kReadWholeUpTo = 8 << 20;
+
+// Reads a regular file of at most kReadWholeUpTo bytes into content. False (content empty) for
+// larger files and whatever cannot be read this way; the caller then lets the library read it.
+bool readSmallFile(const std::string& path, std::string& content)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kReadWholeUpTo;
+    if (ok) {
+        content.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < content.size()) {
+            ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        content.resize(got);
+    }
+    ::close(fd);
+    if (!ok) {
+        content.clear();
+    }
+    return ok;
+}
+
 std::string infoString(QPDFObjectHandle& info, const char* key)
 {
     QPDFObjectHandle v = info.getKey(key);
@@ -522,7 +556,14 @@ PdfInfo readPdfInfo(const std::string& path)
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(path.c_str());
+        // Small files are read in one go: the library's own file reading seeks and reads in small
+        // pieces, which costs several times the parsing itself.
+        std::string content;
+        if (readSmallFile(path, content)) {
+            pdf.processMemoryFile(path.c_str(), content.data(), content.size());
+        } else {
+            pdf.processFile(path.c_str());
+        }
         QPDFObjectHandle root = pdf.getRoot();
         QPDFObjectHandle metadata = root.getKey("/Metadata");
         if (metadata.isStream()) {

@@ -1,0 +1,76 @@
+#pragma once
+
+// Benchmark corpora made by the shared corpus generator, kept in the build directory between runs,
+// and small helpers to run other programs for comparison.
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace kivbench {
+
+// Runs argv (no shell), stdout to /dev/null unless keepOutput. Returns the exit status.
+inline int run(const std::vector<std::string>& argv, bool keepOutput = false)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!keepOutput) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Seconds taken by running argv.
+inline double timeRun(const std::vector<std::string>& argv)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    if (run(argv) != 0) {
+        throw std::runtime_error("failed: " + argv[0]);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The corpus of `files` files (txt/csv/office files empty, PDFs and images real), made once.
+inline std::string corpus(int files)
+{
+    namespace fs = std::filesystem;
+    if (const char* env = std::getenv("KIV_BENCH_CORPUS")) {
+        return env;
+    }
+    std::string dir = std::string(KIV_BENCH_DATA) + "/files-" + std::to_string(files);
+    std::string done = dir + ".complete";
+    if (!fs::exists(done)) {
+        fs::remove_all(dir);
+        fs::create_directories(KIV_BENCH_DATA);
+        if (run({"python3", KIV_CORPUS_TOOL, dir, "--files", std::to_string(files), "--zero", "--seed", "1"}, true) !=
+            0) {
+            throw std::runtime_error("the corpus generator failed");
+        }
+        std::ofstream(done) << "ok\n";
+    }
+    return dir;
+}
+
+} // namespace kivbench
