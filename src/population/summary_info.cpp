@@ -422,7 +422,18 @@ PropertyList readSummaryProperties(const std::string& path)
         }
         return list;
     }
+    // One call tells which attributes exist; most files have none of them.
+    char names[1024];
+    ssize_t len = ::listxattr(path.c_str(), names, sizeof names);
+    if (len == 0 || (len < 0 && errno != ERANGE)) {
+        return list;
+    }
+    std::string_view present = len > 0 ? std::string_view(names, static_cast<size_t>(len)) : std::string_view();
     for (const auto& x : kXattrProperties) {
+        std::string needle = std::string(x.attr) + '\0';
+        if (len > 0 && present.find(needle) == std::string_view::npos) {
+            continue;
+        }
         if (auto value = readXattr(path, x.attr)) {
             list.push_back({x.id, propertyIdName(x.id), *value, std::nullopt});
         }

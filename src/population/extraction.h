@@ -1,0 +1,35 @@
+#pragma once
+
+// The metadata a document record takes from its file when it is catalogued: summary information
+// and, for PDF files when asked for, the XMP packet.
+
+#include "population/pdf_metadata.h"
+
+#include <string>
+
+namespace kiv::population {
+
+struct DocumentMetadata
+{
+    std::string title;
+    std::string author;
+    std::string subject;
+    std::string comments; // goes into the record's Description
+    std::string keywords;
+    std::string publisher;
+    int pageCount = 0; // from a compound document's summary information; 0 when unknown
+    XmpResult xmp;     // what reading the XMP packet came to (NoPacket when not read)
+};
+
+// Reads the metadata of the file at path for its catalogue record:
+// 1. a compound document's summary information gives title, author, subject, comments,
+//    keywords and page count; any other existing file gives the five texts from its user
+//    extended attributes;
+// 2. with retrieveXmp, for a file whose extension is ".pdf" (letter case ignored), each of the
+//    XMP title, subject, keywords and creator that is not empty replaces title, subject,
+//    keywords and author, and the XMP publisher becomes the publisher.
+// A PDF whose packet cannot be read changes nothing (see xmp). Throws kiv::Error when a compound
+// document cannot be opened (e.g. it is damaged); safe to call from several threads at once.
+DocumentMetadata extractDocumentMetadata(const std::string& path, bool retrieveXmp);
+
+} // namespace kiv::population

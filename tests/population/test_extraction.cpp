@@ -1,0 +1,68 @@
+#include "population/extraction.h"
+#include "population/summary_info.h"
+#include "util/error.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace kiv::population;
+
+namespace {
+
+const std::string kDir = std::string(KIV_FIXTURES) + "/population/";
+
+TEST(ExtractDocumentMetadata, CompoundDocumentGivesSummaryAndPages)
+{
+    DocumentMetadata m = extractDocumentMetadata(kDir + "summary_ansi.doc", true);
+    EXPECT_EQ(m.title, "Réunion budget");
+    EXPECT_EQ(m.author, "Chloé Lefèvre");
+    EXPECT_EQ(m.subject, "Finance");
+    EXPECT_EQ(m.comments, "Minutes = draft");
+    EXPECT_EQ(m.keywords, "budget; meeting");
+    EXPECT_EQ(m.pageCount, 7);
+    EXPECT_EQ(m.publisher, "");
+    EXPECT_EQ(m.xmp.status, XmpStatus::NoPacket); // not a PDF: not read
+}
+
+TEST(ExtractDocumentMetadata, PdfXmpOnlyWhenAskedAndOnlyNonEmptyValuesReplace)
+{
+    char tmpl[] = "/tmp/kivextract-XXXXXX";
+    fs::path dir = ::mkdtemp(tmpl);
+    fs::path pdf = dir / "Report.PDF";
+    fs::copy_file(kDir + "xmp_structured_creator.pdf", pdf); // XMP holds creators only
+    if (supportsUserXattrs(dir.string())) {
+        writeSummaryInfo(pdf.string(), {"Attr title", "Attr author", "Attr subject", "Attr keys", "Attr comments"});
+        DocumentMetadata without = extractDocumentMetadata(pdf.string(), false);
+        EXPECT_EQ(without.author, "Attr author");
+        EXPECT_EQ(without.xmp.status, XmpStatus::NoPacket);
+
+        DocumentMetadata with = extractDocumentMetadata(pdf.string(), true);
+        EXPECT_EQ(with.xmp.status, XmpStatus::Read);
+        EXPECT_EQ(with.author, "\"Jane=editor\";\"Bob\"");
+        EXPECT_EQ(with.title, "Attr title"); // empty XMP title leaves it
+        EXPECT_EQ(with.comments, "Attr comments");
+        EXPECT_EQ(with.pageCount, 0);
+    }
+    fs::copy_file(kDir + "xmp_basic.pdf", dir / "basic.pdf");
+    DocumentMetadata basic = extractDocumentMetadata((dir / "basic.pdf").string(), true);
+    EXPECT_EQ(basic.title, "Annual report, Rapport annuel");
+    EXPECT_EQ(basic.subject, "\"finance\";\"2024\"");
+    EXPECT_EQ(basic.keywords, "budget, annual");
+    EXPECT_EQ(basic.publisher, "\"Acme Ltd\"");
+    fs::remove_all(dir);
+}
+
+TEST(ExtractDocumentMetadata, BadFiles)
+{
+    DocumentMetadata truncated = extractDocumentMetadata(kDir + "truncated.pdf", true);
+    EXPECT_EQ(truncated.xmp.status, XmpStatus::Unreadable);
+    EXPECT_TRUE(truncated.title.empty());
+    EXPECT_TRUE(extractDocumentMetadata(kDir + "no_summary.ole", true).title.empty());
+    EXPECT_THROW(extractDocumentMetadata(kDir + "damaged.doc", true), kiv::Error);
+    EXPECT_TRUE(extractDocumentMetadata(kDir + "vanished.txt", true).title.empty()); // a file gone meanwhile
+}
+
+} // namespace
