@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QShortcut>
@@ -51,6 +53,13 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent)
 
 void HelpWindow::showContext(int context)
 {
+    // The guide's style sheet: the browser does not load <link> style sheets itself.
+    if (m_browser->document()->defaultStyleSheet().isEmpty()) {
+        QFile css(QDir(QString::fromStdString(help::helpDirectory())).filePath("help.css"));
+        if (css.open(QIODevice::ReadOnly)) {
+            m_browser->document()->setDefaultStyleSheet(QString::fromUtf8(css.readAll()));
+        }
+    }
     const QString path = QString::fromStdString(help::pagePathFor(context));
     if (!QFileInfo::exists(path)) {
         m_browser->setHtml(QString("<h1>Help page not found</h1><p>The user guide page <code>%1</code> is missing. "

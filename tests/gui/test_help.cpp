@@ -110,6 +110,8 @@ class TestHelp : public QObject
         QCOMPARE(window.currentPage().fileName(), page);
         QCOMPARE(window.browser()->documentTitle(), title);
         QCOMPARE(window.windowTitle(), "WynKiv Help - " + title);
+        // The guide's own style sheet is applied.
+        QVERIFY(window.browser()->document()->defaultStyleSheet().contains("h1"));
         QVERIFY(window.browser()->toPlainText().contains(title));
     }
 
