@@ -3,11 +3,14 @@
 #include "gui/wait.h"
 #include "util/error.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
@@ -216,7 +219,6 @@ HtmlView::HtmlView(QWidget* parent) : QWebEngineView(parent)
     auto* page = new Page(sharedProfile(), this);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     setPage(page);
-    setContextMenuPolicy(Qt::NoContextMenu);
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         // Only the end of our latest load counts; a load that was overtaken reports too.
         if (info.url().adjusted(QUrl::RemoveFragment) != m_pageUrl) {
@@ -402,6 +404,15 @@ bool HtmlView::findTextAndWait(const QString& text, int timeoutMs)
 void HtmlView::copySelection()
 {
     triggerPageAction(QWebEnginePage::Copy);
+}
+
+void HtmlView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QAction* copy = menu.addAction("Copy", this, &HtmlView::copySelection);
+    copy->setEnabled(hasSelection());
+    menu.addAction("Select all", this, [this] { triggerPageAction(QWebEnginePage::SelectAll); });
+    menu.exec(event->globalPos());
 }
 
 QString HtmlView::plainText(int timeoutMs)

@@ -98,6 +98,10 @@ class HtmlView : public QWebEngineView
     // The user clicked a link; the view stays on its page.
     void linkClicked(const QUrl& url);
 
+  protected:
+    // A small menu of our own (Copy, Select all): the engine's menu offers navigation and saving.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
   private:
     class Page;
     void startLoad(const QString& html);

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <filesystem>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
@@ -19,6 +20,18 @@ int main(int argc, char** argv)
 
     // The web engine wants its URL scheme registered and shared OpenGL contexts set before the
     // application object exists.
+    // --help and --version answer without a display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h" || arg == "--help-all" || arg == "--version" || arg == "-v") {
+            QCoreApplication probe(argc, argv);
+            QCoreApplication::setApplicationName("WynKiv");
+            QCoreApplication::setApplicationVersion(KIV_VERSION);
+            parseCommandLine(QCoreApplication::arguments());
+            return 0;
+        }
+    }
+
     HtmlView::registerUrlScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSplashScreen>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -605,6 +606,12 @@ bool MainWindow::activate()
         return true;
     }
     m_refused = true;
+    // The splash stays on top of everything: it must not hide the message.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QSplashScreen*>(top)) {
+            top->close();
+        }
+    }
     prompts().showMessage(MainPresenter::kRefusedMessage);
     emit userRefused();
     return false;
