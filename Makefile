@@ -3,8 +3,9 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CATALOGUE ?=
+PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test bench format clean install
 
 all: build
 
@@ -21,6 +22,12 @@ build: deps configure
 
 run: build
 	$(BUILD_DIR)/bin/wynkiv $(if $(CATALOGUE),--catalogue $(CATALOGUE))
+
+# Installs wynkiv, kiv, the user guide, the desktop entry and the icon under PREFIX (default ~/.local).
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	-@update-desktop-database $(PREFIX)/share/applications >/dev/null 2>&1 || true
+	-@gtk-update-icon-cache -q -t $(PREFIX)/share/icons/hicolor >/dev/null 2>&1 || true
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600

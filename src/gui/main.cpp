@@ -1,34 +1,76 @@
 // wynkiv: the WynKiv desktop application.
 
+#include "gui/error_handler.h"
+#include "gui/html_view.h"
+#include "gui/main_presenter.h"
 #include "gui/main_window.h"
+#include "gui/single_instance.h"
+#include "gui/splash.h"
+#include "gui/startup.h"
+#include "util/system.h"
 
-#include <QApplication>
-#include <QCommandLineParser>
 #include <QScreen>
+#include <QTimer>
+#include <filesystem>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
-    // Qt WebEngine needs shared OpenGL contexts, set before the application object exists.
+    using namespace kiv::gui;
+
+    // The web engine wants its URL scheme registered and shared OpenGL contexts set before the
+    // application object exists.
+    // --help and --version answer without a display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h" || arg == "--help-all" || arg == "--version" || arg == "-v") {
+            QCoreApplication probe(argc, argv);
+            QCoreApplication::setApplicationName("WynKiv");
+            QCoreApplication::setApplicationVersion(KIV_VERSION);
+            parseCommandLine(QCoreApplication::arguments());
+            return 0;
+        }
+    }
+
+    HtmlView::registerUrlScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName("WynKiv");
     QApplication::setApplicationVersion(KIV_VERSION);
+    QGuiApplication::setDesktopFileName("wynkiv");
+    QApplication::setWindowIcon(applicationIcon());
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription("WynKiv document catalogue");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    QCommandLineOption catalogueOption("catalogue", "Use the catalogue in <dir>.", "dir");
-    QCommandLineOption noSplashOption("no-splash", "Start without the splash screen.");
-    parser.addOption(catalogueOption);
-    parser.addOption(noSplashOption);
-    parser.process(app);
+    const StartupOptions options = parseCommandLine(QApplication::arguments());
 
-    kiv::gui::MainWindow window;
+    // One instance per user: a second start brings the first window to the front and ends.
+    SingleInstance instance;
+    if (!instance.claim()) {
+        return 0;
+    }
+
+    PrivateDirectory privateDir;
+    NoCatalogueSource source;
+    MainPresenter presenter(source);
+    MainState& state = presenter.state();
+    state.programDir = catalogueDirectory(options).toStdString();
+    state.privateDir = privateDir.path().toStdString();
+    state.robotProgram = (std::filesystem::path(kiv::sys::executableDir()) / "kivbot").string();
+
+    MainWindow window(presenter);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
+    // A refused user ends the program (the window skips its close step).
+    QObject::connect(
+        &window, &MainWindow::userRefused, &app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+
     // Without a window manager (a bare X server) maximising does nothing: start at screen size.
     if (auto* screen = QGuiApplication::primaryScreen()) {
         window.resize(screen->availableGeometry().size());
     }
     window.showMaximized();
+
+    if (options.splash) {
+        auto* splash = new Splash;
+        splash->showFor();
+    }
     return app.exec();
 }

@@ -1,14 +1,656 @@
 #include "gui/main_window.h"
 
+#include "gui/error_handler.h"
+#include "gui/help_window.h"
+#include "gui/html_view.h"
+#include "gui/prompts.h"
+#include "gui/splash.h"
+#include "util/help.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSplashScreen>
+#include <QSplitter>
+#include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
 
 namespace kiv::gui {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+namespace {
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// Commands of the "Populate" menu that follow that menu's own rule rather than their command's.
+bool followsPopulateRule(const QString& name)
+{
+    return name == "UpdateList" || name == "CleanUp" || name == "WriteListSummaryInfo";
+}
+
+QToolBar* makeToolBar(const QString& objectName, QWidget* parent)
+{
+    auto* bar = new QToolBar(parent);
+    bar->setObjectName(objectName);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(20, 20));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return bar;
+}
+
+// The folder tool bar is narrow: its buttons show pictures, their captions come as tool tips.
+void makeIconOnly(QToolBar* bar)
+{
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setIconSize(QSize(22, 22));
+}
+
+} // namespace
+
+MainWindow::MainWindow(MainPresenter& presenter, QWidget* parent) : QMainWindow(parent), m_presenter(presenter)
 {
     setObjectName("Mainform");
     setWindowTitle("WynKiv");
-    statusBar();
+    setWindowIcon(applicationIcon());
+
+    m_presenter.setHandler("Exit", [this] { close(); });
+    m_presenter.setHandler("HelpContents", [] { HelpWindow::showHelp(help::Contents); });
+    m_presenter.setHandler("About", [] {
+        prompts().showMessage(QString("WynKiv\nDocument catalogue\nVersion %1").arg(QApplication::applicationVersion()),
+                              "About WynKiv");
+    });
+    m_presenter.setMessageSink([](const std::string& text, const std::string& caption) {
+        prompts().showMessage(qs(text), caption.empty() ? QString("WynKiv") : qs(caption));
+    });
+    m_presenter.setChangeListener([this] { refreshActions(); });
+
+    createActions();
+    buildMenus();
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName("Splitter1");
+    splitter->setChildrenCollapsible(false);
+    buildLeftPane(splitter);
+    buildRightPane(splitter);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({300, 1000});
+    setCentralWidget(splitter);
+    buildStatusBar();
+
+    installHelpKey(this, help::MainWindow);
+    refreshActions();
+}
+
+// ---- commands --------------------------------------------------------------------------------------
+
+QAction* MainWindow::addCommandAction(const QString& name, const QString& captionOverride)
+{
+    const Command* command = m_presenter.command(name.toStdString());
+    Q_ASSERT(command);
+    auto* action = new QAction(this);
+    action->setObjectName(m_actions.contains(name) ? name + QString::number(m_actions.count(name) + 1) : name);
+    action->setText(captionOverride.isEmpty() ? qs(command->caption) : captionOverride);
+    if (!command->shortcut.empty() && !m_actions.contains(name)) {
+        action->setShortcut(QKeySequence(qs(command->shortcut)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action); // the shortcut works wherever the focus is in the window
+    }
+    connect(action, &QAction::triggered, this, [this, name] { runCommand(name); });
+    m_actions.insert(name, action);
+    return action;
+}
+
+void MainWindow::createActions()
+{
+    for (const Command& c : m_presenter.commands()) {
+        addCommandAction(qs(c.name));
+    }
+    auto setIcon = [this](const char* name, QStyle::StandardPixmap pixmap) {
+        action(name)->setIcon(style()->standardIcon(pixmap));
+    };
+    setIcon("EditDocProp", QStyle::SP_FileDialogDetailedView);
+    setIcon("DeleteDoc", QStyle::SP_TrashIcon);
+    setIcon("RemoveDrive", QStyle::SP_DialogDiscardButton);
+    setIcon("ResetFolders", QStyle::SP_BrowserReload);
+    setIcon("AddFolder", QStyle::SP_FileDialogNewFolder);
+    setIcon("Exit", QStyle::SP_DialogCloseButton);
+    setIcon("HelpContents", QStyle::SP_DialogHelpButton);
+}
+
+QAction* MainWindow::action(const QString& name) const
+{
+    const QList<QAction*> list = actions(name);
+    return list.isEmpty() ? nullptr : list.first();
+}
+
+QList<QAction*> MainWindow::actions(const QString& name) const
+{
+    QList<QAction*> list = m_actions.values(name);
+    std::reverse(list.begin(), list.end()); // QMultiHash gives the newest first
+    return list;
+}
+
+void MainWindow::runCommand(const QString& name)
+{
+    refreshActions();
+    runGuarded([this, &name] { m_presenter.execute(name.toStdString()); });
+}
+
+void MainWindow::refreshActions()
+{
+    const MainState& state = m_presenter.state();
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        const std::string name = it.key().toStdString();
+        QAction* a = it.value();
+        const bool enabled =
+            followsPopulateRule(it.key()) ? m_presenter.isEnabledInPopulateMenu(name) : m_presenter.isEnabled(name);
+        a->setEnabled(enabled);
+        a->setVisible(m_presenter.isVisible(name));
+        const QString hint = qs(m_presenter.hint(name));
+        a->setStatusTip(hint);
+        a->setToolTip(hint.isEmpty() ? a->text().remove('&') : hint);
+    }
+    // The idle rule of SelectDir: Parent folders and Folder are free-text drop-downs while the folder
+    // record is edited or inserted, plain fields otherwise; the quick filter works only then.
+    const bool editing = state.folderEditing();
+    if (m_parentFoldersEdit) {
+        m_parentFoldersEdit->lineEdit()->setReadOnly(!editing);
+        m_folderEdit->lineEdit()->setReadOnly(!editing);
+    }
+    if (m_filterStrip) {
+        m_filterStrip->setEnabled(!editing);
+    }
+    if (m_panels[1]) {
+        m_panels[1]->setText(state.userId.empty() ? QString() : " User: " + qs(state.userId));
+        m_panels[2]->setText(state.programDir.empty() ? QString() : " Catalogue: " + qs(state.programDir));
+    }
+}
+
+// ---- menus and tool bars ---------------------------------------------------------------------------
+
+void MainWindow::buildMenus()
+{
+    auto* bar = menuBar();
+    auto* file = bar->addMenu("&File");
+    file->setObjectName("FileMenu");
+    file->addAction(action("DriveMapping"));
+    file->addAction(action("ThumbnailImages"));
+    auto* config = file->addMenu("Configuration");
+    config->setObjectName("ConfigurationMenu");
+    config->menuAction()->setStatusTip("KIV configuration");
+    config->addAction(action("FolderTypeConfig"));
+    config->addAction(action("DocTypeConfig"));
+    config->addAction(action("UserOptions"));
+    file->addAction(action("UsersMaintenance"));
+    file->addAction(action("RobotActivityLog"));
+    file->addSeparator();
+    file->addAction(action("Exit"));
+    // "Thumbnail images" and "Robot activity log" are shown or hidden each time the menu opens.
+    connect(file, &QMenu::aboutToShow, this, [this] {
+        m_presenter.fileMenuOpening();
+        refreshActions();
+    });
+
+    auto* search = bar->addMenu("&Search");
+    search->setObjectName("SearchMenu");
+    auto* folderSearch = search->addMenu("Folder search");
+    folderSearch->setObjectName("FolderSearchMenu");
+    folderSearch->addAction(action("FolderFullTextSearch"));
+    folderSearch->addAction(action("FolderMetadataSearch"));
+    auto* docSearch = search->addMenu("Document search");
+    docSearch->setObjectName("DocumentSearchMenu");
+    docSearch->addAction(action("DocFullTextSearch"));
+    docSearch->addAction(action("DocMetadataSearch"));
+    auto* status = search->addMenu("Document status");
+    status->setObjectName("DocumentStatusMenu");
+    status->menuAction()->setStatusTip("Search based on document status");
+    status->addAction(action("StatusUnchecked"));
+    status->addAction(action("StatusRescan"));
+    status->addAction(action("StatusChecked"));
+    connect(search, &QMenu::aboutToShow, this, &MainWindow::refreshActions);
+
+    auto* helpMenu = bar->addMenu("&Help");
+    helpMenu->setObjectName("HelpMenu");
+    helpMenu->addAction(action("HelpContents"));
+    helpMenu->addAction(action("About"));
+}
+
+QToolButton* MainWindow::addMenuButton(QToolBar* bar, const QString& name, const QString& text, const QString& hint,
+                                       QMenu* menu, const QIcon& icon)
+{
+    auto* button = new QToolButton(bar);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setIcon(icon);
+    button->setToolTip(hint.isEmpty() ? text : hint);
+    button->setStatusTip(hint);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->addWidget(button);
+    connect(menu, &QMenu::aboutToShow, this, &MainWindow::refreshActions);
+    return button;
+}
+
+void MainWindow::buildLeftPane(QSplitter* splitter)
+{
+    auto* pane = new QWidget(splitter);
+    pane->setObjectName("LeftPanel");
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(4, 4, 0, 4);
+    layout->setSpacing(2);
+
+    auto* bar = makeToolBar("FolderToolBar", pane);
+    auto* addDriveMap = addCommandAction("AddFolder", "Add drivemap to folder");
+    addDriveMap->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    bar->addAction(addDriveMap);
+    bar->addAction(action("RemoveDrive"));
+    auto* reset = addCommandAction("ResetFolders", "Reset folders");
+    reset->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    bar->addAction(reset);
+    auto* printMenu = new QMenu(this);
+    printMenu->setObjectName("PrintMenu");
+    printMenu->addAction(action("PrintFolder"));
+    printMenu->addAction(action("PrintFolder2"));
+    addMenuButton(bar, "PrintButton", "Print", "Print folder with document list", printMenu,
+                  style()->standardIcon(QStyle::SP_FileIcon))
+        ->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    makeIconOnly(bar);
+    layout->addWidget(bar);
+
+    m_folderTree = new QTreeView(pane);
+    m_folderTree->setObjectName("FolderTree1");
+    auto* treeModel = new QStandardItemModel(0, 1, m_folderTree);
+    treeModel->setHorizontalHeaderLabels({"Folder tree"});
+    m_folderTree->setModel(treeModel);
+    m_folderTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(m_folderTree, 1);
+
+    m_folderTreePopup = new QMenu(this);
+    m_folderTreePopup->setObjectName("FolderTreePopup");
+    m_folderTreePopup->addAction(action("AddFolder"));
+    m_folderTreePopup->addAction(action("ResetFolders"));
+    m_folderTreePopup->addAction(action("Repopulate"));
+    m_folderTreePopup->addSeparator();
+    m_folderTreePopup->addAction(action("PasteToFolder"));
+    connect(m_folderTreePopup, &QMenu::aboutToShow, this, &MainWindow::refreshActions);
+    connect(m_folderTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_folderTreePopup->popup(m_folderTree->viewport()->mapToGlobal(pos)); });
+    pane->setMinimumWidth(220);
+}
+
+QWidget* MainWindow::buildFolderInfoPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("FolderInfoPage");
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(5);
+
+    auto label = [](const QString& text, const QString& name) {
+        auto* l = new QLabel(text);
+        l->setObjectName(name);
+        return l;
+    };
+    auto combo = [](const QString& name, bool editable) {
+        auto* c = new QComboBox;
+        c->setObjectName(name);
+        c->setEditable(editable);
+        c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        return c;
+    };
+    auto line = [](const QString& name) {
+        auto* e = new QLineEdit;
+        e->setObjectName(name);
+        e->setReadOnly(true);
+        return e;
+    };
+    auto memo = [](const QString& name) {
+        auto* e = new QPlainTextEdit;
+        e->setObjectName(name);
+        e->setReadOnly(true);
+        e->setTabChangesFocus(true);
+        e->setMinimumHeight(48);
+        return e;
+    };
+
+    auto* drive = combo("DriveEdit", false);
+    auto* folderType = combo("FolderTypeEdit", false);
+    auto* date = line("DateEdit");
+    auto* today = new QToolButton;
+    today->setObjectName("TodayButton");
+    today->setDefaultAction(action("SetToday"));
+    // A tool button does not follow its action's visibility by itself.
+    connect(action("SetToday"), &QAction::changed, today,
+            [this, today] { today->setVisible(action("SetToday")->isVisible()); });
+    auto* dateRow = new QHBoxLayout;
+    dateRow->setSpacing(4);
+    dateRow->addWidget(date, 1);
+    dateRow->addWidget(today);
+    m_parentFoldersEdit = combo("ParentFoldersEdit", true);
+    m_folderEdit = combo("FolderEdit", true);
+
+    grid->addWidget(label("Drive", "DriveLabel"), 0, 0);
+    grid->addWidget(drive, 0, 1);
+    grid->addWidget(label("Folder type", "FolderTypeLabel"), 1, 0);
+    grid->addWidget(folderType, 1, 1);
+    grid->addWidget(label("Date", "DateLabel"), 2, 0);
+    grid->addLayout(dateRow, 2, 1);
+    grid->addWidget(label("Owner", "OwnerLabel"), 3, 0);
+    grid->addWidget(line("OwnerEdit"), 3, 1);
+
+    grid->addWidget(label("Parent folders", "ParentFoldersLabel"), 0, 2);
+    grid->addWidget(m_parentFoldersEdit, 0, 3);
+    grid->addWidget(label("Folder", "FolderLabel"), 1, 2);
+    grid->addWidget(m_folderEdit, 1, 3);
+    grid->addWidget(label("Folder title", "FolderTitleLabel"), 2, 2);
+    grid->addWidget(line("FolderTitleEdit"), 2, 3);
+
+    auto* description = label("Description", "DescriptionLabel");
+    auto* keywords = label("Keywords", "KeywordsLabel");
+    description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    keywords->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(description, 4, 0);
+    grid->addWidget(memo("DescriptionEdit"), 4, 1);
+    grid->addWidget(keywords, 4, 2);
+    grid->addWidget(memo("KeywordsEdit"), 4, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 2);
+    grid->setRowStretch(4, 1);
+    return page;
+}
+
+QWidget* MainWindow::buildCommandStrip()
+{
+    auto* strip = new QWidget;
+    strip->setObjectName("CommandStrip");
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(6);
+
+    auto* bar = makeToolBar("CommandToolBar", strip);
+    auto* populate = new QMenu(this);
+    populate->setObjectName("PopulateMenu");
+    populate->addAction(action("ImportFolder"));
+    populate->addAction(action("ImportFile"));
+    populate->addSeparator();
+    populate->addAction(action("UpdateList"));
+    populate->addAction(action("CleanUp"));
+    populate->addSeparator();
+    populate->addAction(action("WriteListSummaryInfo"));
+    addMenuButton(bar, "PopulateButton", "Populate", "Import folder", populate,
+                  style()->standardIcon(QStyle::SP_DialogOpenButton));
+    auto* view = new QMenu(this);
+    view->setObjectName("ViewMenu");
+    view->addAction(action("ViewDoc"));
+    view->addAction(action("Summaryinfo"));
+    view->addSeparator();
+    view->addAction(action("WriteSummaryInfo"));
+    addMenuButton(bar, "ViewButton", "View", "View document with associated program", view,
+                  style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    bar->addAction(action("EditDocProp"));
+    bar->addAction(action("DeleteDoc"));
+    layout->addWidget(bar);
+
+    auto* subFolders = new QCheckBox("Files in sub-folders");
+    subFolders->setObjectName("ShowSubFoldersCheck");
+    layout->addWidget(subFolders);
+    layout->addSpacing(8);
+
+    // The quick filter: "Field", "Condition", "Search value" with its "Filter" button and a second
+    // button ("Date" or "Calc") shown for some fields.
+    m_filterStrip = new QWidget;
+    m_filterStrip->setObjectName("QuickFilter");
+    auto* filter = new QHBoxLayout(m_filterStrip);
+    filter->setContentsMargins(0, 0, 0, 0);
+    filter->setSpacing(4);
+    auto* fieldLabel = new QLabel("Field");
+    auto* field = new QComboBox;
+    field->setObjectName("FilterField");
+    field->setMinimumContentsLength(10);
+    field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    fieldLabel->setBuddy(field);
+    auto* conditionLabel = new QLabel("Condition");
+    auto* condition = new QComboBox;
+    condition->setObjectName("FilterCondition");
+    condition->setMinimumContentsLength(14);
+    condition->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    conditionLabel->setBuddy(condition);
+    auto* valueLabel = new QLabel("Search value");
+    valueLabel->setObjectName("SearchValueLabel");
+    auto* value = new QLineEdit;
+    value->setObjectName("FilterValue");
+    value->setMinimumWidth(120);
+    valueLabel->setBuddy(value);
+    auto* filterButton = new QToolButton;
+    filterButton->setObjectName("FilterButton");
+    filterButton->setText("Filter");
+    filterButton->setCheckable(true);
+    auto* valueButton = new QToolButton;
+    valueButton->setObjectName("FilterValueButton");
+    valueButton->hide();
+    filter->addWidget(fieldLabel);
+    filter->addWidget(field);
+    filter->addWidget(conditionLabel);
+    filter->addWidget(condition);
+    filter->addWidget(valueLabel);
+    filter->addWidget(value, 1);
+    filter->addWidget(filterButton);
+    filter->addWidget(valueButton);
+    layout->addWidget(m_filterStrip, 1);
+    return strip;
+}
+
+void MainWindow::buildRightPane(QSplitter* splitter)
+{
+    auto* vertical = new QSplitter(Qt::Vertical, splitter);
+    vertical->setObjectName("RightPanel");
+    vertical->setChildrenCollapsible(false);
+
+    m_pageControl = new QTabWidget(vertical);
+    m_pageControl->setObjectName("PageControl1");
+    m_folderInfoPage = buildFolderInfoPage();
+    m_pageControl->addTab(m_folderInfoPage, "Folder Info");
+    auto* metadataPage = new QWidget;
+    metadataPage->setObjectName("MetadataPage");
+    auto* metadataLayout = new QVBoxLayout(metadataPage);
+    metadataLayout->setContentsMargins(0, 0, 0, 0);
+    m_htmlViewer = new HtmlView(metadataPage);
+    m_htmlViewer->setObjectName("HTMLViewer1");
+    metadataLayout->addWidget(m_htmlViewer);
+    m_pageControl->addTab(metadataPage, "Extended Metadata ");
+    setMetadataPageVisible(false);
+
+    auto* lower = new QWidget(vertical);
+    lower->setObjectName("DocumentPanel");
+    auto* lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(4, 0, 4, 0);
+    lowerLayout->setSpacing(2);
+    m_commandStrip = buildCommandStrip();
+    lowerLayout->addWidget(m_commandStrip);
+
+    m_docTree = new QTreeView(lower);
+    m_docTree->setObjectName("DocTree1");
+    m_docTree->setRootIsDecorated(false);
+    m_docTree->setUniformRowHeights(true);
+    m_docTree->setAlternatingRowColors(true);
+    m_docTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_docTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* docModel = new QStandardItemModel(0, 8, m_docTree);
+    docModel->setHorizontalHeaderLabels(
+        {"Sub-folders", "File name", "Doc type", "Title", "File date", "Time", "Size", "Status"});
+    m_docTree->setModel(docModel);
+    // Until the document list fills it: the columns shown by default.
+    m_docTree->setColumnHidden(0, true);
+    m_docTree->setColumnHidden(2, true);
+    m_docTree->setColumnHidden(7, true);
+    m_docTree->header()->resizeSection(1, 220);
+    m_docTree->header()->resizeSection(3, 320);
+    lowerLayout->addWidget(m_docTree, 1);
+
+    m_docListPopup = new QMenu(this);
+    m_docListPopup->setObjectName("DocListPopup");
+    auto* viewMenu = m_docListPopup->addMenu("View");
+    viewMenu->setObjectName("DocListViewMenu");
+    viewMenu->addAction(action("ViewDoc"));
+    viewMenu->addAction(action("Summaryinfo"));
+    viewMenu->addSeparator();
+    viewMenu->addAction(action("WriteSummaryInfo"));
+    m_docListPopup->addAction(action("EditDocProp"));
+    m_docListPopup->addSeparator();
+    m_docListPopup->addAction(action("CopyDocs"));
+    m_docListPopup->addAction(action("CutDocs"));
+    m_docListPopup->addAction(action("PasteDocs"));
+    m_docListPopup->addAction(action("DeleteDoc"));
+    m_docListPopup->addSeparator();
+    auto* send = m_docListPopup->addMenu("Send");
+    send->setObjectName("SendMenu");
+    send->addAction(action("SendToFolder"));
+    send->addAction(action("SendAsEmail"));
+    connect(m_docListPopup, &QMenu::aboutToShow, this, &MainWindow::refreshActions);
+    connect(m_docTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_docListPopup->popup(m_docTree->viewport()->mapToGlobal(pos)); });
+
+    vertical->setStretchFactor(0, 0);
+    vertical->setStretchFactor(1, 1);
+    vertical->setSizes({250, 600});
+}
+
+void MainWindow::setMetadataPageVisible(bool visible)
+{
+    m_pageControl->setTabVisible(1, visible);
+}
+
+// ---- status bar and hints -------------------------------------------------------------------------
+
+void MainWindow::buildStatusBar()
+{
+    auto* bar = statusBar();
+    bar->setObjectName("StatusBar1");
+    bar->setSizeGripEnabled(true);
+    const int widths[2] = {500, 300};
+    for (int i = 0; i < 3; ++i) {
+        m_panels[i] = new QLabel(bar);
+        m_panels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+        m_panels[i]->setFrameShape(QFrame::StyledPanel);
+        m_panels[i]->setFrameShadow(QFrame::Sunken);
+        if (i < 2) {
+            m_panels[i]->setFixedWidth(widths[i]);
+        }
+        bar->addWidget(m_panels[i], i < 2 ? 0 : 1);
+    }
+}
+
+QLabel* MainWindow::statusPanel(int index) const
+{
+    return index >= 0 && index < 3 ? m_panels[index] : nullptr;
+}
+
+QString MainWindow::hintText() const
+{
+    return statusBar()->currentMessage();
+}
+
+void MainWindow::showHint(const QString& hint)
+{
+    const QString line = qs(MainPresenter::hintLine(hint.toStdString()));
+    if (line.isEmpty()) {
+        statusBar()->clearMessage();
+    } else {
+        statusBar()->showMessage(line);
+    }
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        showHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+// ---- activation and life cycle --------------------------------------------------------------------
+
+bool MainWindow::activate()
+{
+    if (m_refused) {
+        return false;
+    }
+    if (m_presenter.activate()) {
+        return true;
+    }
+    m_refused = true;
+    // The splash stays on top of everything: it must not hide the message.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QSplashScreen*>(top)) {
+            top->close();
+        }
+    }
+    prompts().showMessage(MainPresenter::kRefusedMessage);
+    emit userRefused();
+    return false;
+}
+
+int MainWindow::execDialog(QDialog& dialog)
+{
+    const int result = dialog.exec();
+    activate();
+    return result;
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_activatedOnce) {
+        m_activatedOnce = true;
+        // The first activation runs once the window is up and the event loop turns.
+        QTimer::singleShot(0, this, [this] { activate(); });
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // A refused user ends the program without the close step: nothing is written.
+    if (!m_refused) {
+        runGuarded([this] { m_presenter.windowClosing(); });
+    }
+    event->accept();
+}
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized()) {
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 } // namespace kiv::gui

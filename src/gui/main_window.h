@@ -1,16 +1,118 @@
 #pragma once
 
+// The main window's frame: menus, tool bars, popup menus, the left pane (folder tool bar and folder
+// tree), the right pane (the "Folder Info" / "Extended Metadata " pages, the command strip with the
+// quick filter, the document list) and the three-panel status bar with the hint line. Its logic lives in
+// MainPresenter; this class only shows the presenter's state and raises its commands.
+
+#include "gui/main_presenter.h"
+
 #include <QMainWindow>
+#include <QMultiHash>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeView;
 
 namespace kiv::gui {
 
-// The application's main window.
+class HtmlView;
+
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
   public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // presenter must outlive the window. The window sets the handlers of "Exit", "Contents" and
+    // "About"; every other command keeps the handler its owner sets (or reports "Not available yet").
+    explicit MainWindow(MainPresenter& presenter, QWidget* parent = nullptr);
+
+    MainPresenter& presenter() { return m_presenter; }
+
+    // The first QAction of a command (objectName = the command's name); nullptr for an unknown name.
+    QAction* action(const QString& name) const;
+    // Every QAction bound to a command (a command may sit in a menu and on a tool bar under two captions).
+    QList<QAction*> actions(const QString& name) const;
+    // Runs a command as its menu item does: a failure is shown in an error box.
+    void runCommand(const QString& name);
+
+    // Runs a dialog of the main window modally, then the activation steps (a refused user ends the
+    // program). Returns the dialog's result. Every dialog opened from the main window goes through here.
+    int execDialog(QDialog& dialog);
+    // The activation steps; on a refusal shows "You have no rights to use the application" and emits
+    // userRefused(). Returns false when refused.
+    bool activate();
+    bool isRefused() const { return m_refused; }
+
+    // Brings the window to the front (a second start of the program asks for this).
+    void bringToFront();
+
+    // Widgets the folder tree, Folder Info page and document list fill in.
+    QTreeView* folderTree() const { return m_folderTree; }
+    QTreeView* docTree() const { return m_docTree; }
+    QTabWidget* pageControl() const { return m_pageControl; }
+    QWidget* folderInfoPage() const { return m_folderInfoPage; }
+    HtmlView* metadataViewer() const { return m_htmlViewer; }
+    // The "Extended Metadata " tab is shown only while a form is shown.
+    void setMetadataPageVisible(bool visible);
+    QMenu* folderTreePopup() const { return m_folderTreePopup; }
+    QMenu* docListPopup() const { return m_docListPopup; }
+    QWidget* commandStrip() const { return m_commandStrip; }
+    // Status bar panels 0, 1 and 2 (500 and 300 pixels wide, the last takes the rest).
+    QLabel* statusPanel(int index) const;
+    // The status bar's text while a hint is shown, empty otherwise.
+    QString hintText() const;
+
+  signals:
+    // The activation refused the user: the program must end without writing the settings.
+    void userRefused();
+
+  protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void createActions();
+    QAction* addCommandAction(const QString& name, const QString& captionOverride = {});
+    QToolButton* addMenuButton(QToolBar* bar, const QString& name, const QString& text, const QString& hint,
+                               QMenu* menu, const QIcon& icon);
+    void buildMenus();
+    void buildLeftPane(QSplitter* splitter);
+    void buildRightPane(QSplitter* splitter);
+    QWidget* buildFolderInfoPage();
+    QWidget* buildCommandStrip();
+    void buildStatusBar();
+    void refreshActions();
+    void showHint(const QString& hint);
+
+    MainPresenter& m_presenter;
+    QMultiHash<QString, QAction*> m_actions;
+    bool m_refused = false;
+    bool m_activatedOnce = false;
+
+    QTreeView* m_folderTree = nullptr;
+    QTreeView* m_docTree = nullptr;
+    QTabWidget* m_pageControl = nullptr;
+    QWidget* m_folderInfoPage = nullptr;
+    HtmlView* m_htmlViewer = nullptr;
+    QComboBox* m_parentFoldersEdit = nullptr;
+    QComboBox* m_folderEdit = nullptr;
+    QWidget* m_commandStrip = nullptr;
+    QWidget* m_filterStrip = nullptr;
+    QMenu* m_folderTreePopup = nullptr;
+    QMenu* m_docListPopup = nullptr;
+    QLabel* m_panels[3] = {nullptr, nullptr, nullptr};
 };
 
 } // namespace kiv::gui

@@ -1,0 +1,108 @@
+#include "gui/help_window.h"
+
+#include "util/help.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QShortcut>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QToolBar>
+
+namespace kiv::gui {
+
+HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName("HelpWindow");
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    m_browser = new QTextBrowser(this);
+    m_browser->setObjectName("helpBrowser");
+    m_browser->setOpenExternalLinks(false);
+    m_browser->setOpenLinks(true);
+    setCentralWidget(m_browser);
+
+    auto* bar = addToolBar("Help");
+    bar->setObjectName("helpToolBar");
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* contents = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), "Contents");
+    contents->setObjectName("helpContents");
+    auto* back = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), "Back");
+    back->setObjectName("helpBack");
+    back->setShortcut(QKeySequence::Back);
+    auto* forward = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), "Forward");
+    forward->setObjectName("helpForward");
+    forward->setShortcut(QKeySequence::Forward);
+    back->setEnabled(false);
+    forward->setEnabled(false);
+
+    connect(contents, &QAction::triggered, this, [this] { showContext(help::Contents); });
+    connect(back, &QAction::triggered, m_browser, &QTextBrowser::backward);
+    connect(forward, &QAction::triggered, m_browser, &QTextBrowser::forward);
+    connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::updateTitle);
+    resize(820, 640);
+    updateTitle();
+}
+
+void HelpWindow::showContext(int context)
+{
+    // The guide's style sheet: the browser does not load <link> style sheets itself.
+    if (m_browser->document()->defaultStyleSheet().isEmpty()) {
+        QFile css(QDir(QString::fromStdString(help::helpDirectory())).filePath("help.css"));
+        if (css.open(QIODevice::ReadOnly)) {
+            m_browser->document()->setDefaultStyleSheet(QString::fromUtf8(css.readAll()));
+        }
+    }
+    const QString path = QString::fromStdString(help::pagePathFor(context));
+    if (!QFileInfo::exists(path)) {
+        m_browser->setHtml(QString("<h1>Help page not found</h1><p>The user guide page <code>%1</code> is missing. "
+                                   "The user guide is installed with the program in share/wynkiv/help.</p>")
+                               .arg(path.toHtmlEscaped()));
+        updateTitle();
+        return;
+    }
+    m_browser->setSource(QUrl::fromLocalFile(path));
+}
+
+QUrl HelpWindow::currentPage() const
+{
+    return m_browser->source();
+}
+
+void HelpWindow::updateTitle()
+{
+    const QString title = m_browser->documentTitle();
+    setWindowTitle(title.isEmpty() ? QString("WynKiv Help") : "WynKiv Help - " + title);
+}
+
+HelpWindow* HelpWindow::showHelp(int context)
+{
+    static QPointer<HelpWindow> window;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!window) {
+        window = new HelpWindow(modal);
+    } else if (modal && window->parentWidget() != modal) {
+        window->setParent(modal, Qt::Window);
+    }
+    window->showContext(context);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void installHelpKey(QWidget* window, int context)
+{
+    auto* shortcut = new QShortcut(QKeySequence::HelpContents, window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, window, [context] { HelpWindow::showHelp(context); });
+}
+
+} // namespace kiv::gui

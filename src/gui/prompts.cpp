@@ -1,0 +1,202 @@
+#include "gui/prompts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace kiv::gui {
+
+Prompts& prompts()
+{
+    static Prompts instance;
+    return instance;
+}
+
+namespace {
+
+QWidget* ownerWindow()
+{
+    if (QWidget* w = QApplication::activeModalWidget()) {
+        return w;
+    }
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+void Prompts::setScripted(bool scripted)
+{
+    m_scripted = scripted;
+    m_queue.clear();
+    m_record.clear();
+}
+
+void Prompts::queueAnswer(Answer answer)
+{
+    m_queue.push_back({false, answer, {}});
+}
+
+void Prompts::queueChoice(const QStringList& paths)
+{
+    m_queue.push_back({true, Answer::Ok, paths});
+}
+
+void Prompts::queueCancel()
+{
+    m_queue.push_back({true, Answer::Cancel, {}});
+}
+
+QStringList Prompts::askedTexts() const
+{
+    QStringList texts;
+    for (const auto& r : m_record) {
+        texts << r.text;
+    }
+    return texts;
+}
+
+std::optional<Prompts::Queued> Prompts::takeAnswer(PromptKind kind, const QString& title, const QString& text,
+                                                   bool wantChoice)
+{
+    m_record.push_back({kind, title, text, false});
+    if (m_queue.empty() || m_queue.front().isChoice != wantChoice) {
+        return std::nullopt;
+    }
+    Queued q = m_queue.front();
+    m_queue.pop_front();
+    m_record.back().answered = true;
+    return q;
+}
+
+Answer Prompts::ask(PromptKind kind, const QString& question, const QString& title)
+{
+    if (m_scripted) {
+        auto q = takeAnswer(kind, title, question, false);
+        if (!q) {
+            return Answer::No;
+        }
+        if (q->answer == Answer::All && kind != PromptKind::YesNoAll) {
+            m_record.back().answered = false;
+            return Answer::No;
+        }
+        return q->answer;
+    }
+    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No, ownerWindow());
+    if (kind == PromptKind::YesNoAll) {
+        box.addButton(QMessageBox::YesToAll);
+        box.button(QMessageBox::YesToAll)->setText("All");
+    }
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::YesToAll:
+        return Answer::All;
+    default:
+        return Answer::No;
+    }
+}
+
+Answer Prompts::askYesNo(const QString& question, const QString& title)
+{
+    return ask(PromptKind::YesNo, question, title);
+}
+
+Answer Prompts::askYesNoAll(const QString& question, const QString& title)
+{
+    return ask(PromptKind::YesNoAll, question, title);
+}
+
+void Prompts::showMessage(const QString& text, const QString& title)
+{
+    if (m_scripted) {
+        takeAnswer(PromptKind::Message, title, text, false);
+        return;
+    }
+    QMessageBox::information(ownerWindow(), title, text);
+}
+
+void Prompts::showError(const QString& text, const QString& title)
+{
+    if (m_scripted) {
+        takeAnswer(PromptKind::Error, title, text, false);
+        return;
+    }
+    QMessageBox::critical(ownerWindow(), title, text);
+}
+
+std::optional<QString> Prompts::chooseFolder(const QString& start, const QString& title)
+{
+    if (m_scripted) {
+        auto q = takeAnswer(PromptKind::ChooseFolder, title, title, true);
+        if (!q || q->answer != Answer::Ok || q->paths.isEmpty()) {
+            return std::nullopt;
+        }
+        return q->paths.first();
+    }
+    const QString dir = QFileDialog::getExistingDirectory(ownerWindow(), title, start);
+    if (dir.isEmpty()) {
+        return std::nullopt;
+    }
+    return dir;
+}
+
+std::optional<QString> Prompts::chooseOpenFile(const QString& title, const QString& start, const QString& filter)
+{
+    if (m_scripted) {
+        auto q = takeAnswer(PromptKind::OpenFile, title, title, true);
+        if (!q || q->answer != Answer::Ok || q->paths.isEmpty()) {
+            return std::nullopt;
+        }
+        return q->paths.first();
+    }
+    const QString file = QFileDialog::getOpenFileName(ownerWindow(), title, start, filter);
+    if (file.isEmpty()) {
+        return std::nullopt;
+    }
+    return file;
+}
+
+std::optional<QStringList> Prompts::chooseOpenFiles(const QString& title, const QString& start, const QString& filter)
+{
+    if (m_scripted) {
+        auto q = takeAnswer(PromptKind::OpenFiles, title, title, true);
+        if (!q || q->answer != Answer::Ok || q->paths.isEmpty()) {
+            return std::nullopt;
+        }
+        return q->paths;
+    }
+    const QStringList files = QFileDialog::getOpenFileNames(ownerWindow(), title, start, filter);
+    if (files.isEmpty()) {
+        return std::nullopt;
+    }
+    return files;
+}
+
+std::optional<QString> Prompts::chooseSaveFile(const QString& title, const QString& start, const QString& filter,
+                                               const QString& defaultSuffix)
+{
+    if (m_scripted) {
+        auto q = takeAnswer(PromptKind::SaveFile, title, title, true);
+        if (!q || q->answer != Answer::Ok || q->paths.isEmpty()) {
+            return std::nullopt;
+        }
+        return q->paths.first();
+    }
+    QFileDialog dialog(ownerWindow(), title, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The caller asks its own overwrite question where its rules have one.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!defaultSuffix.isEmpty()) {
+        dialog.setDefaultSuffix(defaultSuffix);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().first();
+}
+
+} // namespace kiv::gui
