@@ -59,6 +59,8 @@ bool idAttributeBefore(std::string_view form, size_t pos)
     return false;
 }
 
+void setControlsForPath(std::string& form, std::string_view path, const std::string& v, int row, int column);
+
 bool hasDifferentNeighbour(const XmlNode& node)
 {
     const std::string name = node.name();
@@ -193,18 +195,20 @@ RepeatIndex repeatIndices(const XmlDocument& doc, const XmlNode& node)
         found = true;
     }
     if (parent) {
+        // What decides between row and column does not change from one preceding sibling of the
+        // parent to the next: count them, then decide once.
         const std::string pname = parent.name();
+        int parentRepeats = 0;
         for (XmlNode s = parent.previousSibling(); s && s.name() == pname; s = s.previousSibling()) {
-            if (hasDifferentNeighbour(node)) {
+            ++parentRepeats;
+        }
+        if (parentRepeats > 0) {
+            if (hasDifferentNeighbour(node) || isRepeatedPath(doc, node)) {
                 if (!found) {
-                    ++ri.row;
-                }
-            } else if (isRepeatedPath(doc, node)) {
-                if (!found) {
-                    ++ri.row;
+                    ri.row += parentRepeats;
                 }
             } else {
-                ++ri.column;
+                ri.column += parentRepeats;
             }
         }
     }
@@ -213,11 +217,33 @@ RepeatIndex repeatIndices(const XmlDocument& doc, const XmlNode& node)
 
 std::string htmlParagraphsToText(std::string_view value)
 {
-    std::string s = str::replaceAllText("<p>\r\n", "\r\n\r\n", value);
-    s = str::replaceAllText("<p>", "\r\n\r\n", s);
-    s = str::replaceAllText("<br>\r\n", "\r\n", s);
-    s = str::replaceAllText("<br>", "\r\n", s);
-    return s;
+    std::string out;
+    out.reserve(value.size());
+    size_t i = 0;
+    while (i < value.size()) {
+        size_t len = 0;
+        const char* text = nullptr;
+        if (str::posTextFrom("<p>", value.substr(i, 3)) == 1) {
+            len = 3;
+            text = "\r\n\r\n";
+        } else if (str::posTextFrom("<br>", value.substr(i, 4)) == 1) {
+            len = 4;
+            text = "\r\n";
+        }
+        if (!text) {
+            out += value[i++];
+            continue;
+        }
+        out += text;
+        i += len;
+        // The line break written after the markup (the parser may have made CR LF a LF).
+        if (value.substr(i, 2) == "\r\n") {
+            i += 2;
+        } else if (i < value.size() && value[i] == '\n') {
+            ++i;
+        }
+    }
+    return out;
 }
 
 void fillNode(std::string& form, const XmlDocument& doc, const XmlNode& node, int row, int column)
@@ -227,7 +253,9 @@ void fillNode(std::string& form, const XmlDocument& doc, const XmlNode& node, in
         setFieldValue(form, nodePath(node.parent()), node.text(), row, column);
         break;
     case XmlNode::Type::CData:
-        setFieldValue(form, nodePath(node.parent()), htmlParagraphsToText(node.text()), row, column);
+        // A CDATA section holds markup as it is: its paragraphs become text again and its line
+        // breaks stay (the unescaping of setFieldValue is for escaped markup only).
+        setControlsForPath(form, nodePath(node.parent()), htmlParagraphsToText(node.text()), row, column);
         break;
     case XmlNode::Type::Element: {
         RepeatIndex ri = repeatIndices(doc, node);
@@ -285,6 +313,13 @@ void setFieldValue(std::string& form, std::string_view path, std::string_view va
         s = str::replaceAllText("&lt;br/&gt;", "\r\n", s);
         v = str::trimBlanks(s);
     }
+    setControlsForPath(form, path, v, row, column);
+}
+
+namespace {
+
+void setControlsForPath(std::string& form, std::string_view path, const std::string& v, int row, int column)
+{
     const std::string p(path);
     if (!containsText(form, p)) {
         return;
@@ -321,6 +356,8 @@ void setFieldValue(std::string& form, std::string_view path, std::string_view va
     }
     set(pos);
 }
+
+} // namespace
 
 size_t findControlById(std::string_view id, std::string_view form)
 {

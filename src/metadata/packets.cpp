@@ -300,13 +300,15 @@ bool RepeatedNameTracker::isRepeatedName(std::string_view name, size_t lineIndex
     if (!m_lastRepeatedName.empty() && m_lastRepeatedName != name) {
         return false;
     }
-    bool yes = false;
-    for (size_t j = 0; j < lineIndex && j < lines.size(); ++j) {
-        if (nameOf(lines[j]) == name) {
-            yes = true;
-            break;
-        }
+    if (m_lines != &lines || lineIndex < m_scanned) {
+        m_lines = &lines;
+        m_seen.clear();
+        m_scanned = 0;
     }
+    for (; m_scanned < lineIndex && m_scanned < lines.size(); ++m_scanned) {
+        m_seen.emplace(nameOf(lines[m_scanned]));
+    }
+    const bool yes = m_seen.count(std::string(name)) > 0;
     if (yes) {
         m_lastRepeatedName = std::string(name);
         if (name != previousName) {

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace kiv::metadata {
@@ -72,6 +73,10 @@ class RepeatedNameTracker
   private:
     std::string m_lastRepeatedName;
     std::string m_groupPrefix;
+    // The names of lines[0..m_scanned), grown as the build moves down the lines.
+    std::unordered_set<std::string> m_seen;
+    size_t m_scanned = 0;
+    const FormData* m_lines = nullptr;
 };
 
 // Multi-line text as HTML paragraphs: a trimmed value with CR LF becomes, for an element "P",

@@ -17,11 +17,20 @@ class XmlErrorCapture
 
     // The collected messages, blanks compressed.
     std::string text() const;
+    // The first structured error reported, if any: message (trimmed), line and column.
+    bool hasFirstError() const { return m_hasFirst; }
+    const std::string& firstMessage() const { return m_firstMessage; }
+    int firstLine() const { return m_firstLine; }
+    int firstColumn() const { return m_firstColumn; }
 
   private:
     static void onGeneric(void* ctx, const char* msg, ...);
 
     std::string m_text;
+    bool m_hasFirst = false;
+    std::string m_firstMessage;
+    int m_firstLine = 0;
+    int m_firstColumn = 0;
     void* m_oldStructured = nullptr;
     void* m_oldStructuredCtx = nullptr;
     void* m_oldGeneric = nullptr;

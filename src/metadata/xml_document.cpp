@@ -485,6 +485,12 @@ XmlErrorCapture::XmlErrorCapture()
     m_oldXsltCtx = xsltGenericErrorContext;
     xmlSetStructuredErrorFunc(this, [](void* ctx, xmlErrorPtr e) {
         auto* self = static_cast<XmlErrorCapture*>(ctx);
+        if (e && e->message && !self->m_hasFirst && e->level >= XML_ERR_ERROR) {
+            self->m_hasFirst = true;
+            self->m_firstMessage = str::trimBlanks(e->message);
+            self->m_firstLine = e->line;
+            self->m_firstColumn = e->int2;
+        }
         if (e && e->message && self->m_text.size() < 4096) {
             if (!self->m_text.empty()) {
                 self->m_text += ' ';
@@ -790,7 +796,12 @@ bool XmlDocument::loadXml(std::string_view text)
     bool ok = doc != nullptr && ctxt->wellFormed && ctxt->nsWellFormed && xmlDocGetRootElement(doc) != nullptr;
     if (!ok) {
         xmlErrorPtr e = xmlCtxtGetLastError(ctxt);
-        if (e && e->message) {
+        if (capture.hasFirstError()) {
+            // The first error is the one that stopped the document; later ones follow from it.
+            m_parseError.reason = capture.firstMessage();
+            m_parseError.line = capture.firstLine();
+            m_parseError.column = capture.firstColumn();
+        } else if (e && e->message) {
             m_parseError.reason = str::trimBlanks(e->message);
             m_parseError.line = e->line;
             m_parseError.column = e->int2;

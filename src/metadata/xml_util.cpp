@@ -442,7 +442,8 @@ std::string joinShortLines(std::string_view text)
     bool skipNext = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = lines[i];
-        if (i == 0 || skipNext) {
+        // The first line never serves as a previous line, and the line after a join stays.
+        if (i <= 1 || skipNext) {
             skipNext = false;
             kept.emplace_back(line);
             continue;
