@@ -362,6 +362,9 @@ std::string evaluateValueTemplate(const XmlDocument& data, std::string_view temp
         } else if (contains(expr, "(") && contains(expr, ")")) {
             value = evaluateXPathText(data, expr);
         } else {
+            // Node selection puts its first entry into the arithmetic text itself; with no node the
+            // braced part stays there (and the arithmetic fails).
+            replacedInArith = true;
             std::vector<XmlNode> nodes = data.selectNodes(expr);
             for (const XmlNode& node : nodes) {
                 // Text as the DOM reports it for a document without preserved white space: trimmed.
@@ -377,7 +380,6 @@ std::string evaluateValueTemplate(const XmlDocument& data, std::string_view temp
                 value += "\"" + text + "\"";
                 value = str::replaceAll("\"\"", "", value);
                 arith = str::replaceAll(placeholder, value, arith);
-                replacedInArith = true;
             }
         }
         if (!replacedInArith) {
