@@ -3,6 +3,7 @@
 // line ends as the operations produce them); failures go to stderr with a non-zero exit.
 
 #include "cli/registry.h"
+#include "cli/xml_input.h"
 #include "metadata/definition.h"
 #include "metadata/forms.h"
 #include "metadata/packets.h"
@@ -12,11 +13,8 @@
 #include "util/error.h"
 #include "util/strings.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace kiv::cli {
 
@@ -24,48 +22,18 @@ namespace {
 
 using namespace kiv::metadata;
 
-// Keeps the first parse error and answers No to the save question; the command then fails with
-// the error's message.
-class CollectingXmlErrorReporter : public XmlErrorReporter
-{
-  public:
-    void showError(const std::string& message) override
-    {
-        if (m_message.empty()) {
-            m_message = str::replaceAll("\r\n", "\n", message);
-        }
-    }
-    std::string askSaveFile(const std::string&) override { return {}; }
-    const std::string& message() const { return m_message; }
-
-  private:
-    std::string m_message;
-};
-
-// Runs fn with the collecting reporter in place and fails when a text did not parse.
+// Runs fn with parse errors collected and fails when a text did not parse.
 template <typename Fn> auto withXmlErrors(Fn fn)
 {
-    CollectingXmlErrorReporter reporter;
-    ScopedXmlErrorReporter scope(&reporter);
+    XmlErrorCollector errors;
     auto result = fn();
-    if (!reporter.message().empty()) {
-        throw Error(reporter.message());
-    }
+    errors.check();
     return result;
 }
 
 std::string readInput(const std::string& path)
 {
-    if (path == "-") {
-        return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw Error("Cannot read the file \"" + path + "\"");
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return readInputFile(path);
 }
 
 void writeOutput(const std::string& s)
