@@ -578,6 +578,24 @@ int64_t Catalogue::recordCount(Table table) const
     return q.integer(0);
 }
 
+void Catalogue::verifyWordIndex() const
+{
+    for (const char* fts : {detail::kFolderWords, detail::kDocumentWords}) {
+        try {
+            m_impl->db->exec(fmt::format(R"(INSERT INTO "{0}" ("{0}", rank) VALUES ('integrity-check', 1))", fts));
+        } catch (const Error& e) {
+            throw Error(fmt::format("The word index {} does not match its table: {}", fts, e.what()));
+        }
+    }
+}
+
+void Catalogue::rebuildWordIndex()
+{
+    for (const char* fts : {detail::kFolderWords, detail::kDocumentWords}) {
+        m_impl->db->exec(fmt::format(R"(INSERT INTO "{0}" ("{0}") VALUES ('rebuild'))", fts));
+    }
+}
+
 // --- DriveMap ----------------------------------------------------------------------------
 
 std::optional<DriveMapRecord> Catalogue::findDriveMap(const std::string& name) const

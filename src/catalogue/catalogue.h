@@ -82,6 +82,11 @@ class Catalogue
     bool tableExists(Table table) const;
     // Number of records of a table. Throws when FolderCfg, DocCfg or FileExt is missing.
     int64_t recordCount(Table table) const;
+    // Checks that the word indexes of Folders and Documents hold exactly the words of the stored
+    // records; throws kiv::Error naming the index otherwise.
+    void verifyWordIndex() const;
+    // Rebuilds both word indexes from the stored records.
+    void rebuildWordIndex();
 
     // --- DriveMap -------------------------------------------------------------------------
     std::optional<DriveMapRecord> findDriveMap(const std::string& name) const;
