@@ -53,6 +53,10 @@ class Catalogue
     // The schema version of the file.
     int schemaVersion() const;
 
+    // Appends an entry to today's activity log of the catalogue directory (logActivity of
+    // activity_log.h). Throws kiv::Error when the log file cannot be written.
+    void logActivity(const std::string& text) const;
+
     // --- Transactions -------------------------------------------------------------------
     // Starts a transaction; starting a second one while one is active throws.
     void beginTransaction();
