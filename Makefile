@@ -3,6 +3,11 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CATALOGUE ?=
+
+# Clean clones in other folders share one compiler cache: paths are hashed relative to the checkout.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+export CCACHE_MAXSIZE ?= 5G
 PREFIX ?= $(HOME)/.local
 
 .PHONY: all deps configure build run test bench format clean install
