@@ -481,6 +481,42 @@ SummaryInfo readSummaryInfo(const std::string& path)
     return info;
 }
 
+SummaryInfo readAttributeSummary(int fd)
+{
+    SummaryInfo info;
+    char names[1024];
+    ssize_t len = ::flistxattr(fd, names, sizeof names);
+    if (len == 0 || (len < 0 && errno != ERANGE)) {
+        return info;
+    }
+    std::string_view present = len > 0 ? std::string_view(names, static_cast<size_t>(len)) : std::string_view();
+    const std::array<std::string*, 5> targets = {&info.title, &info.subject, &info.author, &info.keywords,
+                                                 &info.comments};
+    for (size_t i = 0; i < kXattrProperties.size(); ++i) {
+        const char* attr = kXattrProperties[i].attr;
+        if (len > 0 && present.find(std::string_view(attr, std::strlen(attr) + 1)) == std::string_view::npos) {
+            continue;
+        }
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ssize_t vlen = ::fgetxattr(fd, attr, nullptr, 0);
+            if (vlen < 0) {
+                break;
+            }
+            std::string value(static_cast<size_t>(vlen), '\0');
+            vlen = ::fgetxattr(fd, attr, value.data(), value.size());
+            if (vlen >= 0) {
+                value.resize(static_cast<size_t>(vlen));
+                *targets[i] = std::move(value);
+                break;
+            }
+            if (errno != ERANGE) {
+                break;
+            }
+        }
+    }
+    return info;
+}
+
 std::optional<PropertyList> summaryToShow(const std::string& path)
 {
     if (!isRegularFile(path) || (!isCompoundDocument(path) && !supportsUserXattrs(path))) {

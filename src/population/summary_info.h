@@ -84,6 +84,10 @@ struct SummaryInfo
 // set, else (when the file exists) its extended attributes. Throws like readSummaryProperties.
 SummaryInfo readSummaryInfo(const std::string& path);
 
+// The five texts of a file that is not a compound document, from the user extended attributes
+// of an open descriptor (one flistxattr call when the file has none). Never throws.
+SummaryInfo readAttributeSummary(int fd);
+
 // ---- showing and writing for one file ----
 
 // The summary information shown for a file, in the file's order; nullopt when the file does not
