@@ -105,7 +105,7 @@ AddFileResult addFileToDocTbl(catalogue::Catalogue& catalogue, const std::string
     RecordPlan plan = planRecord(stamp, fileSize, fileDate);
     DocumentMetadata metadata;
     if (plan == RecordPlan::Refresh || plan == RecordPlan::Insert) {
-        ExtractOutcome outcome = extractForRecord(path, settings.retrieveXmp);
+        ExtractOutcome outcome = extractForRecord(path, settings.retrieveXmp, fileSize);
         if (outcome.read == FileRead::Vanished) {
             result.change = RecordChange::Vanished;
             return result;

@@ -68,12 +68,10 @@ DocumentMetadata extractDocumentMetadata(const std::string& path, bool retrieveX
     return m;
 }
 
-ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp)
+ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64_t listedSize)
 {
     ExtractOutcome out;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        int err = errno;
+    auto failed = [&](int err) {
         if (err == ENOENT || err == ENOTDIR) {
             out.read = FileRead::Vanished;
         } else {
@@ -81,6 +79,20 @@ ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp)
             out.message = fmt::format("Cannot read file {}: {}", path, std::strerror(err));
         }
         return out;
+    };
+    const bool pdfXmp = retrieveXmp && str::sameTextStr(fileExtension(path), ".pdf");
+    if (listedSize >= 0 && listedSize < kCompoundHeaderSize && !pdfXmp) {
+        // Too small to be a compound document: only the extended attributes can hold anything.
+        SummaryInfo summary;
+        if (int err = readAttributeSummary(path, -1, summary)) {
+            return failed(err);
+        }
+        takeSummary(std::move(summary), out.metadata);
+        return out;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return failed(errno);
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -90,14 +102,21 @@ ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp)
     }
     bool compound = st.st_size >= kCompoundHeaderSize && hasCompoundSignature(fd);
     if (!compound) {
-        takeSummary(readAttributeSummary(fd), out.metadata);
+        SummaryInfo summary;
+        int err = readAttributeSummary(path, fd, summary);
+        ::close(fd);
+        if (err) {
+            return failed(err);
+        }
+        takeSummary(std::move(summary), out.metadata);
+    } else {
+        ::close(fd);
     }
-    ::close(fd);
     try {
         if (compound) {
             takeSummary(readSummaryInfo(path), out.metadata);
         }
-        if (retrieveXmp && str::sameTextStr(fileExtension(path), ".pdf")) {
+        if (pdfXmp) {
             applyXmp(path, out.metadata);
         }
     } catch (const std::exception& e) {

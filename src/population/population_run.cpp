@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <fmt/format.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -68,6 +69,45 @@ std::string normaliseFolderPath(std::string_view text)
     return s.substr(b, e - b + 1);
 }
 
+// Files read together by one worker job: reading a small file takes a few system calls, less
+// than handing one job to a thread.
+constexpr size_t kReadBatchSize = 32;
+
+struct ReadBatch
+{
+    std::vector<std::pair<std::string, int64_t>> files; // path, listed size
+    bool retrieveXmp = false;
+    std::future<std::vector<ExtractOutcome>> future;
+    std::vector<ExtractOutcome> outcomes;
+    bool submitted = false;
+    bool collected = false;
+
+    void submit(WorkPool& pool)
+    {
+        submitted = true;
+        future = pool.submit([files = files, xmp = retrieveXmp] {
+            std::vector<ExtractOutcome> out;
+            out.reserve(files.size());
+            for (const auto& [path, size] : files) {
+                out.push_back(extractForRecord(path, xmp, size));
+            }
+            return out;
+        });
+    }
+
+    ExtractOutcome take(WorkPool& pool, size_t index)
+    {
+        if (!submitted) {
+            submit(pool);
+        }
+        if (!collected) {
+            outcomes = future.get();
+            collected = true;
+        }
+        return std::move(outcomes[index]);
+    }
+};
+
 // One listing line on its way through the run.
 struct Pending
 {
@@ -75,12 +115,13 @@ struct Pending
     const FileFacts* entry = nullptr;
     catalogue::DocumentKey key; // Folder: driveMap, parentFolders and folder only
     RecordPlan plan = RecordPlan::Unchanged;
-    bool readHere = false; // read the file on the run's thread when the line is written
-    std::future<ExtractOutcome> extract;
+    std::shared_ptr<ReadBatch> batch; // where the file is read (Refresh and Insert)
+    size_t batchIndex = 0;
+    bool opensBatch = false; // the first line of its batch (counts the batch's job)
     bool wantThumbnail = false;
     std::future<std::optional<thumbnails::Thumbnail>> thumbnail;
 
-    size_t jobs() const { return (extract.valid() ? 1 : 0) + (thumbnail.valid() ? 1 : 0); }
+    size_t jobs() const { return (opensBatch ? 1 : 0) + (thumbnail.valid() ? 1 : 0); }
 };
 
 // The state shared by both modes: progress, abort, the look-ahead window and the readers.
@@ -325,13 +366,13 @@ void PopulationRun::populate(PopulationResult& result)
 
     EntryFilter filter(m_root, in.excludedExtensions);
     WorkPool pool(m_workerThreads);
-    const AddFileSettings settings{in.retrieveXmp, in.thumbnails};
     const bool thumbnailsOn = in.thumbnails.useThumbNails;
 
     // The stored File size and Filedate of the documents of the folder met last, read at once.
     std::string currentFolder;
     bool haveFolder = false;
     std::unordered_map<std::string, StoredStamp> stamps;
+    std::shared_ptr<ReadBatch> batch; // the batch being filled
 
     auto decide = [&](Pending& p) {
         const FileFacts& e = *p.entry;
@@ -371,10 +412,18 @@ void PopulationRun::populate(PopulationResult& result)
         auto it = stamps.find(foldedName(p.key.fileName));
         p.plan = planRecord(it == stamps.end() ? std::nullopt : std::optional<StoredStamp>(it->second), e.size, e.date);
         if (p.plan == RecordPlan::Refresh || p.plan == RecordPlan::Insert) {
-            if (in.retrieveXmp && str::sameTextStr(fileExtension(p.key.fileName), ".pdf")) {
-                p.extract = pool.submit([path = e.path, xmp = in.retrieveXmp] { return extractForRecord(path, xmp); });
-            } else {
-                p.readHere = true;
+            if (!batch || batch->submitted) {
+                batch = std::make_shared<ReadBatch>();
+                batch->retrieveXmp = in.retrieveXmp;
+                p.opensBatch = true;
+            }
+            p.batch = batch;
+            p.batchIndex = batch->files.size();
+            batch->files.emplace_back(e.path, e.size);
+            // A PDF whose packet is read is slow enough to go alone.
+            bool slow = in.retrieveXmp && str::sameTextStr(fileExtension(p.key.fileName), ".pdf");
+            if (slow || batch->files.size() >= kReadBatchSize) {
+                batch->submit(pool);
             }
         }
         if (thumbnailsOn && thumbnails::isThumbnailFile(p.key.fileName) &&
@@ -396,7 +445,7 @@ void PopulationRun::populate(PopulationResult& result)
         }
         DocumentMetadata metadata;
         if (p.plan == RecordPlan::Refresh || p.plan == RecordPlan::Insert) {
-            ExtractOutcome outcome = p.readHere ? extractForRecord(e.path, settings.retrieveXmp) : p.extract.get();
+            ExtractOutcome outcome = p.batch->take(pool, p.batchIndex);
             if (outcome.read == FileRead::Vanished) {
                 ++stats.vanished;
                 return;

@@ -481,13 +481,21 @@ SummaryInfo readSummaryInfo(const std::string& path)
     return info;
 }
 
-SummaryInfo readAttributeSummary(int fd)
+int readAttributeSummary(const std::string& path, int fd, SummaryInfo& info)
 {
-    SummaryInfo info;
+    auto list = [&](char* buf, size_t size) {
+        return fd >= 0 ? ::flistxattr(fd, buf, size) : ::listxattr(path.c_str(), buf, size);
+    };
+    auto get = [&](const char* name, void* buf, size_t size) {
+        return fd >= 0 ? ::fgetxattr(fd, name, buf, size) : ::getxattr(path.c_str(), name, buf, size);
+    };
     char names[1024];
-    ssize_t len = ::flistxattr(fd, names, sizeof names);
-    if (len == 0 || (len < 0 && errno != ERANGE)) {
-        return info;
+    ssize_t len = list(names, sizeof names);
+    if (len == 0) {
+        return 0;
+    }
+    if (len < 0 && errno != ERANGE) {
+        return errno == ENOENT || errno == ENOTDIR || errno == EACCES ? errno : 0;
     }
     std::string_view present = len > 0 ? std::string_view(names, static_cast<size_t>(len)) : std::string_view();
     const std::array<std::string*, 5> targets = {&info.title, &info.subject, &info.author, &info.keywords,
@@ -498,12 +506,15 @@ SummaryInfo readAttributeSummary(int fd)
             continue;
         }
         for (int attempt = 0; attempt < 3; ++attempt) {
-            ssize_t vlen = ::fgetxattr(fd, attr, nullptr, 0);
+            ssize_t vlen = get(attr, nullptr, 0);
             if (vlen < 0) {
+                if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) {
+                    return errno;
+                }
                 break;
             }
             std::string value(static_cast<size_t>(vlen), '\0');
-            vlen = ::fgetxattr(fd, attr, value.data(), value.size());
+            vlen = get(attr, value.data(), value.size());
             if (vlen >= 0) {
                 value.resize(static_cast<size_t>(vlen));
                 *targets[i] = std::move(value);
@@ -514,7 +525,7 @@ SummaryInfo readAttributeSummary(int fd)
             }
         }
     }
-    return info;
+    return 0;
 }
 
 std::optional<PropertyList> summaryToShow(const std::string& path)
