@@ -281,7 +281,7 @@ void importSources(const GlobalOptions& options, const ImportArgs& a)
             checkRunStatus(r);
         }
     }
-    Table t{{"Copied", "Not replaced", "Skipped", "Source files deleted", "Documents added"}, {}};
+    Table t{{"Copied", "Not replaced", "Skipped", "Source files deleted", "Records added or refreshed"}, {}};
     t.add({std::to_string(copied), std::to_string(declined), std::to_string(skipped), std::to_string(deleted),
            std::to_string(added)});
     printTable(options, t);
