@@ -1,0 +1,245 @@
+// Search and report benchmark: full-text document searches and three-criterion metadata
+// searches over a catalogue of N documents, and the folder report of a folder holding 10,000
+// documents (gathering the rows and building the text).
+//
+//   bench_search [--docs N] [--queries Q] [--dir DIR]
+//
+// Defaults: 200,000 documents (make bench); pass --docs 1000000 for the full-size measurement.
+
+#include "catalogue/catalogue.h"
+#include "catalogue/location.h"
+#include "catalogue/settings.h"
+#include "reports/folder_report.h"
+#include "search/document_search.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace kiv;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Words drawn with a Zipf-like distribution: a few hundred common words and a long tail of
+// made-up ones, so that searches meet both frequent and rare words.
+struct Words
+{
+    std::vector<std::string> list;
+    std::vector<double> cumulative;
+
+    explicit Words(std::mt19937_64& rng)
+    {
+        for (const char* w :
+             {"report",    "annual",    "project",   "meeting",   "minutes",  "budget",   "plan",    "review",
+              "policy",    "contract",  "invoice",   "proposal",  "summary",  "draft",    "final",   "design",
+              "analysis",  "customer",  "service",   "quality",   "safety",   "training", "manual",  "technical",
+              "financial", "quarterly", "statement", "agreement", "schedule", "research", "product", "market",
+              "sales",     "strategy",  "committee", "board",     "letter",   "memo",     "notes",   "study",
+              "survey",    "data",      "results",   "system",    "network",  "software", "office",  "energy",
+              "water",     "health",    "the",       "of",        "and",      "to",       "in",      "for",
+              "on",        "with",      "from"}) {
+            list.emplace_back(w);
+        }
+        const char* syl[] = {"ka", "ro",  "mi", "te",  "sul", "ven", "dra", "lo",  "pe",  "nik", "ta", "bri", "sto",
+                             "ga", "mon", "ri", "del", "fa",  "qui", "zo",  "har", "len", "pra", "vi", "cor", "tes"};
+        std::uniform_int_distribution<int> n(2, 4);
+        std::uniform_int_distribution<size_t> s(0, std::size(syl) - 1);
+        while (list.size() < 30000) {
+            std::string w;
+            for (int i = n(rng); i > 0; --i) {
+                w += syl[s(rng)];
+            }
+            list.push_back(w);
+        }
+        double sum = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            sum += 1.0 / static_cast<double>(i + 1);
+            cumulative.push_back(sum);
+        }
+        for (double& c : cumulative) {
+            c /= sum;
+        }
+    }
+
+    const std::string& pick(std::mt19937_64& rng) const
+    {
+        double u = std::uniform_real_distribution<double>(0, 1)(rng);
+        size_t i = std::lower_bound(cumulative.begin(), cumulative.end(), u) - cumulative.begin();
+        return list[std::min(i, list.size() - 1)];
+    }
+
+    std::string sentence(std::mt19937_64& rng, int minWords, int maxWords) const
+    {
+        int n = std::uniform_int_distribution<int>(minWords, maxWords)(rng);
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s += (i ? " " : "") + pick(rng);
+        }
+        return s;
+    }
+};
+
+double msSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+void report(const char* what, std::vector<double> ms, size_t rows)
+{
+    std::sort(ms.begin(), ms.end());
+    double median = ms[ms.size() / 2];
+    double p95 = ms[std::min(ms.size() - 1, static_cast<size_t>(std::ceil(ms.size() * 0.95)) - 1)];
+    std::printf("%-52s median %8.3f ms   p95 %8.3f ms   rows/query %6.1f\n", what, median, p95,
+                static_cast<double>(rows) / static_cast<double>(ms.size()));
+}
+
+const char* const kTypes[] = {"Report", "Invoice", "Letter", "Memo", "Contract", "Manual", "Minutes", "Plan"};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long docs = 200000;
+    int queries = 200;
+    std::string dir;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--docs" && i + 1 < argc) {
+            docs = std::atol(argv[++i]);
+        } else if (a == "--queries" && i + 1 < argc) {
+            queries = std::atoi(argv[++i]);
+        } else if (a == "--dir" && i + 1 < argc) {
+            dir = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: bench_search [--docs N] [--queries Q] [--dir DIR]\n");
+            return 2;
+        }
+    }
+    catalogue::PrivateDir scratch;
+    if (dir.empty()) {
+        dir = scratch.path() + "/catalogue";
+    }
+    fs::remove_all(dir);
+
+    std::mt19937_64 rng(20050828);
+    Words words(rng);
+    const long bigFolder = 10000; // documents of the folder whose report is built
+    auto t0 = Clock::now();
+    {
+        auto cat = catalogue::Catalogue::create(dir, "BENCH");
+        catalogue::Catalogue::Transaction tx(*cat);
+        catalogue::DocumentRecord d;
+        d.driveMap = "Bench";
+        for (long i = 0; i < docs; ++i) {
+            if (i < bigFolder) {
+                d.parentFolders = "Archive";
+                d.folder = "Big";
+            } else if (i % 100 == 0) {
+                long f = i / 100;
+                d.parentFolders = "Dept" + std::to_string(f % 20) + "\\Project" + std::to_string(f / 20 % 50);
+                d.folder = "Batch" + std::to_string(f);
+            }
+            d.fileName = "doc" + std::to_string(i) + ".pdf";
+            d.documentType = kTypes[rng() % std::size(kTypes)];
+            d.title = words.sentence(rng, 4, 9);
+            d.subject = words.sentence(rng, 1, 3);
+            d.category = words.pick(rng);
+            d.author = "Author " + words.pick(rng);
+            d.description = words.sentence(rng, 12, 40);
+            d.keywords = words.pick(rng) + ", " + words.pick(rng) + ", " + words.pick(rng);
+            d.xmpData = "<wyn:metadata xmlns:wyn=\"http://ns.wynkiv.org/metadata/1.0/\"><Client>" + words.pick(rng) +
+                        "</Client></wyn:metadata>";
+            d.fileSize = static_cast<int64_t>(rng() % 50000000);
+            d.filedate = DateTime{2000 + static_cast<int>(rng() % 8),
+                                  1 + static_cast<int>(rng() % 12),
+                                  1 + static_cast<int>(rng() % 28),
+                                  static_cast<int>(rng() % 24),
+                                  0,
+                                  0,
+                                  0};
+            cat->insertDocument(d);
+        }
+        catalogue::FolderRecord f;
+        f.driveMap = "Bench";
+        f.parentFolders = "Archive";
+        f.folder = "Big";
+        f.folderTitle = "The big folder";
+        cat->insertFolder(f);
+        tx.commit();
+    }
+    std::printf("catalogue of %ld documents made in %.1f s\n", docs, msSince(t0) / 1000);
+    auto cat = catalogue::Catalogue::open(dir);
+
+    // Two mid-frequency words, as a person would type them; a third of them with a prefix.
+    std::vector<std::string> texts;
+    std::uniform_int_distribution<size_t> mid(8, 400);
+    for (int i = 0; i < queries; ++i) {
+        std::string t = words.list[mid(rng)] + " " + words.list[mid(rng)];
+        if (i % 3 == 0) {
+            t += " " + words.list[mid(rng)].substr(0, 4) + "*";
+        }
+        texts.push_back(t);
+    }
+    auto fullText = [&](const char* what, const search::SearchOptions& o) {
+        std::vector<double> ms;
+        size_t rows = 0;
+        for (const auto& t : texts) {
+            auto start = Clock::now();
+            rows += search::runDocumentSearch(*cat, search::documentFullTextSearch(t), o).size();
+            ms.push_back(msSince(start));
+        }
+        report(what, ms, rows);
+    };
+    search::SearchOptions first100;
+    first100.limit = 100;
+    first100.orderByKey = false;
+    fullText("full-text search, first 100 rows", first100);
+    search::SearchOptions keyOrder = first100;
+    keyOrder.orderByKey = true;
+    fullText("full-text search, 100 rows in key order", keyOrder);
+
+    // Title words, document type and a one-year date range.
+    auto metadataSearch = [&](const char* what, const search::SearchOptions& o) {
+        std::vector<double> ms;
+        size_t rows = 0;
+        for (int i = 0; i < queries; ++i) {
+            search::DocumentCriteria c;
+            c.title = words.list[mid(rng)];
+            c.documentType = kTypes[i % std::size(kTypes)];
+            int year = 2000 + i % 8;
+            c.fileDate = ">='" + std::to_string(year) + "-01-01',<='" + std::to_string(year) + "-12-31'";
+            auto start = Clock::now();
+            rows += search::runDocumentSearch(*cat, search::documentMetadataSearch(c), o).size();
+            ms.push_back(msSince(start));
+        }
+        report(what, ms, rows);
+    };
+    metadataSearch("metadata search (title, type, date), first 100 rows", first100);
+    metadataSearch("metadata search (title, type, date), all rows", search::SearchOptions{});
+
+    catalogue::UserSettings settings;
+    for (bool withMetadata : {false, true}) {
+        std::vector<double> ms;
+        size_t bytes = 0;
+        for (int i = 0; i < 5; ++i) {
+            auto start = Clock::now();
+            auto data = reports::folderReportData(*cat, {"Bench", "Archive", "Big"}, settings, false, withMetadata,
+                                                  Locale::iso());
+            bytes = reports::buildFolderReport(data, withMetadata, reports::ReportContext::current()).size();
+            ms.push_back(msSince(start));
+        }
+        char what[96];
+        std::snprintf(what, sizeof what, "folder report of %ld documents%s (%zu KB)", bigFolder,
+                      withMetadata ? " with metadata" : "", bytes / 1024);
+        report(what, ms, static_cast<size_t>(bigFolder) * ms.size());
+    }
+    return 0;
+}

@@ -1,0 +1,169 @@
+#include "cli/search_options.h"
+
+#include "cli/common.h"
+#include "metadata/xml_util.h"
+#include "util/error.h"
+#include "util/strings.h"
+
+#include <iostream>
+
+namespace kiv::cli {
+
+namespace {
+
+// Folder paths typed by a person may use "/" between names.
+std::string keyNotation(const std::string& typed)
+{
+    return str::replaceChar(typed, '/', '\\');
+}
+
+bool anyFilled(std::initializer_list<const std::string*> fields)
+{
+    for (const auto* f : fields) {
+        if (!f->empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void addFolderSearchOptions(CLI::App* cmd, FolderSearchArgs& a)
+{
+    auto& c = a.criteria;
+    cmd->add_option("--text", a.text, "Full-text search: words in title, description, keywords or folder names");
+    cmd->add_option("--drive", c.driveMap, "Drive map equals");
+    cmd->add_option("--parent", c.parentFolders, "Parent folders equal (\"/\" or \"\\\" between names)");
+    cmd->add_option("--type", c.folderType, "Folder type equals");
+    cmd->add_option("--folder", c.folder, "Words in the folder name");
+    cmd->add_option("--owner", c.owner, "Owner equals");
+    cmd->add_option("--title", c.folderTitle, "Words in the folder title");
+    cmd->add_option("--description", c.description, "Words in the description");
+    cmd->add_option("--keywords", c.keywords, "Words in the keywords");
+    cmd->add_option("--date", c.date, "Date criterion, such as \">='2005-01-01',<='2005-01-31'\"");
+    cmd->add_option("--xmp", a.xmp, "A field of the folder type's form as FIELD-PATH=VALUE (repeatable)");
+}
+
+void addDocumentSearchOptions(CLI::App* cmd, DocumentSearchArgs& a)
+{
+    auto& c = a.criteria;
+    cmd->add_option("--text", a.text,
+                    "Full-text search: words in title, file name, subject, description, keywords or metadata");
+    cmd->add_option("--file-name", c.fileName, "Words in the file name");
+    cmd->add_option("--title", c.title, "Words in the title");
+    cmd->add_option("--type", c.documentType, "Document type equals");
+    cmd->add_option("--subject", c.subject, "Words in the subject");
+    cmd->add_option("--category", c.category, "Words in the category");
+    cmd->add_option("--author", c.author, "Words in the author");
+    cmd->add_option("--description", c.description, "Words in the description");
+    cmd->add_option("--keywords", c.keywords, "Words in the keywords");
+    cmd->add_option("--date", c.fileDate, "File date criterion, such as \">='2005-01-01',<='2005-01-31'\"");
+    cmd->add_option("--size", c.fileSize, "File size criterion, such as \"<=102400\"");
+    cmd->add_option("--xmp", a.xmp, "A value of the document type's form (repeatable)");
+}
+
+search::FolderSearch buildFolderSearch(const catalogue::Catalogue& catalogue, FolderSearchArgs& a)
+{
+    auto& c = a.criteria;
+    const bool criteria = anyFilled({&c.driveMap, &c.parentFolders, &c.folderType, &c.folder, &c.owner, &c.folderTitle,
+                                     &c.description, &c.keywords, &c.date}) ||
+                          !a.xmp.empty();
+    if (!a.text.empty()) {
+        if (criteria) {
+            throw Error("Use either --text or the search criteria, not both");
+        }
+        return search::folderFullTextSearch(a.text);
+    }
+    c.parentFolders = keyNotation(c.parentFolders);
+    c.formLines = a.xmp;
+    c.formShown = !a.xmp.empty() || (!c.folderType.empty() && !catalogue.folderTypeHtmlForm(c.folderType).empty());
+    return search::folderMetadataSearch(c);
+}
+
+search::DocumentSearch buildDocumentSearch(DocumentSearchArgs& a)
+{
+    auto& c = a.criteria;
+    const bool criteria = anyFilled({&c.fileName, &c.title, &c.documentType, &c.subject, &c.category, &c.author,
+                                     &c.description, &c.keywords, &c.fileDate, &c.fileSize}) ||
+                          !a.xmp.empty();
+    if (!a.text.empty()) {
+        if (criteria) {
+            throw Error("Use either --text or the search criteria, not both");
+        }
+        return search::documentFullTextSearch(a.text);
+    }
+    c.formShown = !a.xmp.empty();
+    c.formLines.clear();
+    for (const auto& v : a.xmp) {
+        c.formLines.push_back("value=" + v);
+    }
+    return search::documentMetadataSearch(c);
+}
+
+std::string csvText(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows)
+{
+    auto field = [](const std::string& s) {
+        if (s.find_first_of(",\"\r\n") == std::string::npos) {
+            return s;
+        }
+        return "\"" + str::replaceAll("\"", "\"\"", s) + "\"";
+    };
+    auto record = [&](const std::vector<std::string>& cells) {
+        std::string out;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            out += (i ? "," : "") + field(cells[i]);
+        }
+        return out + "\r\n";
+    };
+    std::string out = record(header);
+    for (const auto& r : rows) {
+        out += record(r);
+    }
+    return out;
+}
+
+void printRows(const GlobalOptions& options, const std::string& format, const std::vector<std::string>& header,
+               const std::vector<std::vector<std::string>>& rows)
+{
+    if (format == "csv") {
+        std::cout << csvText(header, rows);
+        return;
+    }
+    Table t{header, rows};
+    printTable(options, t);
+}
+
+void addFormatOption(CLI::App* cmd, std::string& format)
+{
+    cmd->add_option("--format", format, "Output format: tsv (default; --json for JSON) or csv (RFC 4180)")
+        ->check(CLI::IsMember({"tsv", "csv"}));
+}
+
+void writeReport(const std::string& text, const std::string& outFile)
+{
+    if (outFile.empty()) {
+        std::cout << text;
+        std::cout.flush();
+        return;
+    }
+    str::saveStrToFile(outFile, text);
+}
+
+struct XmlWarnings::Reporter : metadata::XmlErrorReporter
+{
+    metadata::ScopedXmlErrorReporter scope{this};
+    void showError(const std::string& message) override
+    {
+        std::cerr << "kiv: warning: " << str::replaceAll("\r\n", "\n", message) << '\n';
+    }
+    std::string askSaveFile(const std::string&) override { return {}; }
+};
+
+XmlWarnings::XmlWarnings() : m_reporter(std::make_unique<Reporter>())
+{
+}
+
+XmlWarnings::~XmlWarnings() = default;
+
+} // namespace kiv::cli

@@ -1,0 +1,83 @@
+#include "reports/thumbnail_report.h"
+
+#include "search/display.h"
+#include "util/strings.h"
+
+namespace kiv::reports {
+
+std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Catalogue& catalogue,
+                                                const catalogue::FolderKey& folder, bool subFolders)
+{
+    std::vector<ThumbnailListRow> rows;
+    for (auto& t : catalogue.folderThumbnails(folder)) {
+        rows.push_back({{}, std::move(t)});
+    }
+    if (!subFolders) {
+        return rows;
+    }
+    const std::string p = folder.path();
+    for (const auto& f : catalogue.foldersBelow(folder)) {
+        std::string caption = f.key().path();
+        if (!p.empty()) {
+            caption.erase(0, std::min(caption.size(), p.size() + 1));
+        }
+        for (auto& t : catalogue.folderThumbnails(f.key())) {
+            rows.push_back({caption, std::move(t)});
+        }
+    }
+    return rows;
+}
+
+bool thumbnailRowVisible(std::string_view fileName, std::string_view extension, std::string_view filterText)
+{
+    if (!extension.empty()) {
+        size_t dot = fileName.rfind('.');
+        std::string_view ext = dot == std::string_view::npos ? std::string_view() : fileName.substr(dot);
+        if (!str::sameTextStr(ext, extension)) {
+            return false;
+        }
+    }
+    return filterText.empty() || str::posTextFrom(filterText, fileName) != 0;
+}
+
+std::vector<ThumbnailReportRow> thumbnailReportRows(const std::vector<ThumbnailListRow>& rows,
+                                                    std::string_view extension, std::string_view filterText,
+                                                    const Locale& locale)
+{
+    std::vector<ThumbnailReportRow> out;
+    for (const auto& row : rows) {
+        out.push_back({search::shownPath(row.caption), row.record.fileName, std::to_string(row.record.size),
+                       search::dateTimeText(row.record.date, locale),
+                       !thumbnailRowVisible(row.record.fileName, extension, filterText)});
+    }
+    return out;
+}
+
+std::string buildThumbnailReport(const std::string& displayPath, bool subFoldersShown,
+                                 const std::vector<ThumbnailReportRow>& rows, const ReportContext& context)
+{
+    ReportText r;
+    const std::string path = escapeText(displayPath);
+    r.line("<Html>").line("<Head>").line("<Title>" + path + "</Title>").line("</Head>").line("<Body>");
+    r.line("<b>Thumbnail list for: " + path + "</b><br>").line(generatedLine(context));
+    r.line("<p>").line("<table cellpadding=\"3\">").line("<tr valign=\"Top\">").line("<th>Item</th>");
+    r.line(subFoldersShown ? "<th>Sub-folders</th>" : "<th></th>");
+    r.line("<th>File name</th>").line("<th>Size</th>").line("<th>File date</th>").line("</tr>");
+    int n = 0;
+    for (const auto& row : rows) {
+        ++n;
+        if (row.hidden) {
+            continue;
+        }
+        r.line("<tr valign=\"top\">").line("<td align=\"right\">").line(std::to_string(n));
+        r.line("<td nowrap>").line(escapeText(row.subFolders));
+        r.line("<td >").line(escapeText(row.fileName));
+        r.line("<td align=\"right\">").line(thousands(row.size, context.locale) + "&nbsp;");
+        r.line("<td >").line(escapeText(row.date));
+        r.add("</tr>");
+    }
+    r.line("</table>").line("</BlockQuote>").line("</Body>").line("</Html>");
+    return r.take();
+}
+
+} // namespace kiv::reports

@@ -1,0 +1,55 @@
+#pragma once
+
+// The thumbnail list of a folder (optionally with every folder below it), its filters, and
+// the thumbnail report.
+
+#include "catalogue/catalogue.h"
+#include "reports/report_text.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv::reports {
+
+struct ThumbnailListRow
+{
+    // The folder's path relative to the selection ("\" between names); empty for the
+    // selection's own thumbnails.
+    std::string caption;
+    catalogue::ThumbnailRecord record;
+};
+
+// The thumbnails of a folder in key order, then with subFolders those of every folder below it
+// (a sibling whose name merely begins with the folder's name is not below it; for a drive map's
+// root, every other folder of the drive map).
+std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Catalogue& catalogue,
+                                                const catalogue::FolderKey& folder, bool subFolders);
+
+// True when the filters leave a row visible: extension (with its period, letter case ignored)
+// empty or equal to the file name's, and filterText empty or contained in the file name
+// (letter case ignored).
+bool thumbnailRowVisible(std::string_view fileName, std::string_view extension, std::string_view filterText);
+
+// A row of the thumbnail report, as the list shows it.
+struct ThumbnailReportRow
+{
+    std::string subFolders; // as shown ("/" between names)
+    std::string fileName;
+    std::string size; // decimal text
+    std::string date; // date and time text
+    bool hidden = false;
+};
+
+// The list's rows as shown, with the filters applied as hidden states.
+std::vector<ThumbnailReportRow> thumbnailReportRows(const std::vector<ThumbnailListRow>& rows,
+                                                    std::string_view extension, std::string_view filterText,
+                                                    const Locale& locale);
+
+// The report. displayPath: drive map, parent folders and folder joined ("/" between names);
+// subFoldersShown: the "Sub-folders" column is shown. Visible rows keep their position in the
+// whole list as item number.
+std::string buildThumbnailReport(const std::string& displayPath, bool subFoldersShown,
+                                 const std::vector<ThumbnailReportRow>& rows, const ReportContext& context);
+
+} // namespace kiv::reports
