@@ -5,7 +5,9 @@
 #include "gui/config_dialog.h"
 #include "gui/drive_map_dialog.h"
 #include "gui/main_window.h"
+#include "gui/populate_dialog.h"
 #include "gui/users_dialog.h"
+#include "util/strings.h"
 
 namespace kiv::gui {
 
@@ -27,6 +29,31 @@ void runUserOptions(MainWindow& window, CatalogueSession& session)
     }
     // The robot program reads the interval from the settings file: it is written now, not at close.
     session.writePollingInterval(state.settings.pollingInterval);
+}
+
+population::PopulationInputs populationInputs(const MainState& state, const CatalogueSession& session,
+                                              const std::string& driveMap, const std::string& root,
+                                              const std::string& parentFolders, bool thumbnailMode)
+{
+    population::PopulationInputs in;
+    in.driveMap = driveMap;
+    in.folderPath = root;
+    in.parentFolders = parentFolders;
+    in.thumbnailMode = thumbnailMode;
+    in.retrieveXmp = state.settings.retrieveXmp;
+    in.excludedExtensions = state.excludedExtensions;
+    in.useNetwork = state.networkPaths;
+    in.thumbnails.useThumbNails = state.settings.useThumbNails;
+    in.thumbnails.thumbnailSize = state.settings.thumbnailSize;
+    const auto hidden = session.settingsFile().value("General", "IncludeHiddenFiles");
+    in.includeHidden = hidden && str::sameTextStr(str::trimBlanks(*hidden), "true");
+    return in;
+}
+
+int runPopulateDialog(MainWindow& window, CatalogueSession& session, const population::PopulationInputs& inputs)
+{
+    PopulateDialog dialog(session.catalogue(), inputs, &window);
+    return window.execDialog(dialog);
 }
 
 void bindCatalogueCommands(MainWindow& window, CatalogueSession& session)
