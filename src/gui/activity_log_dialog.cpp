@@ -65,7 +65,14 @@ ActivityLogDialog::ActivityLogDialog(std::string catalogueDir, QWidget* parent)
 void ActivityLogDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    runGuarded([this] { refresh(); });
+    runGuarded([this] {
+        refresh();
+        // The latest day is shown to begin with.
+        if (!m_shown && m_files->count() > 0) {
+            m_files->setCurrentRow(m_files->count() - 1);
+        }
+        m_shown = true;
+    });
 }
 
 void ActivityLogDialog::readFolder()

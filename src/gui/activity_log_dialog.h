@@ -44,6 +44,7 @@ class ActivityLogDialog : public QDialog
     QListWidget* m_files;
     QPlainTextEdit* m_text;
     QToolButton* m_delete = nullptr;
+    bool m_shown = false;
 };
 
 } // namespace kiv::gui

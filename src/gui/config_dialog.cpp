@@ -112,7 +112,7 @@ ConfigDialog::ConfigDialog(catalogue::Catalogue& catalogue, const catalogue::Use
                                        "Cancel changes");
     bar->addSeparator();
     auto* helpButton =
-        addToolButton(bar, "HelpBtn", "Help", style()->standardIcon(QStyle::SP_DialogHelpButton), "Help");
+        addToolButton(bar, "HelpBtn", "Help", style()->standardIcon(QStyle::SP_MessageBoxQuestion), "Help");
     connect(saveButton, &QToolButton::clicked, this, guarded([this] { save(); }));
     connect(cancelButton, &QToolButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QToolButton::clicked, this, [] { HelpWindow::showHelp(help::Options); });

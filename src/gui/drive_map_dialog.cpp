@@ -209,7 +209,7 @@ DriveMapDialog::DriveMapDialog(catalogue::Catalogue& catalogue, QWidget* parent)
     bar->addSeparator();
     auto* close = addToolButton(bar, "CloseBtn", "Close", style()->standardIcon(QStyle::SP_DialogCloseButton), "Close");
     auto* helpButton =
-        addToolButton(bar, "HelpBtn", "Help", style()->standardIcon(QStyle::SP_DialogHelpButton), "Help");
+        addToolButton(bar, "HelpBtn", "Help", style()->standardIcon(QStyle::SP_MessageBoxQuestion), "Help");
     connect(add, &QToolButton::clicked, this, guarded([this] { addDriveMap(); }));
     connect(edit, &QToolButton::clicked, this, guarded([this] { editDriveMap(); }));
     connect(remove, &QToolButton::clicked, this, guarded([this] { deleteDriveMap(); }));

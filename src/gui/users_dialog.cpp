@@ -132,7 +132,7 @@ UsersDialog::UsersDialog(catalogue::Catalogue& catalogue, const std::string& cur
     auto* discardButton = addToolButton(bar, "DiscardBtn", "Discard",
                                         style()->standardIcon(QStyle::SP_DialogDiscardButton), "Discard all changes");
     auto* helpButton =
-        addToolButton(bar, "HelpBtn", "Help", style()->standardIcon(QStyle::SP_DialogHelpButton), "Help");
+        addToolButton(bar, "HelpBtn", "Help", style()->standardIcon(QStyle::SP_MessageBoxQuestion), "Help");
     connect(saveButton, &QToolButton::clicked, this, guarded([this] { save(); }));
     connect(discardButton, &QToolButton::clicked, this, guarded([this] { discard(); }));
     connect(helpButton, &QToolButton::clicked, this, [] { HelpWindow::showHelp(help::Users); });

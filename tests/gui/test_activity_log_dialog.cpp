@@ -57,7 +57,9 @@ class TestActivityLogDialog : public QObject
         dialog.show();
         QCOMPARE(dialog.fileList()->count(), 2);
         QVERIFY(dialog.deleteButton()->isEnabled());
-        QVERIFY(dialog.textView()->toPlainText().isEmpty());
+        // The latest day is shown first.
+        QCOMPARE(dialog.fileList()->currentItem()->text(), QString("activity20050201.log"));
+        QCOMPARE(dialog.textView()->toPlainText(), QString("2005-02-01 09:00:00: Scan started\n"));
 
         dialog.fileList()->setCurrentRow(0);
         QCOMPARE(dialog.textView()->toPlainText(),
