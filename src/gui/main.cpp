@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <string_view>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -33,6 +34,12 @@ int main(int argc, char** argv)
             parseCommandLine(QCoreApplication::arguments());
             return 0;
         }
+    }
+
+    // The web engine's sandbox refuses to run as root: the HTML views there run without it (they show
+    // only pages the program made, with every request refused).
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
 
     HtmlView::registerUrlScheme();
