@@ -147,6 +147,40 @@ class TestConfigDialog : public QObject
         QCOMPARE(cat->excludedExtensions(), (std::vector<std::string>{".log", ".tmp"}));
     }
 
+    void typedRowsArePostedWhenTheCursorLeavesThem()
+    {
+        auto cat = memoryCatalogue();
+        cat->insertFileExtension({".tmp", ""});
+        ConfigDialog dialog(*cat, {}, true);
+        dialog.show();
+        auto* grid = dialog.extensionGrid();
+        auto* model = dialog.extensionModel();
+
+        // Insert opens an editor on the new row; the text typed there reaches the table on Post.
+        QVERIFY(dialog.navigator()->insertRow());
+        QWidget* editor = qobject_cast<GridDelegate*>(grid->itemDelegate())->lastEditor();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, ".log");
+        QVERIFY(dialog.navigator()->postRow());
+        QCOMPARE(cat->excludedExtensions(), (std::vector<std::string>{".log", ".tmp"}));
+
+        // A changed row is stored when another row becomes current.
+        const int tmp = model->rowValues(0).value(0) == ".tmp" ? 0 : 1;
+        grid->setCurrentRow(tmp);
+        QVERIFY(model->setData(model->index(tmp, 1), "Scratch"));
+        grid->setCurrentRow(1 - tmp);
+        QCOMPARE(model->state(), EditableTableModel::State::Browse);
+        QCOMPARE(cat->fileExtensions()[1].description, std::string("Scratch"));
+
+        // A refused row keeps the cursor.
+        grid->setCurrentRow(tmp);
+        QVERIFY(model->setData(model->index(tmp, 0), ".log"));
+        grid->setCurrentRow(1 - tmp);
+        QCOMPARE(prompts().askedTexts(), QStringList{"File extension .log is already excluded"});
+        QTRY_COMPARE(grid->currentRow(), tmp);
+        QCOMPARE(model->pendingRow(), tmp);
+    }
+
     void editingAnExtensionReplacesItsRecord()
     {
         auto cat = memoryCatalogue();
