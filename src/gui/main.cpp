@@ -1,9 +1,12 @@
 // wynkiv: the WynKiv desktop application.
 
+#include "gui/catalogue_commands.h"
+#include "gui/catalogue_session.h"
 #include "gui/error_handler.h"
 #include "gui/html_view.h"
 #include "gui/main_presenter.h"
 #include "gui/main_window.h"
+#include "gui/prompts.h"
 #include "gui/single_instance.h"
 #include "gui/splash.h"
 #include "gui/startup.h"
@@ -13,6 +16,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <string_view>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -32,6 +36,12 @@ int main(int argc, char** argv)
         }
     }
 
+    // The web engine's sandbox refuses to run as root: the HTML views there run without it (they show
+    // only pages the program made, with every request refused).
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+
     HtmlView::registerUrlScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
@@ -49,14 +59,28 @@ int main(int argc, char** argv)
     }
 
     PrivateDirectory privateDir;
-    NoCatalogueSource source;
-    MainPresenter presenter(source);
+
+    // The catalogue: opened, or made new with the current user as its first (Admin) user.
+    std::unique_ptr<CatalogueSession> session;
+    const std::string catalogueDir = catalogueDirectory(options).toStdString();
+    if (!runGuarded([&] { session = CatalogueSession::openOrCreate(catalogueDir, kiv::sys::getLoginUser()); })) {
+        return 1;
+    }
+    if (session->networkPaths()) {
+        prompts().showMessage(CatalogueSession::kNetworkNote);
+    }
+
+    MainPresenter presenter(*session);
     MainState& state = presenter.state();
-    state.programDir = catalogueDirectory(options).toStdString();
+    state.programDir = session->directory();
     state.privateDir = privateDir.path().toStdString();
+    state.networkPaths = session->networkPaths();
     state.robotProgram = (std::filesystem::path(kiv::sys::executableDir()) / "kivbot").string();
+    // The settings record; a file that cannot be read leaves the defaults (its error is shown).
+    runGuarded([&] { state.settings = session->loadSettings(); });
 
     MainWindow window(presenter);
+    bindCatalogueCommands(window, *session);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
     // A refused user ends the program (the window skips its close step).
     QObject::connect(

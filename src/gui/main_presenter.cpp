@@ -62,7 +62,7 @@ std::vector<Command> buildCommands()
     // "File" menu.
     add("DriveMapping", "Drive mapping", "").adminOnly = true;
     add("ThumbnailImages", "Thumbnail images", "View thumbnail images").visible = [](const MainState& s) {
-        return s.useThumbNails;
+        return s.settings.useThumbNails;
     };
     add("FolderTypeConfig", "Folder type", "Folders metadata configuration").adminOnly = true;
     add("DocTypeConfig", "Document type", "Document type metadata configuration").adminOnly = true;
@@ -226,8 +226,14 @@ bool MainPresenter::activate()
     addExtensions(m_state.excludedExtensions, m_source.excludedExtensions());
     const UserAccess access = m_source.checkUser(m_state.userId);
     m_state.userIsAdmin = access.admitted && access.admin;
+    m_refusal = access.admitted ? std::string() : access.refusal;
     stateChanged();
     return access.admitted;
+}
+
+std::string MainPresenter::refusalMessage() const
+{
+    return m_refusal.empty() ? std::string(kRefusedMessage) : m_refusal;
 }
 
 void MainPresenter::fileMenuOpening()
@@ -242,6 +248,7 @@ void MainPresenter::fileMenuOpening()
 
 void MainPresenter::windowClosing()
 {
+    m_source.writeSettings(m_state.settings);
     m_source.windowClosing();
 }
 

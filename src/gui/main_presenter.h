@@ -8,6 +8,8 @@
 // Everything the activation needs from the catalogue goes through ActivationSource, so the window frame
 // runs before (and without) a catalogue, and the catalogue-backed source plugs in later.
 
+#include "catalogue/settings.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -58,8 +60,8 @@ struct MainState
     int selectedDocuments = 0;         // selected rows of the document list
     bool driveMapNodeSelected = false; // the folder tree's selected node is a drive map (top level)
 
-    // Options the rules read, mirrored from the settings record.
-    bool useThumbNails = false;
+    // The user options: loaded from wynkiv.ini before the window is made, written back at close.
+    catalogue::UserSettings settings;
     // Whether the robot program exists; decided each time the "File" menu opens.
     bool robotPresent = false;
 
@@ -90,12 +92,13 @@ struct Command
 // Who the user is and what they may do.
 struct UserAccess
 {
-    bool admitted = false; // a record exists and is not disabled
-    bool admin = false;    // Security "Admin"
+    bool admitted = false;    // a record exists and is not disabled
+    bool admin = false;       // Security "Admin"
+    std::string refusal = {}; // refused: the message to show (empty: the standard refusal)
 };
 
-// What activation needs from the catalogue. The catalogue-backed implementation reads the users,
-// FolderCfg and FileExt tables; NoCatalogueSource stands in until then.
+// What activation needs from the catalogue. CatalogueSession (catalogue_session.h) reads the users,
+// FolderCfg and FileExt tables; NoCatalogueSource stands in where no catalogue is wanted.
 class ActivationSource
 {
   public:
@@ -109,7 +112,9 @@ class ActivationSource
     virtual std::vector<std::string> excludedExtensions() = 0;
     // Looks the user id up (ignoring case); a disabled record is refused.
     virtual UserAccess checkUser(const std::string& userId) = 0;
-    // The main window is closing: the settings are written here.
+    // The main window is closing: writes the settings record to the settings file.
+    virtual void writeSettings(const catalogue::UserSettings&) {}
+    // The main window is closing (after writeSettings).
     virtual void windowClosing() {}
 };
 
@@ -167,9 +172,11 @@ class MainPresenter
     // closes: user id, folder types, excluded extensions, user check. False when the user is refused:
     // the caller shows kRefusedMessage and ends the program without writing the settings.
     bool activate();
+    // Why the last activation refused the user: the source's message, or kRefusedMessage.
+    std::string refusalMessage() const;
     // The "File" menu is opening: decides whether the robot program is present.
     void fileMenuOpening();
-    // The window is closing (not after a refusal): hands on to the source, which writes the settings.
+    // The window is closing (not after a refusal): the source writes the settings record.
     void windowClosing();
 
     // The text the status bar shows for a hint: a space and the hint; empty for an empty hint.
@@ -184,6 +191,7 @@ class MainPresenter
     std::map<std::string, std::function<void()>, std::less<>> m_handlers;
     std::function<void()> m_changeListener;
     std::function<void(const std::string&, const std::string&)> m_messageSink;
+    std::string m_refusal;
 };
 
 } // namespace kiv::gui

@@ -612,7 +612,7 @@ bool MainWindow::activate()
             top->close();
         }
     }
-    prompts().showMessage(MainPresenter::kRefusedMessage);
+    prompts().showMessage(QString::fromStdString(m_presenter.refusalMessage()));
     emit userRefused();
     return false;
 }

@@ -77,6 +77,12 @@ class MainWindow : public QMainWindow
     // The activation refused the user: the program must end without writing the settings.
     void userRefused();
 
+    // The DriveMap table may have changed (the "Drive mapping" dialog closed): the Folder Info page
+    // reloads its drive-map choices.
+    void driveMapsChanged();
+    // The settings record was replaced (the options dialog closed with Save).
+    void settingsChanged();
+
   protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

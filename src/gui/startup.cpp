@@ -1,10 +1,9 @@
 #include "gui/startup.h"
 
+#include "catalogue/location.h"
 #include "util/system.h"
 
 #include <QCommandLineParser>
-#include <QDir>
-#include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,14 +31,7 @@ StartupOptions parseCommandLine(const QStringList& arguments)
 
 QString catalogueDirectory(const StartupOptions& options)
 {
-    QString dir = options.catalogueDir;
-    if (dir.isEmpty()) {
-        dir = qEnvironmentVariable("WYNKIV_HOME");
-    }
-    if (dir.isEmpty()) {
-        dir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath("wynkiv");
-    }
-    return QDir::cleanPath(QDir(dir).absolutePath());
+    return QString::fromStdString(catalogue::resolveCatalogueDir(options.catalogueDir.toStdString()));
 }
 
 PrivateDirectory::PrivateDirectory()

@@ -17,8 +17,9 @@ struct StartupOptions
 // print and end the process, as does an unknown option (with its error).
 StartupOptions parseCommandLine(const QStringList& arguments);
 
-// The catalogue directory, in this order: --catalogue DIR, the WYNKIV_HOME environment variable,
-// $XDG_DATA_HOME/wynkiv (~/.local/share/wynkiv). An absolute path; not created here.
+// The catalogue directory, in this order: --catalogue DIR, the WYNKIV_HOME environment variable, the
+// program's own directory when it holds a catalogue (a portable install), $XDG_DATA_HOME/wynkiv
+// (~/.local/share/wynkiv). An absolute path; not created here.
 QString catalogueDirectory(const StartupOptions& options);
 
 // The per-process private directory: made new under the temporary directory as "kiv", the process id and

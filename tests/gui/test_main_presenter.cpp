@@ -75,7 +75,7 @@ void apply(MainState& s, Fact fact)
         s.fileList = {"Archive\\Reports\\a.pdf"};
         break;
     case Thumbnails:
-        s.useThumbNails = true;
+        s.settings.useThumbNails = true;
         break;
     case NotAdmin:
         s.userIsAdmin = false;

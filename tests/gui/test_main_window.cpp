@@ -113,7 +113,7 @@ class TestMainWindow : public QObject
         s.folderTable = FolderTableState::Edit;
         s.driveMapNodeSelected = true;
         s.fileList = {"Archive\\a.pdf"};
-        s.useThumbNails = true;
+        s.settings.useThumbNails = true;
         s.robotPresent = true;
         presenter.stateChanged();
         const QStringList ownWork{"Exit", "HelpContents", "About"};

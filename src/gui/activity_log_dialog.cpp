@@ -1,0 +1,134 @@
+#include "gui/activity_log_dialog.h"
+
+#include "catalogue/activity_log.h"
+#include "gui/error_handler.h"
+#include "gui/help_window.h"
+#include "gui/prompts.h"
+#include "gui/tool_buttons.h"
+#include "util/help.h"
+
+#include <QFontDatabase>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kiv::gui {
+
+ActivityLogDialog::ActivityLogDialog(std::string catalogueDir, QWidget* parent)
+    : QDialog(parent), m_dir(std::move(catalogueDir)), m_files(new QListWidget), m_text(new QPlainTextEdit)
+{
+    setObjectName("ActivityLogFm");
+    setWindowTitle("KIV Robot activity log");
+    setModal(true);
+    installHelpKey(this, help::ActivityLog);
+
+    auto* bar = makeDialogToolBar(this);
+    auto* refreshButton = addToolButton(bar, "RefreshBtn", "Refresh", style()->standardIcon(QStyle::SP_BrowserReload),
+                                        "Refresh from activity log file");
+    m_delete = addToolButton(bar, "DeleteBtn", "Delete", style()->standardIcon(QStyle::SP_TrashIcon),
+                             "Delete activity log file");
+    bar->addSeparator();
+    auto* closeButton =
+        addToolButton(bar, "CloseBtn", "Close", style()->standardIcon(QStyle::SP_DialogCloseButton), "Close");
+    connect(refreshButton, &QToolButton::clicked, this, guarded([this] { refresh(); }));
+    connect(m_delete, &QToolButton::clicked, this, guarded([this] { deleteSelected(); }));
+    connect(closeButton, &QToolButton::clicked, this, &QDialog::accept);
+
+    m_files->setObjectName("FileList1");
+    m_files->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(m_files, &QListWidget::itemClicked, this, guarded([this] { showSelected(); }));
+    connect(m_files, &QListWidget::currentRowChanged, this, guarded([this] { showSelected(); }));
+
+    m_text->setObjectName("LogText");
+    m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(m_files);
+    splitter->addWidget(m_text);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 560});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(bar);
+    layout->addWidget(splitter, 1);
+    resize(780, 460);
+}
+
+void ActivityLogDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    runGuarded([this] {
+        refresh();
+        // The latest day is shown to begin with.
+        if (!m_shown && m_files->count() > 0) {
+            m_files->setCurrentRow(m_files->count() - 1);
+        }
+        m_shown = true;
+    });
+}
+
+void ActivityLogDialog::readFolder()
+{
+    const QString selected = m_files->currentItem() ? m_files->currentItem()->text() : QString();
+    const QSignalBlocker block(m_files);
+    m_files->clear();
+    for (const auto& name : catalogue::listLogFiles(m_dir)) {
+        m_files->addItem(QString::fromStdString(name));
+    }
+    const auto again = m_files->findItems(selected, Qt::MatchExactly);
+    if (!selected.isEmpty() && !again.isEmpty()) {
+        m_files->setCurrentItem(again.first());
+    }
+    m_delete->setEnabled(m_files->count() > 0);
+}
+
+void ActivityLogDialog::refresh()
+{
+    readFolder();
+    m_text->clear();
+    showSelected();
+}
+
+void ActivityLogDialog::showSelected()
+{
+    m_text->clear();
+    QListWidgetItem* item = m_files->currentItem();
+    if (!item || !item->isSelected()) {
+        return;
+    }
+    QString text;
+    for (const auto& line : catalogue::logLines(catalogue::readLogFile(m_dir, item->text().toStdString()))) {
+        text += QString::fromStdString(line) + '\n';
+    }
+    m_text->setPlainText(text);
+}
+
+void ActivityLogDialog::deleteSelected()
+{
+    const QList<QListWidgetItem*> selected = m_files->selectedItems();
+    if (selected.isEmpty()) {
+        return;
+    }
+    if (prompts().askYesNo(kDeleteQuestion) != Answer::Yes) {
+        return;
+    }
+    QStringList names;
+    for (QListWidgetItem* item : selected) {
+        names << item->text();
+    }
+    for (const QString& name : names) {
+        catalogue::deleteLogFile(m_dir, name.toStdString());
+    }
+    readFolder();
+    m_text->clear();
+}
+
+} // namespace kiv::gui

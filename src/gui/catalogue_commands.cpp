@@ -1,0 +1,83 @@
+#include "gui/catalogue_commands.h"
+
+#include "gui/activity_log_dialog.h"
+#include "gui/catalogue_session.h"
+#include "gui/config_dialog.h"
+#include "gui/drive_map_dialog.h"
+#include "gui/main_window.h"
+#include "gui/populate_dialog.h"
+#include "gui/users_dialog.h"
+#include "util/strings.h"
+
+namespace kiv::gui {
+
+void runUserOptions(MainWindow& window, CatalogueSession& session)
+{
+    MainPresenter& presenter = window.presenter();
+    MainState& state = presenter.state();
+    ConfigDialog dialog(session.catalogue(), state.settings, state.userIsAdmin, &window);
+    const int result = window.execDialog(dialog);
+    if (window.isRefused()) {
+        return;
+    }
+    if (result == QDialog::Accepted) {
+        state.settings = dialog.settings();
+        state.excludedExtensions.clear();
+        MainPresenter::addExtensions(state.excludedExtensions, session.catalogue().excludedExtensions());
+        presenter.stateChanged();
+        emit window.settingsChanged();
+    }
+    // The robot program reads the interval from the settings file: it is written now, not at close.
+    session.writePollingInterval(state.settings.pollingInterval);
+}
+
+population::PopulationInputs populationInputs(const MainState& state, const CatalogueSession& session,
+                                              const std::string& driveMap, const std::string& root,
+                                              const std::string& parentFolders, bool thumbnailMode)
+{
+    population::PopulationInputs in;
+    in.driveMap = driveMap;
+    in.folderPath = root;
+    in.parentFolders = parentFolders;
+    in.thumbnailMode = thumbnailMode;
+    in.retrieveXmp = state.settings.retrieveXmp;
+    in.excludedExtensions = state.excludedExtensions;
+    in.useNetwork = state.networkPaths;
+    in.thumbnails.useThumbNails = state.settings.useThumbNails;
+    in.thumbnails.thumbnailSize = state.settings.thumbnailSize;
+    const auto hidden = session.settingsFile().value("General", "IncludeHiddenFiles");
+    in.includeHidden = hidden && str::sameTextStr(str::trimBlanks(*hidden), "true");
+    return in;
+}
+
+int runPopulateDialog(MainWindow& window, CatalogueSession& session, const population::PopulationInputs& inputs)
+{
+    PopulateDialog dialog(session.catalogue(), inputs, &window);
+    return window.execDialog(dialog);
+}
+
+void bindCatalogueCommands(MainWindow& window, CatalogueSession& session)
+{
+    MainPresenter& presenter = window.presenter();
+    MainWindow* w = &window;
+    CatalogueSession* s = &session;
+
+    presenter.setHandler("DriveMapping", [w, s] {
+        DriveMapDialog dialog(s->catalogue(), w);
+        w->execDialog(dialog);
+        if (!w->isRefused()) {
+            emit w->driveMapsChanged();
+        }
+    });
+    presenter.setHandler("UserOptions", [w, s] { runUserOptions(*w, *s); });
+    presenter.setHandler("UsersMaintenance", [w, s] {
+        UsersDialog dialog(s->catalogue(), w->presenter().state().userId, w);
+        w->execDialog(dialog);
+    });
+    presenter.setHandler("RobotActivityLog", [w, s] {
+        ActivityLogDialog dialog(s->directory(), w);
+        w->execDialog(dialog);
+    });
+}
+
+} // namespace kiv::gui

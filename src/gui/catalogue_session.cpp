@@ -1,0 +1,91 @@
+#include "gui/catalogue_session.h"
+
+#include "gui/prompts.h"
+#include "util/error.h"
+
+#include <QString>
+#include <filesystem>
+
+namespace kiv::gui {
+
+std::unique_ptr<CatalogueSession> CatalogueSession::openOrCreate(const std::string& dir, const std::string& creatorId)
+{
+    if (catalogue::Catalogue::exists(dir)) {
+        return std::make_unique<CatalogueSession>(catalogue::Catalogue::open(dir));
+    }
+    return std::make_unique<CatalogueSession>(catalogue::Catalogue::create(dir, creatorId), true);
+}
+
+CatalogueSession::CatalogueSession(std::unique_ptr<catalogue::Catalogue> catalogue, bool created)
+    : m_catalogue(std::move(catalogue)), m_created(created)
+{
+}
+
+std::string CatalogueSession::settingsPath() const
+{
+    return (std::filesystem::path(directory()) / catalogue::kSettingsFile).string();
+}
+
+catalogue::UserSettings CatalogueSession::loadSettings()
+{
+    catalogue::SettingsFile file(settingsPath());
+    file.load();
+    m_settingsFile = std::move(file);
+    m_settingsFileExisted = m_settingsFile.exists();
+    return m_settingsFile.read();
+}
+
+void CatalogueSession::writePollingInterval(int32_t minutes)
+{
+    m_settingsFile.setValue("General", "PollingInterval", std::to_string(minutes));
+    if (m_settingsFileExisted) {
+        m_settingsFile.save();
+    }
+}
+
+void CatalogueSession::writeSettings(const catalogue::UserSettings& settings)
+{
+    m_settingsFile.setPath(settingsPath());
+    m_settingsFile.write(settings);
+    m_settingsFile.save();
+    m_settingsFileExisted = true;
+}
+
+void CatalogueSession::reportOnce(const std::string& message)
+{
+    if (m_reported.insert(message).second) {
+        prompts().showError(QString::fromStdString(message));
+    }
+}
+
+std::vector<std::string> CatalogueSession::folderTypes()
+{
+    try {
+        return m_catalogue->typeNames(catalogue::TypeKind::Folder);
+    } catch (const Error& e) {
+        reportOnce(e.what());
+        return {};
+    }
+}
+
+std::vector<std::string> CatalogueSession::excludedExtensions()
+{
+    try {
+        return m_catalogue->excludedExtensions();
+    } catch (const Error& e) {
+        reportOnce(e.what());
+        return {};
+    }
+}
+
+UserAccess CatalogueSession::checkUser(const std::string& userId)
+{
+    try {
+        const catalogue::UserRecord user = m_catalogue->checkUser(userId);
+        return {true, user.isAdmin(), {}};
+    } catch (const Error& e) {
+        return {false, false, e.what()};
+    }
+}
+
+} // namespace kiv::gui

@@ -1,0 +1,293 @@
+#include "gui/config_dialog.h"
+
+#include "catalogue/catalogue.h"
+#include "gui/data_grid.h"
+#include "gui/error_handler.h"
+#include "gui/help_window.h"
+#include "gui/tool_buttons.h"
+#include "util/help.h"
+#include "util/strings.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kiv::gui {
+
+namespace {
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// An extension as the table stores it: without surrounding blanks, with its leading period.
+std::string storedExtension(const QString& text)
+{
+    std::string ext = str::trimBlanks(text.toStdString());
+    if (!ext.empty() && ext.front() != '.') {
+        ext = "." + ext;
+    }
+    return ext;
+}
+
+const char* kEditedProperty = "kivEdited";
+
+} // namespace
+
+// ---- FileExtModel ----------------------------------------------------------------------------------
+
+FileExtModel::FileExtModel(catalogue::Catalogue& catalogue, QObject* parent)
+    : EditableTableModel({"File extension", "Description"}, parent), m_catalogue(catalogue)
+{
+    load();
+}
+
+QList<QStringList> FileExtModel::loadRows()
+{
+    QList<QStringList> rows;
+    for (const auto& r : m_catalogue.fileExtensions()) {
+        rows.append({qs(r.fileExtension), qs(r.description)});
+    }
+    return rows;
+}
+
+QStringList FileExtModel::storeInsert(const QStringList& row)
+{
+    m_catalogue.insertFileExtension({row.value(0).toStdString(), row.value(1).toStdString()});
+    return {qs(storedExtension(row.value(0))), row.value(1)};
+}
+
+QStringList FileExtModel::storeUpdate(const QStringList& old, const QStringList& row)
+{
+    const std::string oldExt = storedExtension(old.value(0));
+    if (str::sameTextStr(oldExt, storedExtension(row.value(0)))) {
+        // The same key: replace the record.
+        m_catalogue.deleteFileExtension(oldExt);
+        m_catalogue.insertFileExtension({row.value(0).toStdString(), row.value(1).toStdString()});
+    } else {
+        // A new key: store it first, so that a refused one leaves the old record in place.
+        m_catalogue.insertFileExtension({row.value(0).toStdString(), row.value(1).toStdString()});
+        m_catalogue.deleteFileExtension(oldExt);
+    }
+    return {qs(storedExtension(row.value(0))), row.value(1)};
+}
+
+void FileExtModel::storeDelete(const QStringList& row)
+{
+    m_catalogue.deleteFileExtension(row.value(0).toStdString());
+}
+
+// ---- ConfigDialog ----------------------------------------------------------------------------------
+
+ConfigDialog::ConfigDialog(catalogue::Catalogue& catalogue, const catalogue::UserSettings& settings,
+                           bool canEditExtensions, QWidget* parent)
+    : QDialog(parent), m_catalogue(catalogue), m_settings(settings)
+{
+    setObjectName("ConfigFm");
+    setWindowTitle("Configuration");
+    setModal(true);
+    installHelpKey(this, help::Options);
+
+    m_catalogue.beginTransaction();
+    m_ownsTransaction = true;
+    try {
+        m_model = new FileExtModel(m_catalogue, this);
+    } catch (...) {
+        endTransaction();
+        throw;
+    }
+
+    auto* bar = makeDialogToolBar(this);
+    auto* saveButton =
+        addToolButton(bar, "SaveBtn", "Save", style()->standardIcon(QStyle::SP_DialogSaveButton), "Save options");
+    auto* cancelButton = addToolButton(bar, "CancelBtn", "Cancel", style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                       "Cancel changes");
+    bar->addSeparator();
+    auto* helpButton =
+        addToolButton(bar, "HelpBtn", "Help", style()->standardIcon(QStyle::SP_MessageBoxQuestion), "Help");
+    connect(saveButton, &QToolButton::clicked, this, guarded([this] { save(); }));
+    connect(cancelButton, &QToolButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QToolButton::clicked, this, [] { HelpWindow::showHelp(help::Options); });
+
+    m_pages = new QTabWidget;
+    m_pages->setObjectName("PageControl1");
+    m_pages->addTab(buildGeneralPage(), "General");
+    m_pages->addTab(buildExtensionPage(canEditExtensions), "Exclude file extension");
+    m_pages->addTab(buildDocumentsPage(), "Documents");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(bar);
+    layout->addWidget(m_pages, 1);
+    resize(560, 420);
+}
+
+ConfigDialog::~ConfigDialog()
+{
+    endTransaction();
+}
+
+void ConfigDialog::endTransaction()
+{
+    if (m_ownsTransaction) {
+        m_ownsTransaction = false;
+        m_catalogue.rollback();
+    }
+}
+
+QCheckBox* ConfigDialog::addCheck(QWidget* page, const QString& name, const QString& text, bool value)
+{
+    auto* check = new QCheckBox(text, page);
+    check->setObjectName(name);
+    check->setChecked(value);
+    return check;
+}
+
+QSpinBox* ConfigDialog::addSpin(const QString& name, int min, int max, int value)
+{
+    auto* spin = new QSpinBox;
+    spin->setObjectName(name);
+    spin->setRange(min, max);
+    spin->setValue(value);
+    spin->setMinimumWidth(80);
+    // Values from the file outside the range are kept until the control is edited.
+    connect(spin, &QSpinBox::valueChanged, spin, [spin] { spin->setProperty(kEditedProperty, true); });
+    return spin;
+}
+
+int ConfigDialog::spinValue(const QSpinBox* spin, int given) const
+{
+    return spin->property(kEditedProperty).toBool() ? spin->value() : given;
+}
+
+QWidget* ConfigDialog::buildGeneralPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("GeneralPage");
+    auto* layout = new QGridLayout(page);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setVerticalSpacing(8);
+    m_singleClick = addCheck(page, "SingleClickCheck", "Single click to retrieve sub-folders", m_settings.singleClick);
+    m_showSubFolders = addCheck(page, "ShowSubFoldersCheck", "Show files in sub-folders", m_settings.showSubFolders);
+    m_randomColors = addCheck(page, "RandomColorsCheck", "Random colors for documents list", m_settings.randomColors);
+    m_brightness = addSpin("BrightnessFactorSpin", 0, 9, m_settings.brightnessFactor);
+    m_polling = addSpin("PollingIntervalSpin", 1, 1440, m_settings.pollingInterval);
+
+    layout->addWidget(m_singleClick, 0, 0, 1, 3);
+    layout->addWidget(m_showSubFolders, 1, 0, 1, 3);
+    layout->addWidget(m_randomColors, 2, 0, 1, 3);
+    auto* brightnessLabel = new QLabel("Sub-folders random color brightness factor");
+    brightnessLabel->setBuddy(m_brightness);
+    layout->addWidget(brightnessLabel, 3, 0);
+    layout->addWidget(m_brightness, 3, 1);
+    auto* pollingLabel = new QLabel("Directory scanning interval");
+    pollingLabel->setBuddy(m_polling);
+    layout->addWidget(pollingLabel, 4, 0);
+    layout->addWidget(m_polling, 4, 1);
+    layout->addWidget(new QLabel("(Mins)"), 4, 2);
+    layout->setColumnStretch(2, 1);
+    layout->setRowStretch(5, 1);
+    return page;
+}
+
+QWidget* ConfigDialog::buildExtensionPage(bool canEdit)
+{
+    auto* page = new QWidget;
+    page->setObjectName("ExtensionPage");
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(6, 6, 6, 6);
+
+    m_grid = new DataGrid(page);
+    m_grid->setObjectName("FileExtGrid");
+    m_grid->setEditableModel(m_model);
+    m_grid->setColumnWidth(0, 130);
+    m_model->setReadOnly(!canEdit);
+    m_navigator = new TableNavigator(m_grid, page);
+    layout->addWidget(m_navigator);
+    layout->addWidget(m_grid, 1);
+    auto* note = new QLabel("File extension should include a period (.) ");
+    note->setObjectName("PeriodNote");
+    layout->addWidget(note);
+    if (!canEdit) {
+        auto* rights = new QLabel("Only users with Admin security can change the excluded extensions.");
+        rights->setObjectName("AdminNote");
+        layout->addWidget(rights);
+    }
+    return page;
+}
+
+QWidget* ConfigDialog::buildDocumentsPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("DocumentsPage");
+    auto* layout = new QGridLayout(page);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setVerticalSpacing(8);
+    m_pdfViewer = addCheck(page, "PdfViewerCheck", "Use embedded PDF viewer", m_settings.pdfViewer);
+    m_retrieveXmp = addCheck(page, "RetrieveXmpCheck", "Retrieve Adobe XMP information in batch operations",
+                             m_settings.retrieveXmp);
+    m_updatePdfXmp = addCheck(page, "UpdatePdfXmpCheck", "Update XMP information in PDF file", m_settings.updatePdfXmp);
+    m_updatePdfXmp->setEnabled(false);
+    m_deleteAfterImport =
+        addCheck(page, "DeleteAfterImportCheck", "Delete files after import", m_settings.deleteAfterImport);
+    m_useThumbNails =
+        addCheck(page, "UseThumbNailsCheck", "Generate thumbnails for image files", m_settings.useThumbNails);
+    m_thumbnailSize = addSpin("ThumbnailSizeSpin", 50, 250, m_settings.thumbnailSize);
+
+    int row = 0;
+    for (QCheckBox* c : {m_pdfViewer, m_retrieveXmp, m_updatePdfXmp, m_deleteAfterImport, m_useThumbNails}) {
+        layout->addWidget(c, row++, 0, 1, 3);
+    }
+    auto* sizeLabel = new QLabel("Thumbnail image dimension");
+    sizeLabel->setBuddy(m_thumbnailSize);
+    layout->addWidget(sizeLabel, row, 0);
+    layout->addWidget(m_thumbnailSize, row, 1);
+    layout->addWidget(new QLabel("(Pixels)"), row, 2);
+    layout->setColumnStretch(2, 1);
+    layout->setRowStretch(row + 1, 1);
+    return page;
+}
+
+void ConfigDialog::takeControls()
+{
+    m_settings.singleClick = m_singleClick->isChecked();
+    m_settings.showSubFolders = m_showSubFolders->isChecked();
+    m_settings.randomColors = m_randomColors->isChecked();
+    m_settings.brightnessFactor = spinValue(m_brightness, m_settings.brightnessFactor);
+    m_settings.pollingInterval = spinValue(m_polling, m_settings.pollingInterval);
+    m_settings.pdfViewer = m_pdfViewer->isChecked();
+    m_settings.retrieveXmp = m_retrieveXmp->isChecked();
+    m_settings.updatePdfXmp = m_updatePdfXmp->isChecked();
+    m_settings.deleteAfterImport = m_deleteAfterImport->isChecked();
+    m_settings.useThumbNails = m_useThumbNails->isChecked();
+    m_settings.thumbnailSize = spinValue(m_thumbnailSize, m_settings.thumbnailSize);
+}
+
+void ConfigDialog::save()
+{
+    m_grid->commitPendingEditor();
+    m_model->post();
+    if (m_ownsTransaction) {
+        m_ownsTransaction = false;
+        m_catalogue.commit();
+    }
+    takeControls();
+    accept();
+}
+
+void ConfigDialog::done(int result)
+{
+    // However the dialog closes, extension changes not saved are rolled back.
+    endTransaction();
+    QDialog::done(result);
+}
+
+} // namespace kiv::gui

@@ -1,0 +1,306 @@
+#include "gui/drive_map_dialog.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/drive_maps.h"
+#include "gui/error_handler.h"
+#include "gui/help_window.h"
+#include "gui/prompts.h"
+#include "gui/tool_buttons.h"
+#include "util/error.h"
+#include "util/help.h"
+#include "util/strings.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kiv::gui {
+
+namespace {
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+// ---- DriveMapModel ---------------------------------------------------------------------------------
+
+DriveMapModel::DriveMapModel(const catalogue::Catalogue& catalogue, QObject* parent)
+    : QAbstractTableModel(parent), m_catalogue(catalogue)
+{
+    reload();
+}
+
+void DriveMapModel::reload()
+{
+    beginResetModel();
+    m_rows = m_catalogue.driveMaps();
+    endResetModel();
+}
+
+catalogue::DriveMapRecord DriveMapModel::record(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[row] : catalogue::DriveMapRecord{};
+}
+
+int DriveMapModel::rowOf(const std::string& driveMap) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (str::sameTextStr(m_rows[i].driveMap, driveMap)) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+int DriveMapModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int DriveMapModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant DriveMapModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()) || role != Qt::DisplayRole) {
+        return {};
+    }
+    const auto& r = m_rows[index.row()];
+    switch (index.column()) {
+    case 0:
+        return qs(r.driveMap);
+    case 1:
+        return qs(r.path);
+    case 2:
+        return qs(r.networkPath);
+    }
+    return {};
+}
+
+QVariant DriveMapModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    static const char* titles[] = {"Drive", "Path", "Network Path"};
+    return section >= 0 && section < 3 ? QString(titles[section]) : QVariant();
+}
+
+// ---- DriveMapEditDialog ----------------------------------------------------------------------------
+
+DriveMapEditDialog::DriveMapEditDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("DriveMapEditFm");
+    setWindowTitle("Drive mapping Edit");
+    setModal(true);
+    installHelpKey(this, help::DriveMaps);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+
+    m_driveMap = new QLineEdit;
+    m_driveMap->setObjectName("DriveMap1");
+    m_driveMap->setMaxLength(int(catalogue::kMaxDriveMapName));
+    m_driveMap->setMaximumWidth(m_driveMap->fontMetrics().horizontalAdvance(QString(14, 'W')));
+    auto* driveLabel = new QLabel("&Drive");
+    driveLabel->setBuddy(m_driveMap);
+    auto* note = new QLabel("(Max 12 chars)");
+    note->setObjectName("MaxCharsLabel");
+    auto* driveRow = new QHBoxLayout;
+    driveRow->addWidget(m_driveMap);
+    driveRow->addWidget(note);
+    driveRow->addStretch(1);
+
+    auto pathRow = [this](const QString& editName, const QString& buttonName, QLineEdit*& edit, QToolButton*& button) {
+        edit = new QLineEdit;
+        edit->setObjectName(editName);
+        edit->setMinimumWidth(360);
+        button = new QToolButton;
+        button->setObjectName(buttonName);
+        button->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+        button->setToolTip("Browse for directory");
+        QLineEdit* target = edit;
+        connect(button, &QToolButton::clicked, this, [target] {
+            if (auto folder = prompts().chooseFolder(target->text())) {
+                target->setText(*folder);
+            }
+        });
+        auto* row = new QHBoxLayout;
+        row->setSpacing(4);
+        row->addWidget(edit, 1);
+        row->addWidget(button);
+        return row;
+    };
+    auto* folderRow = pathRow("FolderPath1", "FolderBtn", m_folderPath, m_folderButton);
+    auto* networkRow = pathRow("NetworkPath1", "NetworkBtn", m_networkPath, m_networkButton);
+    auto* folderLabel = new QLabel("&Folder path");
+    folderLabel->setBuddy(m_folderPath);
+    auto* networkLabel = new QLabel("&Network path");
+    networkLabel->setBuddy(m_networkPath);
+
+    grid->addWidget(driveLabel, 0, 0);
+    grid->addLayout(driveRow, 0, 1);
+    grid->addWidget(folderLabel, 1, 0);
+    grid->addLayout(folderRow, 1, 1);
+    grid->addWidget(networkLabel, 2, 0);
+    grid->addLayout(networkRow, 2, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("OkBtn");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelBtn");
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addSpacing(6);
+    layout->addWidget(buttons);
+}
+
+void DriveMapEditDialog::setRecord(const catalogue::DriveMapRecord& record)
+{
+    m_driveMap->setText(qs(record.driveMap));
+    m_folderPath->setText(qs(record.path));
+    m_networkPath->setText(qs(record.networkPath));
+    m_driveMap->setEnabled(record.driveMap.empty());
+    m_folderPath->setEnabled(record.path.empty());
+    m_folderButton->setEnabled(record.path.empty());
+    m_networkPath->setEnabled(record.networkPath.empty());
+    m_networkButton->setEnabled(record.networkPath.empty());
+}
+
+catalogue::DriveMapRecord DriveMapEditDialog::record() const
+{
+    return {m_driveMap->text().trimmed().toStdString(), m_folderPath->text().trimmed().toStdString(),
+            m_networkPath->text().trimmed().toStdString()};
+}
+
+// ---- DriveMapDialog --------------------------------------------------------------------------------
+
+DriveMapDialog::DriveMapDialog(catalogue::Catalogue& catalogue, QWidget* parent)
+    : QDialog(parent), m_catalogue(catalogue), m_model(new DriveMapModel(catalogue, this)), m_grid(new QTableView)
+{
+    setObjectName("DriveMap");
+    setWindowTitle("Drive mapping");
+    setModal(true);
+    installHelpKey(this, help::DriveMaps);
+
+    auto* bar = makeDialogToolBar(this);
+    auto* add =
+        addToolButton(bar, "AddBtn", "Add", style()->standardIcon(QStyle::SP_FileDialogNewFolder), "Add drive mapping");
+    auto* edit = addToolButton(bar, "EditBtn", "Edit", style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                               "Edit drive mapping");
+    auto* remove =
+        addToolButton(bar, "DeleteBtn", "Delete", style()->standardIcon(QStyle::SP_TrashIcon), "Delete drive mapping");
+    bar->addSeparator();
+    auto* close = addToolButton(bar, "CloseBtn", "Close", style()->standardIcon(QStyle::SP_DialogCloseButton), "Close");
+    auto* helpButton =
+        addToolButton(bar, "HelpBtn", "Help", style()->standardIcon(QStyle::SP_MessageBoxQuestion), "Help");
+    connect(add, &QToolButton::clicked, this, guarded([this] { addDriveMap(); }));
+    connect(edit, &QToolButton::clicked, this, guarded([this] { editDriveMap(); }));
+    connect(remove, &QToolButton::clicked, this, guarded([this] { deleteDriveMap(); }));
+    connect(close, &QToolButton::clicked, this, &QDialog::accept);
+    connect(helpButton, &QToolButton::clicked, this, [] { HelpWindow::showHelp(help::DriveMaps); });
+
+    m_grid->setObjectName("DriveMapGrid");
+    m_grid->setModel(m_model);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->setColumnWidth(0, 110);
+    m_grid->setColumnWidth(1, 300);
+    connect(m_grid, &QTableView::doubleClicked, this, guarded([this] { editDriveMap(); }));
+    if (m_model->rowCount() > 0) {
+        m_grid->selectRow(0);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(bar);
+    layout->addWidget(m_grid, 1);
+    resize(680, 340);
+}
+
+bool DriveMapDialog::runEditDialog(catalogue::DriveMapRecord& record)
+{
+    DriveMapEditDialog edit(this);
+    edit.setRecord(record);
+    if (edit.exec() != QDialog::Accepted) {
+        return false;
+    }
+    record = edit.record();
+    return true;
+}
+
+void DriveMapDialog::selectDriveMap(const std::string& name)
+{
+    const int row = m_model->rowOf(name);
+    if (row >= 0) {
+        m_grid->selectRow(row);
+    }
+}
+
+void DriveMapDialog::addDriveMap()
+{
+    catalogue::DriveMapRecord record;
+    if (!runEditDialog(record)) {
+        return;
+    }
+    catalogue::addDriveMap(m_catalogue, record);
+    m_model->reload();
+    selectDriveMap(record.driveMap);
+}
+
+void DriveMapDialog::editDriveMap()
+{
+    const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : -1;
+    catalogue::DriveMapRecord record = m_model->record(row);
+    if (record.driveMap.empty()) {
+        return;
+    }
+    const std::string name = record.driveMap;
+    if (!runEditDialog(record)) {
+        return;
+    }
+    catalogue::editDriveMap(m_catalogue, name, record.path, record.networkPath);
+    m_model->reload();
+    selectDriveMap(name);
+}
+
+void DriveMapDialog::deleteDriveMap()
+{
+    const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : -1;
+    const std::string name = m_model->record(row).driveMap;
+    if (name.empty()) {
+        return;
+    }
+    if (m_catalogue.driveMapHasFolders(name)) {
+        throw Error(kInUseMessage);
+    }
+    if (prompts().askYesNo(kDeleteQuestion) != Answer::Yes) {
+        return;
+    }
+    catalogue::deleteDriveMap(m_catalogue, name);
+    m_model->reload();
+    m_grid->selectRow(std::min(row, m_model->rowCount() - 1));
+}
+
+} // namespace kiv::gui

@@ -1,0 +1,48 @@
+#pragma once
+
+// Helpers of the GUI tests: acting on a modal dialog once it is up, and a small catalogue to work on.
+
+#include "catalogue/catalogue.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace kiv::gui::test {
+
+// Runs act on the next modal dialog of type T once it is shown (checked every 20 ms for up to 10 s).
+// Call it before the step that opens the dialog.
+template <typename T> void onNextDialog(std::function<void(T*)> act)
+{
+    auto* timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        } else if (clock->elapsed() > 10000) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+// A catalogue in memory whose first user (Admin) is userId.
+inline std::unique_ptr<catalogue::Catalogue> memoryCatalogue(const std::string& userId = "TESTER")
+{
+    auto cat = catalogue::Catalogue::openInMemory();
+    catalogue::UserRecord first;
+    first.userId = userId;
+    first.userName = "Test User";
+    first.security = "Admin";
+    cat->insertUser(first);
+    return cat;
+}
+
+} // namespace kiv::gui::test

@@ -1,0 +1,261 @@
+// The options dialog "Configuration": its transaction on FileExt (Save commits, Cancel rolls back), the
+// PollingInterval written at once either way, values outside the controls' ranges, and the extension
+// grid of a user without Admin security.
+
+#include "catalogue/settings.h"
+#include "gui/catalogue_commands.h"
+#include "gui/catalogue_session.h"
+#include "gui/config_dialog.h"
+#include "gui/data_grid.h"
+#include "gui/dialog_driver.h"
+#include "gui/html_view.h"
+#include "gui/main_window.h"
+#include "gui/prompts.h"
+#include "util/system.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace kiv::gui;
+using namespace kiv::gui::test;
+
+namespace {
+
+int pollingIntervalInFile(const std::string& dir)
+{
+    kiv::catalogue::SettingsFile file(dir + "/wynkiv.ini");
+    file.load();
+    return std::stoi(file.value("General", "PollingInterval").value_or("-1"));
+}
+
+// Types a new extension row through the navigator, leaving it pending (not posted).
+void typeExtension(ConfigDialog* d, const QString& extension, const QString& description)
+{
+    QVERIFY(d->navigator()->insertRow());
+    d->extensionGrid()->commitPendingEditor();
+    auto* model = d->extensionModel();
+    const int row = model->pendingRow();
+    QVERIFY(row >= 0);
+    QVERIFY(model->setData(model->index(row, 0), extension));
+    QVERIFY(model->setData(model->index(row, 1), description));
+}
+
+// A catalogue made for the login user, and a main window over it.
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<CatalogueSession> session;
+    std::unique_ptr<MainPresenter> presenter;
+    std::unique_ptr<MainWindow> window;
+
+    Fixture()
+    {
+        session = CatalogueSession::openOrCreate(dir.path().toStdString(), kiv::sys::getLoginUser());
+        presenter = std::make_unique<MainPresenter>(*session);
+        presenter->state().settings = session->loadSettings();
+        window = std::make_unique<MainWindow>(*presenter);
+        bindCatalogueCommands(*window, *session);
+        window->activate();
+    }
+    std::string path() const { return dir.path().toStdString(); }
+};
+
+} // namespace
+
+class TestConfigDialog : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void init() { prompts().setScripted(true); }
+    void cleanup() { prompts().setScripted(false); }
+
+    void cancelLeavesFileExtUnchangedYetWritesPollingInterval()
+    {
+        Fixture f;
+        QCOMPARE(pollingIntervalInFile(f.path()), 5);
+        auto& settings = f.presenter->state().settings;
+        settings.pollingInterval = 30; // in memory only, so far
+        onNextDialog<ConfigDialog>([](ConfigDialog* d) {
+            typeExtension(d, ".bak", "Backups");
+            QVERIFY(d->navigator()->postRow());
+            typeExtension(d, ".tmp", "Scratch");
+            d->findChild<QSpinBox*>("PollingIntervalSpin")->setValue(99);
+            d->findChild<QCheckBox*>("ShowSubFoldersCheck")->setChecked(true);
+            d->findChild<QToolButton*>("CancelBtn")->click();
+        });
+        f.window->action("UserOptions")->trigger();
+        QVERIFY(prompts().record().empty());
+        QVERIFY(f.session->catalogue().fileExtensions().empty());
+        QVERIFY(!f.session->catalogue().inTransaction());
+        QVERIFY(f.presenter->state().excludedExtensions.empty());
+        QVERIFY(!settings.showSubFolders);
+        QCOMPARE(settings.pollingInterval, 30);
+        QCOMPARE(pollingIntervalInFile(f.path()), 30);
+    }
+
+    void saveCommitsTheExtensionsAndTakesTheSettings()
+    {
+        Fixture f;
+        onNextDialog<ConfigDialog>([](ConfigDialog* d) {
+            QCOMPARE(d->windowTitle(), QString("Configuration"));
+            typeExtension(d, "bak", "Backups");
+            QVERIFY(d->navigator()->postRow());
+            typeExtension(d, ".TMP", "Scratch"); // still pending: Save posts it
+            d->findChild<QSpinBox*>("PollingIntervalSpin")->setValue(15);
+            d->findChild<QCheckBox*>("ShowSubFoldersCheck")->setChecked(true);
+            d->findChild<QCheckBox*>("UseThumbNailsCheck")->setChecked(true);
+            d->findChild<QToolButton*>("SaveBtn")->click();
+        });
+        f.window->action("UserOptions")->trigger();
+        QVERIFY(prompts().record().empty());
+        const auto stored = f.session->catalogue().excludedExtensions();
+        QCOMPARE(stored, (std::vector<std::string>{".bak", ".TMP"}));
+        QCOMPARE(f.presenter->state().excludedExtensions, stored);
+        const auto& settings = f.presenter->state().settings;
+        QVERIFY(settings.showSubFolders);
+        QVERIFY(settings.useThumbNails);
+        QCOMPARE(settings.pollingInterval, 15);
+        QCOMPARE(pollingIntervalInFile(f.path()), 15);
+        // The thumbnail viewer's command follows the setting.
+        QVERIFY(f.presenter->isVisible("ThumbnailImages"));
+    }
+
+    void refusedRowKeepsTheDialogOpen()
+    {
+        auto cat = memoryCatalogue();
+        cat->insertFileExtension({".tmp", ""});
+        ConfigDialog dialog(*cat, {}, true);
+        dialog.show();
+        typeExtension(&dialog, ".TMP", "again");
+        dialog.findChild<QToolButton*>("SaveBtn")->click();
+        QCOMPARE(prompts().askedTexts(), QStringList{"File extension .TMP is already excluded"});
+        QVERIFY(dialog.isVisible());
+        QVERIFY(cat->inTransaction());
+        QCOMPARE(dialog.extensionModel()->state(), EditableTableModel::State::Insert);
+        // Correcting the row lets Save through.
+        auto* model = dialog.extensionModel();
+        QVERIFY(model->setData(model->index(model->pendingRow(), 0), ".log"));
+        dialog.findChild<QToolButton*>("SaveBtn")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!cat->inTransaction());
+        QCOMPARE(cat->excludedExtensions(), (std::vector<std::string>{".log", ".tmp"}));
+    }
+
+    void typedRowsArePostedWhenTheCursorLeavesThem()
+    {
+        auto cat = memoryCatalogue();
+        cat->insertFileExtension({".tmp", ""});
+        ConfigDialog dialog(*cat, {}, true);
+        dialog.show();
+        auto* grid = dialog.extensionGrid();
+        auto* model = dialog.extensionModel();
+
+        // Insert opens an editor on the new row; the text typed there reaches the table on Post.
+        QVERIFY(dialog.navigator()->insertRow());
+        QWidget* editor = qobject_cast<GridDelegate*>(grid->itemDelegate())->lastEditor();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, ".log");
+        QVERIFY(dialog.navigator()->postRow());
+        QCOMPARE(cat->excludedExtensions(), (std::vector<std::string>{".log", ".tmp"}));
+
+        // A changed row is stored when another row becomes current.
+        const int tmp = model->rowValues(0).value(0) == ".tmp" ? 0 : 1;
+        grid->setCurrentRow(tmp);
+        QVERIFY(model->setData(model->index(tmp, 1), "Scratch"));
+        grid->setCurrentRow(1 - tmp);
+        QCOMPARE(model->state(), EditableTableModel::State::Browse);
+        QCOMPARE(cat->fileExtensions()[1].description, std::string("Scratch"));
+
+        // A refused row keeps the cursor.
+        grid->setCurrentRow(tmp);
+        QVERIFY(model->setData(model->index(tmp, 0), ".log"));
+        grid->setCurrentRow(1 - tmp);
+        QCOMPARE(prompts().askedTexts(), QStringList{"File extension .log is already excluded"});
+        QTRY_COMPARE(grid->currentRow(), tmp);
+        QCOMPARE(model->pendingRow(), tmp);
+    }
+
+    void editingAnExtensionReplacesItsRecord()
+    {
+        auto cat = memoryCatalogue();
+        cat->insertFileExtension({".tmp", "Scratch"});
+        cat->insertFileExtension({".bak", "Backups"});
+        ConfigDialog dialog(*cat, {}, true);
+        auto* model = dialog.extensionModel();
+        // Rows in key order: .bak, .tmp. Renaming .tmp to the existing .bak is refused, nothing lost.
+        QVERIFY(model->setData(model->index(1, 0), ".bak"));
+        QVERIFY(!dialog.navigator()->postRow());
+        QCOMPARE(prompts().askedTexts(), QStringList{"File extension .bak is already excluded"});
+        QCOMPARE(model->state(), EditableTableModel::State::Edit);
+        QCOMPARE(cat->excludedExtensions(), (std::vector<std::string>{".bak", ".tmp"}));
+        QVERIFY(dialog.navigator()->cancelRow());
+        QVERIFY(model->setData(model->index(1, 0), "swp"));
+        QVERIFY(dialog.navigator()->postRow());
+        QCOMPARE(model->rowValues(1), (QStringList{".swp", "Scratch"}));
+        QCOMPARE(cat->excludedExtensions(), (std::vector<std::string>{".bak", ".swp"}));
+        // Deleting asks first.
+        dialog.extensionGrid()->setCurrentRow(0);
+        prompts().queueAnswer(Answer::Yes);
+        QVERIFY(dialog.navigator()->deleteRow());
+        QCOMPARE(cat->excludedExtensions(), std::vector<std::string>{".swp"});
+        dialog.reject();
+        QCOMPARE(cat->excludedExtensions(), (std::vector<std::string>{".bak", ".tmp"}));
+    }
+
+    void valuesOutsideTheRangesAreKeptUntilEdited()
+    {
+        auto cat = memoryCatalogue();
+        kiv::catalogue::UserSettings s;
+        s.brightnessFactor = 15;
+        s.pollingInterval = 0;
+        s.thumbnailSize = 400;
+        {
+            ConfigDialog dialog(*cat, s, true);
+            dialog.save();
+            QCOMPARE(dialog.settings().brightnessFactor, 15);
+            QCOMPARE(dialog.settings().pollingInterval, 0);
+            QCOMPARE(dialog.settings().thumbnailSize, 400);
+        }
+        ConfigDialog dialog(*cat, s, true);
+        auto* spin = dialog.findChild<QSpinBox*>("BrightnessFactorSpin");
+        QCOMPARE(spin->value(), 9); // shown within the range
+        spin->setValue(7);
+        dialog.save();
+        QCOMPARE(dialog.settings().brightnessFactor, 7);
+        QCOMPARE(dialog.settings().pollingInterval, 0);
+        QCOMPARE(dialog.settings().thumbnailSize, 400);
+        QVERIFY(!dialog.findChild<QCheckBox*>("UpdatePdfXmpCheck")->isEnabled());
+    }
+
+    void extensionsAreReadOnlyWithoutAdminSecurity()
+    {
+        auto cat = memoryCatalogue();
+        cat->insertFileExtension({".tmp", ""});
+        ConfigDialog dialog(*cat, {}, false);
+        QVERIFY(dialog.extensionModel()->isReadOnly());
+        QVERIFY(!(dialog.extensionModel()->flags(dialog.extensionModel()->index(0, 0)) & Qt::ItemIsEditable));
+        for (const char* name : {"NavInsert", "NavDelete", "NavEdit", "NavPost"}) {
+            QVERIFY2(!dialog.navigator()->findChild<QToolButton*>(name)->isEnabled(), name);
+        }
+        QVERIFY(dialog.findChild<QLabel*>("AdminNote"));
+        QVERIFY(!dialog.navigator()->insertRow());
+        QCOMPARE(cat->excludedExtensions(), std::vector<std::string>{".tmp"});
+    }
+};
+
+int main(int argc, char** argv)
+{
+    HtmlView::registerUrlScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestConfigDialog t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_config_dialog.moc"

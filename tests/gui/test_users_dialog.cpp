@@ -1,0 +1,208 @@
+// The users dialog "KIV Users": one transaction per showing (Save commits, Discard and the close box
+// roll back), the own record that cannot be deleted, and what the users table refuses.
+
+#include "gui/data_grid.h"
+#include "gui/dialog_driver.h"
+#include "gui/prompts.h"
+#include "gui/users_dialog.h"
+#include "util/datetime.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+
+using namespace kiv::gui;
+using namespace kiv::gui::test;
+
+namespace {
+
+// A catalogue with two Admin users, TESTER and OTHER.
+std::unique_ptr<kiv::catalogue::Catalogue> twoAdmins()
+{
+    auto cat = memoryCatalogue("TESTER");
+    kiv::catalogue::UserRecord other;
+    other.userId = "OTHER";
+    other.userName = "Other User";
+    other.security = "Admin";
+    cat->insertUser(other);
+    return cat;
+}
+
+// Types a new user into the grid, leaving the row pending.
+void typeUser(UsersDialog& d, const QStringList& values)
+{
+    QVERIFY(d.navigator()->insertRow());
+    d.grid()->commitPendingEditor();
+    auto* model = d.model();
+    const int row = model->pendingRow();
+    for (int c = 0; c < values.size(); ++c) {
+        if (!values[c].isNull()) {
+            QVERIFY(model->setData(model->index(row, c), values[c]));
+        }
+    }
+}
+
+int rowOfUser(UsersDialog& d, const QString& id)
+{
+    for (int r = 0; r < d.model()->rowCount(); ++r) {
+        if (d.model()->rowValues(r).value(0) == id) {
+            return r;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestUsersDialog : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void init() { prompts().setScripted(true); }
+    void cleanup() { prompts().setScripted(false); }
+
+    void ownRecordCannotBeDeleted()
+    {
+        auto cat = twoAdmins();
+        UsersDialog dialog(*cat, "tester"); // the login name differs in letter case
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QString("KIV Users"));
+        dialog.grid()->setCurrentRow(rowOfUser(dialog, "TESTER"));
+        prompts().queueAnswer(Answer::Yes);
+        QVERIFY(!dialog.navigator()->deleteRow());
+        QCOMPARE(prompts().askedTexts(), (QStringList{"Delete record?", "You cannot delete your own record"}));
+        QVERIFY(cat->findUser("TESTER"));
+        QCOMPARE(dialog.model()->rowCount(), 2);
+
+        // Another user's record goes, and stays gone after Save.
+        dialog.grid()->setCurrentRow(rowOfUser(dialog, "OTHER"));
+        prompts().queueAnswer(Answer::Yes);
+        QVERIFY(dialog.navigator()->deleteRow());
+        dialog.findChild<QToolButton*>("SaveBtn")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!cat->findUser("OTHER"));
+        QVERIFY(!cat->inTransaction());
+    }
+
+    void saveStoresTheNewUser()
+    {
+        auto cat = twoAdmins();
+        UsersDialog dialog(*cat, "TESTER");
+        dialog.show();
+        QVERIFY(cat->inTransaction());
+        typeUser(dialog, {"jsmith", "John Smith", QString(), "js@example.org"});
+        dialog.save(); // posts the pending row
+        QVERIFY(!cat->inTransaction());
+        const auto stored = cat->findUser("JSmith");
+        QVERIFY(stored);
+        QCOMPARE(stored->userId, std::string("JSMITH"));
+        QCOMPARE(stored->security, std::string("User"));
+        QCOMPARE(stored->email, std::string("js@example.org"));
+        QCOMPARE(stored->date, kiv::DateTime::now().dateOnly());
+    }
+
+    void discardAsksAndRollsBack_data()
+    {
+        QTest::addColumn<bool>("closeBox"); // closed by the window's close box instead of Discard
+        QTest::newRow("Discard") << false;
+        QTest::newRow("close box") << true;
+    }
+
+    void discardAsksAndRollsBack()
+    {
+        QFETCH(bool, closeBox);
+        auto cat = twoAdmins();
+        UsersDialog dialog(*cat, "TESTER");
+        dialog.show();
+        typeUser(dialog, {"jsmith", "John Smith"});
+        QVERIFY(dialog.navigator()->postRow());
+        QCOMPARE(dialog.model()->rowValues(dialog.model()->rowCount() - 1).value(0), QString("JSMITH"));
+        const int other = rowOfUser(dialog, "OTHER");
+        QVERIFY(dialog.model()->setData(dialog.model()->index(other, 1), "Renamed"));
+        QVERIFY(dialog.navigator()->postRow());
+        QVERIFY(cat->findUser("JSMITH")); // visible inside the transaction
+
+        if (closeBox) {
+            dialog.close();
+        } else {
+            prompts().queueAnswer(Answer::No);
+            dialog.findChild<QToolButton*>("DiscardBtn")->click();
+            QVERIFY(dialog.isVisible());
+            QVERIFY(cat->inTransaction());
+            prompts().queueAnswer(Answer::Yes);
+            dialog.findChild<QToolButton*>("DiscardBtn")->click();
+            QCOMPARE(dialog.result(), UsersDialog::Aborted);
+            QCOMPARE(prompts().askedTexts(), (QStringList{"Discard all changes?", "Discard all changes?"}));
+        }
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!cat->inTransaction());
+        QVERIFY(!cat->findUser("JSMITH"));
+        QCOMPARE(cat->findUser("OTHER")->userName, std::string("Other User"));
+    }
+
+    void refusedRowsStayInEdit_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("user name taken") << "" << 1 << "Other User"
+                                         << "The user name 'Other User' is already used by another user";
+        QTest::newRow("no user name") << "" << 0 << "nobody"
+                                      << "Field 'UserName' must have a value";
+        QTest::newRow("last Admin demoted") << "TESTER" << 2 << "User"
+                                            << "The last Admin cannot be demoted or disabled";
+    }
+
+    void refusedRowsStayInEdit()
+    {
+        QFETCH(QString, user);
+        QFETCH(int, column);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        auto cat = memoryCatalogue("TESTER");
+        kiv::catalogue::UserRecord other;
+        other.userId = "OTHER";
+        other.userName = "Other User";
+        cat->insertUser(other); // Security "User": TESTER is the only Admin
+        UsersDialog dialog(*cat, "TESTER");
+        dialog.show();
+        auto* model = dialog.model();
+        int row = -1;
+        if (user.isEmpty()) {
+            typeUser(dialog, {"newbie"});
+            row = model->pendingRow();
+        } else {
+            row = rowOfUser(dialog, user);
+        }
+        QVERIFY(model->setData(model->index(row, column), value));
+        QVERIFY(!dialog.navigator()->postRow());
+        QCOMPARE(prompts().askedTexts(), QStringList{message});
+        QCOMPARE(model->pendingRow(), row);
+        QVERIFY(model->state() != EditableTableModel::State::Browse);
+        // Save cannot close over it either.
+        dialog.findChild<QToolButton*>("SaveBtn")->click();
+        QVERIFY(dialog.isVisible());
+    }
+
+    void storedUserIdIsFixed()
+    {
+        auto cat = twoAdmins();
+        UsersDialog dialog(*cat, "TESTER");
+        auto* model = dialog.model();
+        QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+        QVERIFY(!(model->flags(model->index(0, 4)) & Qt::ItemIsEditable));
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QString("Security"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TestUsersDialog t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_users_dialog.moc"
