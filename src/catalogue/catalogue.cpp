@@ -1,0 +1,954 @@
+#include "catalogue/catalogue.h"
+
+#include "catalogue/catalogue_impl.h"
+#include "catalogue/fts.h"
+#include "catalogue/location.h"
+#include "catalogue/schema.h"
+#include "catalogue/settings.h"
+#include "util/error.h"
+#include "util/strings.h"
+
+#include <filesystem>
+#include <fmt/format.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace kiv::catalogue {
+
+using detail::Query;
+
+// --- Records -----------------------------------------------------------------------------
+
+std::string FolderKey::path() const
+{
+    if (parentFolders.empty()) {
+        return folder;
+    }
+    if (folder.empty()) {
+        return parentFolders;
+    }
+    return parentFolders + "\\" + folder;
+}
+
+bool UserRecord::isAdmin() const
+{
+    return str::sameTextStr(security, "Admin");
+}
+
+const char* tableName(Table table)
+{
+    switch (table) {
+    case Table::DriveMap:
+        return "DriveMap";
+    case Table::Folders:
+        return "Folders";
+    case Table::Documents:
+        return "Documents";
+    case Table::Thumbnails:
+        return "Thumbnails";
+    case Table::Users:
+        return "users";
+    case Table::FolderCfg:
+        return "FolderCfg";
+    case Table::DocCfg:
+        return "DocCfg";
+    case Table::FileExt:
+        return "FileExt";
+    }
+    return "";
+}
+
+namespace {
+
+constexpr const char* kFolderCols = R"("DriveMap", "Parent folders", "Folder", "Folder Title", "Description",
+ "Keywords", "Date", "Folder type", "XMP data", "Owner")";
+constexpr const char* kFolderKeyOrder = R"(ORDER BY "DriveMap", "Parent folders", "Folder")";
+
+constexpr const char* kDocCols = R"("DriveMap", "Parent folders", "Folder", "File name", "Document Type", "Title",
+ "Author", "Subject", "Category", "Description", "Annotation", "Description writer", "Keywords", "Filedate",
+ "Publisher", "XMP data", "File size", "NoOfPages", "Checked by", "Date checked", "Status")";
+constexpr const char* kDocKeyOrder = R"(ORDER BY "DriveMap", "Parent folders", "Folder", "File name")";
+
+constexpr const char* kThumbCols = R"("DriveMap", "Parent folders", "Folder", "File name", "Size", "Date", "Blob")";
+
+FolderRecord readFolder(const Query& q)
+{
+    FolderRecord r;
+    r.driveMap = q.text(0);
+    r.parentFolders = q.text(1);
+    r.folder = q.text(2);
+    r.folderTitle = q.text(3);
+    r.description = q.text(4);
+    r.keywords = q.text(5);
+    r.date = q.dateTime(6);
+    r.folderType = q.text(7);
+    r.xmpData = q.text(8);
+    r.owner = q.text(9);
+    return r;
+}
+
+void bindFolder(Query& q, const FolderRecord& r, int first = 1)
+{
+    q.bind(first, r.driveMap)
+        .bind(first + 1, r.parentFolders)
+        .bind(first + 2, r.folder)
+        .bind(first + 3, r.folderTitle)
+        .bind(first + 4, r.description)
+        .bind(first + 5, r.keywords)
+        .bind(first + 6, r.date)
+        .bind(first + 7, r.folderType)
+        .bind(first + 8, r.xmpData)
+        .bind(first + 9, r.owner);
+}
+
+DocumentRecord readDocument(const Query& q)
+{
+    DocumentRecord r;
+    r.driveMap = q.text(0);
+    r.parentFolders = q.text(1);
+    r.folder = q.text(2);
+    r.fileName = q.text(3);
+    r.documentType = q.text(4);
+    r.title = q.text(5);
+    r.author = q.text(6);
+    r.subject = q.text(7);
+    r.category = q.text(8);
+    r.description = q.text(9);
+    r.annotation = q.text(10);
+    r.descriptionWriter = q.text(11);
+    r.keywords = q.text(12);
+    r.filedate = q.dateTime(13);
+    r.publisher = q.text(14);
+    r.xmpData = q.text(15);
+    r.fileSize = q.integer(16);
+    r.noOfPages = q.integer(17);
+    r.checkedBy = q.text(18);
+    r.dateChecked = q.dateTime(19);
+    r.status = q.text(20);
+    return r;
+}
+
+void bindDocument(Query& q, const DocumentRecord& r, int first = 1)
+{
+    q.bind(first, r.driveMap)
+        .bind(first + 1, r.parentFolders)
+        .bind(first + 2, r.folder)
+        .bind(first + 3, r.fileName)
+        .bind(first + 4, r.documentType)
+        .bind(first + 5, r.title)
+        .bind(first + 6, r.author)
+        .bind(first + 7, r.subject)
+        .bind(first + 8, r.category)
+        .bind(first + 9, r.description)
+        .bind(first + 10, r.annotation)
+        .bind(first + 11, r.descriptionWriter)
+        .bind(first + 12, r.keywords)
+        .bind(first + 13, r.filedate)
+        .bind(first + 14, r.publisher)
+        .bind(first + 15, r.xmpData)
+        .bind(first + 16, r.fileSize)
+        .bind(first + 17, r.noOfPages)
+        .bind(first + 18, r.checkedBy)
+        .bind(first + 19, r.dateChecked)
+        .bind(first + 20, r.status);
+}
+
+ThumbnailRecord readThumbnail(const Query& q)
+{
+    ThumbnailRecord r;
+    r.driveMap = q.text(0);
+    r.parentFolders = q.text(1);
+    r.folder = q.text(2);
+    r.fileName = q.text(3);
+    r.size = q.integer(4);
+    r.date = q.dateTime(5);
+    r.blob = q.blob(6);
+    return r;
+}
+
+// A key as shown in messages: parts joined by "/".
+std::string showFolderKey(const FolderKey& k)
+{
+    std::string s = k.driveMap;
+    for (const std::string* p : {&k.parentFolders, &k.folder}) {
+        if (!p->empty()) {
+            s += "/" + str::replaceAll("\\", "/", *p);
+        }
+    }
+    return s;
+}
+
+std::string showDocumentKey(const DocumentKey& k)
+{
+    return showFolderKey(k.folderKey()) + "/" + k.fileName;
+}
+
+// Runs a write; a unique-key violation becomes duplicateMessage.
+void runWrite(Query& q, const std::string& duplicateMessage)
+{
+    try {
+        q.run();
+    } catch (const Error& e) {
+        int code = q.errorCode();
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+            throw Error(duplicateMessage);
+        }
+        throw;
+    }
+}
+
+void configure(detail::Db& db, bool network, bool inMemory)
+{
+    detail::registerWordIndex(db.handle());
+    if (inMemory) {
+        return;
+    }
+    if (network) {
+        // WAL needs shared memory on one host: a network file gets a rollback journal and is
+        // held exclusively by one process at a time.
+        db.exec("PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;");
+    } else {
+        db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    }
+}
+
+std::string dbPath(const std::string& dir)
+{
+    return (fs::path(dir) / Catalogue::kDatabaseFile).string();
+}
+
+// The five tables that start-up creates when they are missing, in start-up order.
+constexpr Table kStartupTables[] = {Table::Users, Table::DriveMap, Table::Folders, Table::Documents, Table::Thumbnails};
+constexpr Table kAllTables[] = {Table::Users,      Table::DriveMap,  Table::Folders, Table::Documents,
+                                Table::Thumbnails, Table::FolderCfg, Table::DocCfg,  Table::FileExt};
+
+} // namespace
+
+// --- Opening -----------------------------------------------------------------------------
+
+Catalogue::Catalogue(std::unique_ptr<Impl> impl) : m_impl(std::move(impl))
+{
+}
+
+Catalogue::~Catalogue()
+{
+    if (m_impl && m_impl->db && inTransaction()) {
+        try {
+            m_impl->db->exec("ROLLBACK");
+        } catch (...) {
+        }
+    }
+}
+
+bool Catalogue::exists(const std::string& dir)
+{
+    std::error_code ec;
+    return fs::is_regular_file(dbPath(dir), ec);
+}
+
+void Catalogue::Impl::requireTable(Table table) const
+{
+    if (!detail::tableExists(*db, tableName(table))) {
+        throw Error(fmt::format("Table {} is missing from the catalogue {}", tableName(table),
+                                dir.empty() ? std::string("in memory") : dbPath(dir)));
+    }
+}
+
+std::unique_ptr<Catalogue> Catalogue::create(const std::string& dirIn, const std::string& creatorUserId,
+                                             const std::string& creatorName)
+{
+    if (str::trimBlanks(creatorUserId).empty()) {
+        throw Error("A new catalogue needs the id of its first user");
+    }
+    std::string dir = fs::absolute(dirIn).lexically_normal().string();
+    while (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    ensureCatalogueDir(dir);
+    const std::string file = dbPath(dir);
+    if (exists(dir)) {
+        throw Error(fmt::format("A catalogue already exists in {}", dir));
+    }
+
+    // The table password lives in the settings file, which may already hold other settings.
+    SettingsFile settings((fs::path(dir) / kSettingsFile).string());
+    settings.load();
+    UserSettings us = settings.read();
+    us.tablePassword = generateTablePassword();
+
+    auto impl = std::make_unique<Impl>();
+    impl->dir = dir;
+    impl->network = isNetworkFileSystem(dir);
+    impl->tablePassword = us.tablePassword;
+    try {
+        impl->db = std::make_unique<detail::Db>(file, true);
+        configure(*impl->db, impl->network, false);
+        impl->db->exec("BEGIN IMMEDIATE");
+        detail::createMeta(*impl->db);
+        for (Table t : kAllTables) {
+            detail::createTable(*impl->db, t);
+        }
+        impl->initUserCrypto(false);
+        impl->db->exec("COMMIT");
+        impl->version = detail::kSchemaVersion;
+        settings.write(us);
+        settings.save();
+        ::chmod(file.c_str(), 0640);
+    } catch (...) {
+        impl->db.reset();
+        std::error_code ec;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            fs::remove(file + suffix, ec);
+        }
+        throw;
+    }
+    std::unique_ptr<Catalogue> cat(new Catalogue(std::move(impl)));
+    UserRecord first;
+    first.userId = creatorUserId;
+    first.userName = creatorName.empty() ? str::upperStr(creatorUserId) : creatorName;
+    first.security = "Admin";
+    cat->insertUser(first);
+    std::error_code ec;
+    fs::create_directories(fs::path(dir) / "logs", ec);
+    return cat;
+}
+
+std::unique_ptr<Catalogue> Catalogue::open(const std::string& dirIn)
+{
+    std::string dir = fs::absolute(dirIn).lexically_normal().string();
+    while (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    const std::string file = dbPath(dir);
+    if (!exists(dir)) {
+        throw Error(fmt::format("No catalogue in {} (run \"kiv init\" to create one)", dir));
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->dir = dir;
+    impl->network = isNetworkFileSystem(dir);
+    impl->db = std::make_unique<detail::Db>(file, false);
+    try {
+        configure(*impl->db, impl->network, false);
+        impl->version = detail::readSchemaVersion(*impl->db);
+    } catch (const Error& e) {
+        throw Error(fmt::format("The catalogue file {} is damaged or is not a catalogue: {}", file, e.what()));
+    }
+    if (impl->version == 0) {
+        throw Error(fmt::format("The file {} is not a WynKiv catalogue", file));
+    }
+    if (impl->version > detail::kSchemaVersion) {
+        throw Error(fmt::format("The catalogue {} was made by a newer version of WynKiv (catalogue version {})", file,
+                                impl->version));
+    }
+    if (impl->version < detail::kSchemaVersion) {
+        detail::migrate(*impl->db, impl->version);
+        impl->version = detail::kSchemaVersion;
+    }
+    for (Table t : kStartupTables) {
+        detail::createTable(*impl->db, t);
+    }
+    return std::unique_ptr<Catalogue>(new Catalogue(std::move(impl)));
+}
+
+std::unique_ptr<Catalogue> Catalogue::openInMemory()
+{
+    auto impl = std::make_unique<Impl>();
+    impl->db = std::make_unique<detail::Db>(":memory:", true);
+    configure(*impl->db, false, true);
+    detail::createMeta(*impl->db);
+    for (Table t : kAllTables) {
+        detail::createTable(*impl->db, t);
+    }
+    impl->tablePassword = generateTablePassword();
+    impl->initUserCrypto(true);
+    impl->version = detail::kSchemaVersion;
+    return std::unique_ptr<Catalogue>(new Catalogue(std::move(impl)));
+}
+
+const std::string& Catalogue::directory() const
+{
+    return m_impl->dir;
+}
+
+bool Catalogue::onNetwork() const
+{
+    return m_impl->network;
+}
+
+int Catalogue::schemaVersion() const
+{
+    return m_impl->version;
+}
+
+// --- Transactions ------------------------------------------------------------------------
+
+void Catalogue::beginTransaction()
+{
+    if (inTransaction()) {
+        throw Error("A transaction is already active");
+    }
+    m_impl->db->exec("BEGIN IMMEDIATE");
+}
+
+void Catalogue::commit()
+{
+    if (!inTransaction()) {
+        throw Error("No transaction is active");
+    }
+    try {
+        m_impl->db->exec("COMMIT");
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void Catalogue::rollback()
+{
+    if (inTransaction()) {
+        m_impl->db->exec("ROLLBACK");
+    }
+}
+
+bool Catalogue::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_impl->db->handle()) == 0;
+}
+
+Catalogue::Transaction::Transaction(Catalogue& catalogue) : m_catalogue(catalogue)
+{
+    m_catalogue.beginTransaction();
+}
+
+Catalogue::Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            m_catalogue.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Catalogue::Transaction::commit()
+{
+    m_done = true;
+    m_catalogue.commit();
+}
+
+// --- Tables ------------------------------------------------------------------------------
+
+bool Catalogue::tableExists(Table table) const
+{
+    return detail::tableExists(*m_impl->db, tableName(table));
+}
+
+int64_t Catalogue::recordCount(Table table) const
+{
+    m_impl->requireTable(table);
+    Query q(*m_impl->db, fmt::format("SELECT count(*) FROM \"{}\"", tableName(table)));
+    q.step();
+    return q.integer(0);
+}
+
+// --- DriveMap ----------------------------------------------------------------------------
+
+std::optional<DriveMapRecord> Catalogue::findDriveMap(const std::string& name) const
+{
+    Query q(*m_impl->db, R"(SELECT "DriveMap", "Path", "Network Path" FROM "DriveMap" WHERE "DriveMap" = ?)");
+    q.bind(1, name);
+    if (!q.step()) {
+        return std::nullopt;
+    }
+    return DriveMapRecord{q.text(0), q.text(1), q.text(2)};
+}
+
+std::vector<DriveMapRecord> Catalogue::driveMaps() const
+{
+    std::vector<DriveMapRecord> out;
+    Query q(*m_impl->db, R"(SELECT "DriveMap", "Path", "Network Path" FROM "DriveMap" ORDER BY "DriveMap")");
+    while (q.step()) {
+        out.push_back({q.text(0), q.text(1), q.text(2)});
+    }
+    return out;
+}
+
+void Catalogue::insertDriveMap(const DriveMapRecord& rec)
+{
+    if (rec.driveMap.empty()) {
+        throw Error("Field 'DriveMap' must have a value");
+    }
+    if (rec.path.empty()) {
+        throw Error("Field 'Path' must have a value");
+    }
+    Query q(*m_impl->db, R"(INSERT INTO "DriveMap" ("DriveMap", "Path", "Network Path") VALUES (?, ?, ?))");
+    q.bind(1, rec.driveMap).bind(2, rec.path).bind(3, rec.networkPath);
+    runWrite(q, fmt::format("Drive map: {} already defined", rec.driveMap));
+}
+
+void Catalogue::updateDriveMap(const DriveMapRecord& rec)
+{
+    if (rec.path.empty()) {
+        throw Error("Field 'Path' must have a value");
+    }
+    Query q(*m_impl->db, R"(UPDATE "DriveMap" SET "Path" = ?, "Network Path" = ? WHERE "DriveMap" = ?)");
+    q.bind(1, rec.path).bind(2, rec.networkPath).bind(3, rec.driveMap).run();
+    if (q.changes() == 0) {
+        throw Error(fmt::format("Drive map: {} not found", rec.driveMap));
+    }
+}
+
+bool Catalogue::deleteDriveMap(const std::string& name)
+{
+    Query q(*m_impl->db, R"(DELETE FROM "DriveMap" WHERE "DriveMap" = ?)");
+    q.bind(1, name).run();
+    return q.changes() > 0;
+}
+
+// --- Folders -----------------------------------------------------------------------------
+
+std::optional<FolderRecord> Catalogue::findFolder(const FolderKey& key) const
+{
+    Query q(*m_impl->db, fmt::format(R"(SELECT {} FROM "Folders" WHERE "DriveMap" = ? AND "Parent folders" = ?
+ AND "Folder" = ?)",
+                                     kFolderCols));
+    q.bind(1, key.driveMap).bind(2, key.parentFolders).bind(3, key.folder);
+    if (!q.step()) {
+        return std::nullopt;
+    }
+    return readFolder(q);
+}
+
+void Catalogue::insertFolder(const FolderRecord& rec)
+{
+    if (rec.driveMap.empty()) {
+        throw Error("Field 'DriveMap' must have a value");
+    }
+    Query q(*m_impl->db,
+            fmt::format(R"(INSERT INTO "Folders" ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))", kFolderCols));
+    bindFolder(q, rec);
+    runWrite(q, fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
+}
+
+void Catalogue::updateFolder(const FolderKey& oldKey, const FolderRecord& rec)
+{
+    if (rec.driveMap.empty()) {
+        throw Error("Field 'DriveMap' must have a value");
+    }
+    Query q(*m_impl->db, R"(UPDATE "Folders" SET "DriveMap" = ?, "Parent folders" = ?, "Folder" = ?,
+ "Folder Title" = ?, "Description" = ?, "Keywords" = ?, "Date" = ?, "Folder type" = ?, "XMP data" = ?, "Owner" = ?
+ WHERE "DriveMap" = ? AND "Parent folders" = ? AND "Folder" = ?)");
+    bindFolder(q, rec);
+    q.bind(11, oldKey.driveMap).bind(12, oldKey.parentFolders).bind(13, oldKey.folder);
+    runWrite(q, fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
+    if (q.changes() == 0) {
+        throw Error(fmt::format("Folder {} is not in the catalogue", showFolderKey(oldKey)));
+    }
+}
+
+bool Catalogue::deleteFolder(const FolderKey& key)
+{
+    Query q(*m_impl->db, R"(DELETE FROM "Folders" WHERE "DriveMap" = ? AND "Parent folders" = ? AND "Folder" = ?)");
+    q.bind(1, key.driveMap).bind(2, key.parentFolders).bind(3, key.folder).run();
+    return q.changes() > 0;
+}
+
+std::vector<FolderRecord> Catalogue::childFolders(const FolderKey& parent) const
+{
+    std::vector<FolderRecord> out;
+    if (parent.isRoot()) {
+        Query q(*m_impl->db, fmt::format(R"(SELECT {} FROM "Folders" WHERE "DriveMap" = ? AND "Parent folders" = ''
+ AND "Folder" <> '' {})",
+                                         kFolderCols, kFolderKeyOrder));
+        q.bind(1, parent.driveMap);
+        while (q.step()) {
+            out.push_back(readFolder(q));
+        }
+        return out;
+    }
+    Query q(*m_impl->db, fmt::format(R"(SELECT {} FROM "Folders" WHERE "DriveMap" = ? AND "Parent folders" = ? {})",
+                                     kFolderCols, kFolderKeyOrder));
+    q.bind(1, parent.driveMap).bind(2, parent.path());
+    while (q.step()) {
+        out.push_back(readFolder(q));
+    }
+    return out;
+}
+
+bool Catalogue::hasChildFolders(const FolderKey& parent) const
+{
+    if (parent.isRoot()) {
+        Query q(*m_impl->db,
+                R"(SELECT 1 FROM "Folders" WHERE "DriveMap" = ? AND "Parent folders" = '' AND "Folder" <> '' LIMIT 1)");
+        q.bind(1, parent.driveMap);
+        return q.step();
+    }
+    Query q(*m_impl->db, R"(SELECT 1 FROM "Folders" WHERE "DriveMap" = ? AND "Parent folders" = ? LIMIT 1)");
+    q.bind(1, parent.driveMap).bind(2, parent.path());
+    return q.step();
+}
+
+namespace {
+
+// The rows of a table below a folder: Parent folders equal to the folder's path P or beginning
+// with P and a backslash. In NOCASE order these lie in [P, P + "]"); a sibling such as P + "2"
+// lies there too and is skipped by the second condition. For a root record every row of the
+// drive map except the root folder's own.
+std::string belowCondition(const FolderKey& folder)
+{
+    if (folder.isRoot()) {
+        return R"("DriveMap" = ?1 AND NOT ("Parent folders" = '' AND "Folder" = ''))";
+    }
+    return R"("DriveMap" = ?1 AND "Parent folders" >= ?2 AND "Parent folders" < ?3
+ AND ("Parent folders" = ?2 OR "Parent folders" >= ?4))";
+}
+
+void bindBelow(Query& q, const FolderKey& folder)
+{
+    q.bind(1, folder.driveMap);
+    if (!folder.isRoot()) {
+        std::string p = folder.path();
+        q.bind(2, p).bind(3, p + "]").bind(4, p + "\\");
+    }
+}
+
+} // namespace
+
+std::vector<FolderRecord> Catalogue::foldersBelow(const FolderKey& parent) const
+{
+    std::vector<FolderRecord> out;
+    Query q(*m_impl->db, fmt::format(R"(SELECT {} FROM "Folders" WHERE {} {})", kFolderCols, belowCondition(parent),
+                                     kFolderKeyOrder));
+    bindBelow(q, parent);
+    while (q.step()) {
+        out.push_back(readFolder(q));
+    }
+    return out;
+}
+
+std::vector<FolderRecord> Catalogue::foldersOfDriveMap(const std::string& driveMap) const
+{
+    std::vector<FolderRecord> out;
+    Query q(*m_impl->db,
+            fmt::format(R"(SELECT {} FROM "Folders" WHERE "DriveMap" = ? {})", kFolderCols, kFolderKeyOrder));
+    q.bind(1, driveMap);
+    while (q.step()) {
+        out.push_back(readFolder(q));
+    }
+    return out;
+}
+
+bool Catalogue::driveMapHasFolders(const std::string& driveMap) const
+{
+    Query q(*m_impl->db, R"(SELECT 1 FROM "Folders" WHERE "DriveMap" = ? LIMIT 1)");
+    q.bind(1, driveMap);
+    return q.step();
+}
+
+// --- Documents ---------------------------------------------------------------------------
+
+std::optional<DocumentRecord> Catalogue::findDocument(const DocumentKey& key) const
+{
+    Query q(*m_impl->db, fmt::format(R"(SELECT {} FROM "Documents" WHERE "DriveMap" = ? AND "Parent folders" = ?
+ AND "Folder" = ? AND "File name" = ?)",
+                                     kDocCols));
+    q.bind(1, key.driveMap).bind(2, key.parentFolders).bind(3, key.folder).bind(4, key.fileName);
+    if (!q.step()) {
+        return std::nullopt;
+    }
+    return readDocument(q);
+}
+
+void Catalogue::insertDocument(const DocumentRecord& rec)
+{
+    Query q(*m_impl->db,
+            fmt::format(R"(INSERT INTO "Documents" ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,
+ ?, ?, ?, ?))",
+                        kDocCols));
+    bindDocument(q, rec);
+    runWrite(q, fmt::format("Document {} already exists in the catalogue", showDocumentKey(rec.key())));
+}
+
+void Catalogue::updateDocument(const DocumentKey& oldKey, const DocumentRecord& rec)
+{
+    Query q(*m_impl->db, R"(UPDATE "Documents" SET "DriveMap" = ?, "Parent folders" = ?, "Folder" = ?,
+ "File name" = ?, "Document Type" = ?, "Title" = ?, "Author" = ?, "Subject" = ?, "Category" = ?, "Description" = ?,
+ "Annotation" = ?, "Description writer" = ?, "Keywords" = ?, "Filedate" = ?, "Publisher" = ?, "XMP data" = ?,
+ "File size" = ?, "NoOfPages" = ?, "Checked by" = ?, "Date checked" = ?, "Status" = ?
+ WHERE "DriveMap" = ? AND "Parent folders" = ? AND "Folder" = ? AND "File name" = ?)");
+    bindDocument(q, rec);
+    q.bind(22, oldKey.driveMap).bind(23, oldKey.parentFolders).bind(24, oldKey.folder).bind(25, oldKey.fileName);
+    runWrite(q, fmt::format("Document {} already exists in the catalogue", showDocumentKey(rec.key())));
+    if (q.changes() == 0) {
+        throw Error(fmt::format("Document {} is not in the catalogue", showDocumentKey(oldKey)));
+    }
+}
+
+bool Catalogue::deleteDocument(const DocumentKey& key)
+{
+    Query q(*m_impl->db, R"(DELETE FROM "Documents" WHERE "DriveMap" = ? AND "Parent folders" = ? AND "Folder" = ?
+ AND "File name" = ?)");
+    q.bind(1, key.driveMap).bind(2, key.parentFolders).bind(3, key.folder).bind(4, key.fileName).run();
+    return q.changes() > 0;
+}
+
+std::vector<DocumentRecord> Catalogue::folderDocuments(const FolderKey& folder) const
+{
+    std::vector<DocumentRecord> out;
+    Query q(*m_impl->db, fmt::format(R"(SELECT {} FROM "Documents" WHERE "DriveMap" = ? AND "Parent folders" = ?
+ AND "Folder" = ? {})",
+                                     kDocCols, kDocKeyOrder));
+    q.bind(1, folder.driveMap).bind(2, folder.parentFolders).bind(3, folder.folder);
+    while (q.step()) {
+        out.push_back(readDocument(q));
+    }
+    return out;
+}
+
+void Catalogue::forEachDocumentBelow(const FolderKey& folder,
+                                     const std::function<bool(const DocumentRecord&)>& fn) const
+{
+    Query q(*m_impl->db,
+            fmt::format(R"(SELECT {} FROM "Documents" WHERE {} {})", kDocCols, belowCondition(folder), kDocKeyOrder));
+    bindBelow(q, folder);
+    while (q.step()) {
+        if (!fn(readDocument(q))) {
+            return;
+        }
+    }
+}
+
+std::vector<DocumentRecord> Catalogue::documentsBelow(const FolderKey& folder) const
+{
+    std::vector<DocumentRecord> out;
+    forEachDocumentBelow(folder, [&](const DocumentRecord& r) {
+        out.push_back(r);
+        return true;
+    });
+    return out;
+}
+
+std::vector<DocumentRecord> Catalogue::documentsByStatus(const std::string& status) const
+{
+    std::vector<DocumentRecord> out;
+    Query q(*m_impl->db,
+            fmt::format(R"(SELECT {} FROM "Documents" WHERE "Status" = ? COLLATE NOCASE {})", kDocCols, kDocKeyOrder));
+    q.bind(1, status);
+    while (q.step()) {
+        out.push_back(readDocument(q));
+    }
+    return out;
+}
+
+int64_t Catalogue::deleteFolderDocuments(const FolderKey& folder)
+{
+    Query q(*m_impl->db, R"(DELETE FROM "Documents" WHERE "DriveMap" = ? AND "Parent folders" = ? AND "Folder" = ?)");
+    q.bind(1, folder.driveMap).bind(2, folder.parentFolders).bind(3, folder.folder).run();
+    return q.changes();
+}
+
+// --- Thumbnails --------------------------------------------------------------------------
+
+std::optional<ThumbnailRecord> Catalogue::findThumbnail(const DocumentKey& key) const
+{
+    Query q(*m_impl->db, fmt::format(R"(SELECT {} FROM "Thumbnails" WHERE "DriveMap" = ? AND "Parent folders" = ?
+ AND "Folder" = ? AND "File name" = ?)",
+                                     kThumbCols));
+    q.bind(1, key.driveMap).bind(2, key.parentFolders).bind(3, key.folder).bind(4, key.fileName);
+    if (!q.step()) {
+        return std::nullopt;
+    }
+    return readThumbnail(q);
+}
+
+void Catalogue::putThumbnail(const ThumbnailRecord& rec)
+{
+    Query q(*m_impl->db, fmt::format(R"(INSERT INTO "Thumbnails" ({}) VALUES (?, ?, ?, ?, ?, ?, ?)
+ ON CONFLICT ("DriveMap", "Parent folders", "Folder", "File name")
+ DO UPDATE SET "Size" = excluded."Size", "Date" = excluded."Date", "Blob" = excluded."Blob")",
+                                     kThumbCols));
+    q.bind(1, rec.driveMap).bind(2, rec.parentFolders).bind(3, rec.folder).bind(4, rec.fileName);
+    q.bind(5, rec.size).bind(6, rec.date).bindBlob(7, rec.blob.data(), rec.blob.size());
+    q.run();
+}
+
+bool Catalogue::deleteThumbnail(const DocumentKey& key)
+{
+    Query q(*m_impl->db, R"(DELETE FROM "Thumbnails" WHERE "DriveMap" = ? AND "Parent folders" = ? AND "Folder" = ?
+ AND "File name" = ?)");
+    q.bind(1, key.driveMap).bind(2, key.parentFolders).bind(3, key.folder).bind(4, key.fileName).run();
+    return q.changes() > 0;
+}
+
+std::vector<ThumbnailRecord> Catalogue::folderThumbnails(const FolderKey& folder) const
+{
+    std::vector<ThumbnailRecord> out;
+    Query q(*m_impl->db, fmt::format(R"(SELECT {} FROM "Thumbnails" WHERE "DriveMap" = ? AND "Parent folders" = ?
+ AND "Folder" = ? {})",
+                                     kThumbCols, kDocKeyOrder));
+    q.bind(1, folder.driveMap).bind(2, folder.parentFolders).bind(3, folder.folder);
+    while (q.step()) {
+        out.push_back(readThumbnail(q));
+    }
+    return out;
+}
+
+// --- Removing a drive map ----------------------------------------------------------------
+
+void Catalogue::purgeDriveMap(const std::string& driveMap)
+{
+    std::optional<Transaction> tx;
+    if (!inTransaction()) {
+        tx.emplace(*this);
+    }
+    for (const char* table : {"DriveMap", "Folders", "Documents", "Thumbnails"}) {
+        Query q(*m_impl->db, fmt::format(R"(DELETE FROM "{}" WHERE "DriveMap" = ?)", table));
+        q.bind(1, driveMap).run();
+    }
+    if (tx) {
+        tx->commit();
+    }
+}
+
+// --- Search ------------------------------------------------------------------------------
+
+namespace {
+
+struct BuiltQuery
+{
+    std::string sql;
+    std::vector<QueryValue> params;
+};
+
+const detail::ColumnInfo& findColumn(const std::vector<detail::ColumnInfo>& cols, const std::string& name,
+                                     const char* table)
+{
+    for (const auto& c : cols) {
+        if (str::sameTextStr(c.name, str::trimBlanks(name))) {
+            return c;
+        }
+    }
+    throw Error(fmt::format("Table {} has no field '{}'", table, name));
+}
+
+const char* opSql(CompareOp op)
+{
+    switch (op) {
+    case CompareOp::Equal:
+        return "=";
+    case CompareOp::NotEqual:
+        return "<>";
+    case CompareOp::Less:
+        return "<";
+    case CompareOp::LessEqual:
+        return "<=";
+    case CompareOp::Greater:
+        return ">";
+    case CompareOp::GreaterEqual:
+        return ">=";
+    case CompareOp::TextSearch:
+        break;
+    }
+    return "=";
+}
+
+BuiltQuery buildSearch(const SearchQuery& query, const char* table, const char* cols, const char* order,
+                       const std::vector<detail::ColumnInfo>& columns, const char* ftsTable)
+{
+    BuiltQuery b;
+    std::string where;
+    for (const auto& c : query.conditions) {
+        const auto& col = findColumn(columns, c.column, table);
+        std::string colSql = fmt::format("t.\"{}\"", col.name);
+        std::string part;
+        if (c.op == CompareOp::TextSearch) {
+            const std::string* text = std::get_if<std::string>(&c.value);
+            auto cond = detail::textSearchSql(text ? *text : std::string(), colSql, *col.fts ? ftsTable : "", col.fts);
+            part = cond.sql;
+            for (auto& p : cond.params) {
+                b.params.emplace_back(std::move(p));
+            }
+        } else {
+            part = fmt::format("{} {} ?", colSql, opSql(c.op));
+            b.params.push_back(c.value);
+        }
+        where += (where.empty() ? " WHERE " : " AND ") + part;
+    }
+    b.sql = fmt::format("SELECT {} FROM \"{}\" AS t{} {}", cols, table, where, order);
+    if (query.limit > 0) {
+        b.sql += " LIMIT ?";
+        b.params.emplace_back(query.limit);
+    }
+    return b;
+}
+
+void bindAll(Query& q, const std::vector<QueryValue>& params)
+{
+    int i = 1;
+    for (const auto& p : params) {
+        std::visit([&](const auto& v) { q.bind(i, v); }, p);
+        ++i;
+    }
+}
+
+} // namespace
+
+void Catalogue::forEachDocument(const SearchQuery& query, const std::function<bool(const DocumentRecord&)>& fn) const
+{
+    BuiltQuery b =
+        buildSearch(query, "Documents", kDocCols, kDocKeyOrder, detail::documentColumns(), detail::kDocumentWords);
+    Query q(*m_impl->db, b.sql);
+    bindAll(q, b.params);
+    while (q.step()) {
+        if (!fn(readDocument(q))) {
+            return;
+        }
+    }
+}
+
+void Catalogue::forEachFolder(const SearchQuery& query, const std::function<bool(const FolderRecord&)>& fn) const
+{
+    BuiltQuery b =
+        buildSearch(query, "Folders", kFolderCols, kFolderKeyOrder, detail::folderColumns(), detail::kFolderWords);
+    Query q(*m_impl->db, b.sql);
+    bindAll(q, b.params);
+    while (q.step()) {
+        if (!fn(readFolder(q))) {
+            return;
+        }
+    }
+}
+
+std::vector<DocumentRecord> Catalogue::searchDocuments(const SearchQuery& query) const
+{
+    std::vector<DocumentRecord> out;
+    forEachDocument(query, [&](const DocumentRecord& r) {
+        out.push_back(r);
+        return true;
+    });
+    return out;
+}
+
+std::vector<FolderRecord> Catalogue::searchFolders(const SearchQuery& query) const
+{
+    std::vector<FolderRecord> out;
+    forEachFolder(query, [&](const FolderRecord& r) {
+        out.push_back(r);
+        return true;
+    });
+    return out;
+}
+
+Condition Condition::compare(std::string column, CompareOp op, QueryValue value)
+{
+    return Condition{std::move(column), op, std::move(value)};
+}
+
+Condition Condition::textSearch(std::string column, std::string words)
+{
+    return Condition{std::move(column), CompareOp::TextSearch, std::move(words)};
+}
+
+} // namespace kiv::catalogue

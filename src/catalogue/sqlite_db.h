@@ -1,0 +1,99 @@
+#pragma once
+
+// A thin RAII layer over one SQLite connection, used only inside src/catalogue. Prepared
+// statements are cached by their SQL text; a Query borrows one and resets it when it ends.
+
+#include "util/datetime.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kiv::catalogue::detail {
+
+class Db;
+
+// One execution of a prepared statement: bind parameters (1-based), step through the rows,
+// read columns (0-based). Throws kiv::Error on SQLite errors.
+class Query
+{
+  public:
+    Query(Db& db, const std::string& sql);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    Query& bind(int index, std::string_view text);
+    Query& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+    Query& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    Query& bind(int index, int64_t value);
+    Query& bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
+    // The zero DateTime binds NULL, any other its "YYYY-MM-DD HH:MM:SS" text.
+    Query& bind(int index, const DateTime& value);
+    Query& bindBlob(int index, const void* data, size_t size);
+    Query& bindNull(int index);
+
+    // Steps once: true when a row is ready.
+    bool step();
+    // Runs the statement to its end (for writes).
+    void run();
+    // Rows changed by the last run (sqlite3_changes).
+    int64_t changes() const;
+    // The extended SQLite result code of the last failed step (0 when none failed).
+    int errorCode() const { return m_error; }
+
+    std::string text(int col) const;
+    int64_t integer(int col) const;
+    DateTime dateTime(int col) const;
+    std::vector<uint8_t> blob(int col) const;
+    bool isNull(int col) const;
+
+  private:
+    Db& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_owned = false; // not from the cache (the cached one was busy)
+    int m_error = 0;
+    std::string m_sql;
+};
+
+class Db
+{
+  public:
+    // Opens path (":memory:" for a database in memory). create: make the file when missing.
+    Db(const std::string& path, bool create);
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    sqlite3* handle() const { return m_db; }
+    // Runs one or more statements without parameters.
+    void exec(const std::string& sql);
+    // The single value of a query without parameters, or nothing when it returns no row.
+    std::optional<std::string> scalar(const std::string& sql);
+    int64_t lastInsertRowid() const;
+    // kiv::Error text for the connection's last error, prefixed with what.
+    [[noreturn]] void fail(const std::string& what) const;
+    int lastErrorCode() const;
+
+  private:
+    friend class Query;
+    struct Cached
+    {
+        sqlite3_stmt* stmt = nullptr;
+        bool busy = false;
+    };
+    sqlite3_stmt* acquire(const std::string& sql, bool& owned);
+    void release(const std::string& sql, sqlite3_stmt* stmt, bool owned);
+
+    sqlite3* m_db = nullptr;
+    std::map<std::string, Cached, std::less<>> m_cache;
+};
+
+} // namespace kiv::catalogue::detail

@@ -1,0 +1,240 @@
+#include "catalogue/word_index.h"
+
+#include "catalogue/fts.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <unordered_set>
+#include <utf8proc.h>
+
+namespace kiv::catalogue {
+
+namespace {
+
+enum CharClass : unsigned char { Dropped = 0, Space = 1, Include = 2, NonAscii = 3 };
+
+constexpr std::array<unsigned char, 256> makeClasses()
+{
+    std::array<unsigned char, 256> t{};
+    for (int c = 1; c <= 32; ++c) {
+        t[c] = Space;
+    }
+    for (char c : std::string_view("*+,-./:;<=>\\`")) {
+        t[static_cast<unsigned char>(c)] = Space;
+    }
+    for (int c = '0'; c <= '9'; ++c) {
+        t[c] = Include;
+    }
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        t[c] = Include;
+    }
+    for (int c = 'a'; c <= 'z'; ++c) {
+        t[c] = Include;
+    }
+    t['_'] = Include;
+    for (int c = 128; c < 256; ++c) {
+        t[c] = NonAscii;
+    }
+    return t;
+}
+constexpr std::array<unsigned char, 256> kClasses = makeClasses();
+
+constexpr std::array<std::string_view, 22> kStopWordsLower = {
+    "a",  "an",   "and", "be",   "for", "how", "in",   "is",   "it",    "of",  "on",
+    "or", "that", "the", "this", "to",  "was", "what", "when", "which", "why", "will"};
+
+// Cuts a UTF-8 word to kMaxWordChars code points.
+void cutWord(std::string& w)
+{
+    size_t chars = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+        if ((static_cast<unsigned char>(w[i]) & 0xC0) != 0x80) {
+            if (chars == kMaxWordChars) {
+                w.resize(i);
+                return;
+            }
+            ++chars;
+        }
+    }
+}
+
+// Folds a word holding non-ASCII bytes with Unicode rules; ASCII letters are lower-cased.
+void foldInPlace(std::string& w, bool hasNonAscii)
+{
+    if (hasNonAscii) {
+        utf8proc_uint8_t* out = nullptr;
+        utf8proc_ssize_t n =
+            utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(w.data()), static_cast<utf8proc_ssize_t>(w.size()),
+                         &out, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD));
+        if (n >= 0 && out) {
+            w.assign(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
+            std::free(out);
+            cutWord(w);
+            return;
+        }
+        std::free(out);
+        // Invalid UTF-8: keep the bytes, fold ASCII letters only.
+    }
+    for (char& c : w) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + 32);
+        }
+    }
+    cutWord(w);
+}
+
+} // namespace
+
+const std::vector<std::string>& stopWords()
+{
+    static const std::vector<std::string> words = {"A",   "AN",   "AND",  "BE",    "FOR",  "HOW", "IN",   "IS",
+                                                   "IT",  "OF",   "ON",   "OR",    "THAT", "THE", "THIS", "TO",
+                                                   "WAS", "WHAT", "WHEN", "WHICH", "WHY",  "WILL"};
+    return words;
+}
+
+bool isStopWord(std::string_view w)
+{
+    if (w.empty() || w.size() > 5) {
+        return false;
+    }
+    for (std::string_view s : kStopWordsLower) {
+        if (s == w) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool detail::isStopWordPrefix(std::string_view stem)
+{
+    for (std::string_view s : kStopWordsLower) {
+        if (s.substr(0, stem.size()) == stem) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string foldWord(std::string_view word)
+{
+    std::string w(word);
+    bool nonAscii = std::any_of(w.begin(), w.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; });
+    foldInPlace(w, nonAscii);
+    return w;
+}
+
+void forEachWord(std::string_view text, bool searchMode,
+                 const std::function<void(std::string_view word, size_t begin, size_t end)>& emit)
+{
+    std::string word;
+    word.reserve(64);
+    bool nonAscii = false;
+    size_t begin = 0;
+    size_t end = 0;
+    auto flush = [&]() {
+        if (!word.empty()) {
+            // A trailing asterisk of a search word marks a prefix: the cut applies to the rest.
+            bool star = searchMode && word.back() == '*';
+            if (star) {
+                word.pop_back();
+            }
+            foldInPlace(word, nonAscii);
+            if (star) {
+                word.push_back('*');
+            }
+            emit(word, begin, end);
+            word.clear();
+        }
+        nonAscii = false;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        unsigned char cls = kClasses[c];
+        if (searchMode && c == '*') {
+            cls = Include;
+        }
+        switch (cls) {
+        case Space:
+            flush();
+            break;
+        case Include:
+        case NonAscii:
+            if (word.empty()) {
+                begin = i;
+            }
+            word.push_back(static_cast<char>(c));
+            nonAscii = nonAscii || cls == NonAscii;
+            end = i + 1;
+            break;
+        default: // dropped: neither part of the word nor its end
+            if (!word.empty()) {
+                end = i + 1;
+            }
+            break;
+        }
+    }
+    flush();
+}
+
+std::vector<std::string> indexWords(std::string_view text)
+{
+    std::vector<std::string> out;
+    std::unordered_set<std::string> seen;
+    forEachWord(text, false, [&](std::string_view w, size_t, size_t) {
+        if (!isStopWord(w) && seen.emplace(w).second) {
+            out.emplace_back(w);
+        }
+    });
+    return out;
+}
+
+std::vector<SearchTerm> searchTerms(std::string_view searchText)
+{
+    std::vector<SearchTerm> out;
+    forEachWord(searchText, true, [&](std::string_view w, size_t, size_t) {
+        SearchTerm t;
+        if (!w.empty() && w.back() == '*') {
+            t.prefix = true;
+            t.word = std::string(w.substr(0, w.size() - 1));
+        } else {
+            if (isStopWord(w)) {
+                return;
+            }
+            t.word = std::string(w);
+        }
+        for (const auto& o : out) {
+            if (o.prefix == t.prefix && o.word == t.word) {
+                return;
+            }
+        }
+        out.push_back(std::move(t));
+    });
+    return out;
+}
+
+bool detail::termsMatch(const std::vector<SearchTerm>& terms, std::string_view value)
+{
+    if (terms.empty()) {
+        return true;
+    }
+    std::vector<std::string> words;
+    forEachWord(value, false, [&](std::string_view w, size_t, size_t) { words.emplace_back(w); });
+    for (const auto& t : terms) {
+        bool found = std::any_of(words.begin(), words.end(), [&](const std::string& w) {
+            return t.prefix ? w.compare(0, t.word.size(), t.word) == 0 && w.size() >= t.word.size() : w == t.word;
+        });
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool textMatches(std::string_view searchText, std::string_view value)
+{
+    return detail::termsMatch(searchTerms(searchText), value);
+}
+
+} // namespace kiv::catalogue
