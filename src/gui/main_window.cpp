@@ -175,11 +175,12 @@ void MainWindow::refreshActions()
         a->setToolTip(hint.isEmpty() ? a->text().remove('&') : hint);
     }
     // The idle rule of SelectDir: Parent folders and Folder are free-text drop-downs while the folder
-    // record is edited or inserted, plain fields otherwise; the quick filter works only then.
+    // record is inserted (an edited record keeps its key), plain fields otherwise; the quick filter
+    // works only while the record is not edited.
     const bool editing = state.folderEditing();
     if (m_parentFoldersEdit) {
-        m_parentFoldersEdit->lineEdit()->setReadOnly(!editing);
-        m_folderEdit->lineEdit()->setReadOnly(!editing);
+        m_parentFoldersEdit->lineEdit()->setReadOnly(state.folderTable != FolderTableState::Insert);
+        m_folderEdit->lineEdit()->setReadOnly(state.folderTable != FolderTableState::Insert);
     }
     if (m_filterStrip) {
         m_filterStrip->setEnabled(!editing);
@@ -603,6 +604,7 @@ bool MainWindow::activate()
         return false;
     }
     if (m_presenter.activate()) {
+        emit activated();
         return true;
     }
     m_refused = true;

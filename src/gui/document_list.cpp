@@ -1,0 +1,631 @@
+#include "gui/document_list.h"
+
+#include "catalogue/drive_maps.h"
+#include "gui/error_handler.h"
+#include "gui/quick_filter_bar.h"
+#include "util/color.h"
+#include "util/error.h"
+#include "util/strings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTreeView>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+
+namespace kiv::gui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// The header menu's captions of the column switches.
+constexpr const char* kSwitchCaptions[DocColumnCount] = {"Sub-folders", nullptr, "DocType", "Title",
+                                                         "FileDate",    "Time",  "Size",    "Status"};
+
+// Widths the columns start with; the file name column is sized to its names at every fill.
+constexpr int kDefaultWidths[DocColumnCount] = {170, 220, 110, 320, 95, 95, 90, 90};
+constexpr int kFileNameMinWidth = 100;
+
+DocumentRow rowOf(const catalogue::DocumentRecord& rec, const QString& caption)
+{
+    DocumentRow r;
+    r.caption = caption;
+    const auto slash = rec.fileName.find_last_of('\\');
+    r.fileName = qs(slash == std::string::npos ? rec.fileName : rec.fileName.substr(slash + 1));
+    r.docType = qs(rec.documentType);
+    r.title = qs(rec.title);
+    r.filedate = rec.filedate;
+    r.fileSize = rec.fileSize;
+    r.status = qs(rec.status);
+    return r;
+}
+
+// A name typed for a rename must be a plain name.
+void checkPlainName(const QString& name)
+{
+    if (name.trimmed().isEmpty() || name == "." || name == ".." || name.contains('/') || name.contains('\\')) {
+        throw Error("Invalid file name: \"" + name.toStdString() + "\"");
+    }
+}
+
+// Renames from to to, never replacing an existing file.
+void renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (errno == EEXIST) {
+        throw Error("File exists");
+    }
+    throw Error("Cannot rename " + from + ": " + std::strerror(errno));
+}
+
+// True when dir holds an entry named name (letter case ignored) other than the file self.
+bool otherEntryExists(const fs::path& dir, const std::string& name, const fs::path& self)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (!str::sameTextStr(entry.path().filename().string(), name)) {
+            continue;
+        }
+        std::error_code eq;
+        if (!fs::equivalent(entry.path(), self, eq)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+DocumentList::DocumentList(QTreeView* view, QWidget* filterStrip, catalogue::Catalogue& catalogue,
+                           catalogue::UserSettings& settings, QObject* parent)
+    : QObject(parent), m_view(view), m_catalogue(catalogue), m_settings(settings),
+      m_model(new DocumentListModel(this)), m_proxy(new DocumentListProxy(this))
+{
+    m_proxy->setSourceModel(m_model);
+    QAbstractItemModel* old = m_view->model();
+    m_view->setModel(m_proxy);
+    if (old && old->parent() == m_view) {
+        old->deleteLater();
+    }
+    m_view->setRootIsDecorated(false);
+    m_view->setItemsExpandable(false);
+    m_view->setUniformRowHeights(true);
+    m_view->setAllColumnsShowFocus(true);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
+    m_view->setSortingEnabled(false);
+    m_view->setTextElideMode(Qt::ElideRight);
+
+    QHeaderView* header = m_view->header();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setHighlightSections(false);
+    header->setSectionsMovable(false);
+    header->setMinimumSectionSize(40);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int c = 0; c < DocColumnCount; ++c) {
+        header->resizeSection(c, kDefaultWidths[c]);
+    }
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    buildHeaderMenu();
+    connect(header, &QWidget::customContextMenuRequested, this,
+            [this, header](const QPoint& pos) { m_headerMenu->popup(header->mapToGlobal(pos)); });
+
+    m_model->setEditHandler([this](int row, int column, const QString& text) { return editCell(row, column, text); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { emit selectionChanged(static_cast<int>(m_view->selectionModel()->selectedRows().size())); });
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+
+    if (filterStrip) {
+        m_filterBar = new QuickFilterBar(filterStrip, *m_model, *m_proxy, this);
+    }
+    applySettings();
+}
+
+DocumentList::~DocumentList() = default;
+
+// ---- settings and the header menu ------------------------------------------------------------------
+
+bool DocumentList::settingOf(int column) const
+{
+    switch (column) {
+    case ColSubFolders:
+        return m_settings.subFoldersColumn;
+    case ColDocType:
+        return m_settings.docTypeShow;
+    case ColTitle:
+        return m_settings.titleShow;
+    case ColFileDate:
+        return m_settings.fileDateShow;
+    case ColTime:
+        return m_settings.timeShow;
+    case ColSize:
+        return m_settings.sizeShow;
+    case ColStatus:
+        return m_settings.statusShow;
+    default:
+        return true;
+    }
+}
+
+void DocumentList::setSettingOf(int column, bool shown)
+{
+    switch (column) {
+    case ColSubFolders:
+        m_settings.subFoldersColumn = shown;
+        break;
+    case ColDocType:
+        m_settings.docTypeShow = shown;
+        break;
+    case ColTitle:
+        m_settings.titleShow = shown;
+        break;
+    case ColFileDate:
+        m_settings.fileDateShow = shown;
+        break;
+    case ColTime:
+        m_settings.timeShow = shown;
+        break;
+    case ColSize:
+        m_settings.sizeShow = shown;
+        break;
+    case ColStatus:
+        m_settings.statusShow = shown;
+        break;
+    default:
+        break;
+    }
+}
+
+void DocumentList::buildHeaderMenu()
+{
+    m_headerMenu = new QMenu(m_view);
+    m_headerMenu->setObjectName("DocHeaderPopup");
+    for (int c = 0; c < DocColumnCount; ++c) {
+        if (!kSwitchCaptions[c]) {
+            continue;
+        }
+        auto* a = m_headerMenu->addAction(kSwitchCaptions[c]);
+        a->setObjectName(QString("Switch") + kSwitchCaptions[c]);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, c] {
+            if (c == ColSubFolders) {
+                toggleSubFoldersColumn();
+            } else {
+                toggleColumn(c);
+            }
+        });
+        m_switches[c] = a;
+        if (c == ColSubFolders) {
+            m_headerMenu->addSeparator();
+        }
+    }
+    m_headerMenu->addSeparator();
+    m_stickyAction = m_headerMenu->addAction("Sticky header sections");
+    m_stickyAction->setObjectName("StickyHeaderSections");
+    m_stickyAction->setCheckable(true);
+    connect(m_stickyAction, &QAction::triggered, this, [this] { toggleStickyHeaders(); });
+}
+
+QAction* DocumentList::switchAction(int column) const
+{
+    if (column == -1) {
+        return m_stickyAction;
+    }
+    return column >= 0 && column < DocColumnCount ? m_switches[column] : nullptr;
+}
+
+bool DocumentList::isColumnShown(int column) const
+{
+    return !m_view->isColumnHidden(column);
+}
+
+void DocumentList::applySettings()
+{
+    for (int c = 0; c < DocColumnCount; ++c) {
+        if (m_switches[c]) {
+            m_switches[c]->setChecked(settingOf(c));
+        }
+    }
+    applyColumnSwitches();
+    m_stickyAction->setChecked(m_settings.stickyHeaders);
+    m_view->header()->setStretchLastSection(m_settings.stickyHeaders);
+    m_model->setGroupColoursShown(m_settings.randomColors);
+    refreshFilterFields();
+    fitSections();
+}
+
+void DocumentList::applyColumnSwitches()
+{
+    for (int c = ColDocType; c < DocColumnCount; ++c) {
+        m_view->setColumnHidden(c, !settingOf(c));
+    }
+    m_view->setColumnHidden(ColSubFolders, !(m_model->hasSubFolderRows() && m_settings.subFoldersColumn));
+}
+
+void DocumentList::toggleColumn(int column)
+{
+    if (column < ColDocType || column >= DocColumnCount) {
+        return;
+    }
+    const bool shown = !settingOf(column);
+    setSettingOf(column, shown);
+    m_view->setColumnHidden(column, !shown);
+    m_switches[column]->setChecked(shown);
+    refreshFilterFields();
+    fitSections();
+}
+
+void DocumentList::toggleSubFoldersColumn()
+{
+    m_settings.subFoldersColumn = !m_settings.subFoldersColumn;
+    m_switches[ColSubFolders]->setChecked(m_settings.subFoldersColumn);
+    m_view->setColumnHidden(ColSubFolders, !m_settings.subFoldersColumn);
+    refreshFilterFields();
+    fitSections();
+}
+
+void DocumentList::toggleStickyHeaders()
+{
+    m_settings.stickyHeaders = !m_settings.stickyHeaders;
+    m_stickyAction->setChecked(m_settings.stickyHeaders);
+    m_view->header()->setStretchLastSection(m_settings.stickyHeaders);
+    fitSections();
+}
+
+void DocumentList::refreshFilterFields()
+{
+    if (!m_filterBar) {
+        return;
+    }
+    std::vector<bool> visible(DocColumnCount);
+    for (int c = 0; c < DocColumnCount; ++c) {
+        visible[static_cast<size_t>(c)] = !m_view->isColumnHidden(c);
+    }
+    m_filterBar->refreshFields(visible);
+}
+
+// With sticky header sections the visible columns share the list's width: the file name column keeps
+// its width, the others are scaled in proportion.
+void DocumentList::fitSections()
+{
+    if (!m_settings.stickyHeaders || m_fitting) {
+        return;
+    }
+    QHeaderView* header = m_view->header();
+    const int available = m_view->viewport()->width();
+    if (available <= 0) {
+        return;
+    }
+    m_fitting = true;
+    std::vector<int> columns;
+    int total = 0;
+    int fixed = 0;
+    for (int c = 0; c < DocColumnCount; ++c) {
+        if (m_view->isColumnHidden(c)) {
+            continue;
+        }
+        if (c == ColFileName) {
+            fixed = header->sectionSize(c);
+            continue;
+        }
+        columns.push_back(c);
+        total += header->sectionSize(c);
+    }
+    int room = available - fixed;
+    if (room < 40 * static_cast<int>(columns.size()) || total <= 0) {
+        m_fitting = false;
+        return;
+    }
+    int used = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int c = columns[i];
+        int w = i + 1 == columns.size() ? room - used
+                                        : static_cast<int>(static_cast<qint64>(header->sectionSize(c)) * room / total);
+        w = std::max(w, header->minimumSectionSize());
+        header->resizeSection(c, w);
+        used += w;
+    }
+    m_fitting = false;
+}
+
+// ---- filling ---------------------------------------------------------------------------------------
+
+QColor DocumentList::groupColour()
+{
+    std::uniform_int_distribution<int> channel(0, 255);
+    Rgb c{static_cast<uint8_t>(channel(m_random)), static_cast<uint8_t>(channel(m_random)),
+          static_cast<uint8_t>(channel(m_random))};
+    c = lightenColor(c, m_settings.brightnessFactor);
+    return QColor(c.r, c.g, c.b);
+}
+
+void DocumentList::fill(const catalogue::FolderKey& folder, const std::string& rootPath)
+{
+    BusyCursor busy;
+    m_view->setUpdatesEnabled(false);
+    struct Resume
+    {
+        DocumentList* list;
+        ~Resume()
+        {
+            // The finishing steps run however the fill ended.
+            list->applyColumnSwitches();
+            list->refreshFilterFields();
+            if (list->m_filterBar) {
+                list->m_filterBar->listFilled();
+            }
+            list->m_view->setUpdatesEnabled(true);
+            emit list->filled();
+        }
+    };
+
+    m_proxy->setFilterActive(false);
+    m_proxy->sort(-1);
+    m_view->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    std::fill(std::begin(m_sortState), std::end(m_sortState), SortState::None);
+    m_folder = folder;
+    m_rootPath = rootPath;
+    m_open = true;
+    QColor colour = groupColour();
+    Resume resume{this};
+    m_model->clear();
+
+    std::vector<DocumentRow> rows;
+    for (const auto& rec : m_catalogue.folderDocuments(folder)) {
+        rows.push_back(rowOf(rec, {}));
+    }
+    if (m_settings.showSubFolders) {
+        const std::string p = folder.isRoot() ? std::string() : folder.path();
+        const qsizetype cut = p.empty() ? 0 : QString::fromStdString(p).size() + 1;
+        QString previous;
+        m_catalogue.forEachDocumentBelow(folder, [&](const catalogue::DocumentRecord& rec) {
+            std::string path = rec.parentFolders;
+            if (!path.empty()) {
+                path += '\\';
+            }
+            path += rec.folder;
+            DocumentRow row = rowOf(rec, QString::fromStdString(path).mid(cut));
+            if (row.caption != previous) {
+                colour = groupColour();
+            }
+            previous = row.caption;
+            row.background = colour;
+            rows.push_back(std::move(row));
+            return true;
+        });
+    }
+    m_model->setRows(std::move(rows));
+
+    // The file name column fits its names, within bounds.
+    const int fit = static_cast<QAbstractItemView*>(m_view)->sizeHintForColumn(ColFileName);
+    const int cap = std::max(kFileNameMinWidth, m_view->viewport()->width() * 2 / 5);
+    m_view->header()->resizeSection(ColFileName, std::clamp(fit + 8, kFileNameMinWidth, cap));
+    m_view->setColumnHidden(ColSubFolders, !(m_model->hasSubFolderRows() && m_settings.subFoldersColumn));
+    if (!m_view->isColumnHidden(ColSubFolders)) {
+        const int subFit = static_cast<QAbstractItemView*>(m_view)->sizeHintForColumn(ColSubFolders);
+        m_view->header()->resizeSection(ColSubFolders, std::clamp(subFit + 8, 90, cap));
+    }
+    fitSections();
+}
+
+void DocumentList::clear()
+{
+    m_open = false;
+    m_folder = {};
+    m_rootPath.clear();
+    m_proxy->setFilterActive(false);
+    m_model->clear();
+    m_view->setColumnHidden(ColSubFolders, true);
+    if (m_filterBar) {
+        m_filterBar->listFilled();
+    }
+    emit filled();
+}
+
+// ---- rows ------------------------------------------------------------------------------------------
+
+catalogue::DocumentKey DocumentList::documentKey(int sourceRow) const
+{
+    const DocumentRow& row = m_model->row(sourceRow);
+    const catalogue::FolderKey folder =
+        row.caption.isEmpty() ? m_folder : catalogue::splitFolderKey(row.caption.toStdString(), m_folder);
+    return {folder.driveMap, folder.parentFolders, folder.folder, row.fileName.toStdString()};
+}
+
+std::string DocumentList::filePath(int sourceRow) const
+{
+    const catalogue::DocumentKey key = documentKey(sourceRow);
+    return catalogue::buildPath(m_rootPath, key.parentFolders, key.folder, key.fileName);
+}
+
+std::vector<int> DocumentList::selectedRows() const
+{
+    std::vector<int> out;
+    QModelIndexList rows = m_view->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : rows) {
+        out.push_back(m_proxy->mapToSource(index).row());
+    }
+    if (out.empty() && m_view->currentIndex().isValid()) {
+        out.push_back(m_proxy->mapToSource(m_view->currentIndex()).row());
+    }
+    return out;
+}
+
+int DocumentList::viewRow(int sourceRow) const
+{
+    const QModelIndex index = m_proxy->mapFromSource(m_model->index(sourceRow, 0));
+    return index.isValid() ? index.row() : -1;
+}
+
+void DocumentList::selectRow(int sourceRow)
+{
+    const QModelIndex index = m_proxy->mapFromSource(m_model->index(sourceRow, ColFileName));
+    if (!index.isValid()) {
+        return;
+    }
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(index);
+}
+
+void DocumentList::refreshRow(int sourceRow)
+{
+    if (sourceRow < 0 || sourceRow >= m_model->rowCount()) {
+        return;
+    }
+    if (const auto rec = m_catalogue.findDocument(documentKey(sourceRow))) {
+        m_model->updateRow(sourceRow, qs(rec->documentType), qs(rec->title));
+    }
+}
+
+// ---- sorting and type-ahead ------------------------------------------------------------------------
+
+void DocumentList::sortByColumn(int column)
+{
+    if (column < 0 || column >= DocColumnCount) {
+        return;
+    }
+    BusyCursor busy;
+    // Descending when the column was sorted ascending, ascending otherwise.
+    const bool descending = m_sortState[column] == SortState::Ascending;
+    m_sortState[column] = descending ? SortState::Descending : SortState::Ascending;
+    const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_proxy->sort(column, order);
+    QSignalBlocker block(m_view->header());
+    m_view->header()->setSortIndicator(column, order);
+}
+
+bool DocumentList::typeAhead(const QString& text, bool fromCurrent)
+{
+    const int count = m_proxy->rowCount();
+    if (count == 0 || text.isEmpty()) {
+        return false;
+    }
+    const int current = m_view->currentIndex().isValid() ? m_view->currentIndex().row() : -1;
+    const int start = current < 0 ? 0 : (fromCurrent ? current : current + 1);
+    for (int i = 0; i < count; ++i) {
+        const int r = (start + i) % count;
+        const int source = m_proxy->sourceRow(r);
+        if (m_model->row(source).fileName.startsWith(text, Qt::CaseInsensitive)) {
+            selectRow(source);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DocumentList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+        fitSections();
+    } else if (watched == m_view && event->type() == QEvent::KeyPress) {
+        // Keys typed into an in-place editor go to the editor, not here.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && !text.isEmpty() && text[0].isPrint() && (text != " " || !m_typed.isEmpty())) {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            const bool goOn = now - m_typedAt <= QApplication::keyboardInputInterval();
+            m_typed = goOn ? m_typed + text : text;
+            m_typedAt = now;
+            // Typing on within the interval refines the match from the current row; a new key moves on.
+            typeAhead(m_typed, goOn);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- in-place edits --------------------------------------------------------------------------------
+
+bool DocumentList::editCell(int row, int column, const QString& text)
+{
+    return runGuarded([&] {
+        if (column == ColFileName) {
+            renameFile(row, text);
+        } else if (column == ColTitle) {
+            retitle(row, text);
+        }
+    });
+}
+
+void DocumentList::renameFile(int row, const QString& newName)
+{
+    checkPlainName(newName);
+    const catalogue::DocumentKey oldKey = documentKey(row);
+    catalogue::DocumentKey newKey = oldKey;
+    newKey.fileName = newName.toStdString();
+    const fs::path oldPath = filePath(row);
+    const fs::path newPath = oldPath.parent_path() / newKey.fileName;
+
+    // Two names that differ only in letter case share one catalogue key: the new name must not be
+    // taken on disk or in the catalogue by anything but this file.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(newPath, ec)) && !fs::equivalent(newPath, oldPath, ec)) {
+        throw Error("File exists");
+    }
+    if (otherEntryExists(oldPath.parent_path(), newKey.fileName, oldPath)) {
+        throw Error("File exists");
+    }
+    const bool sameKey = str::sameTextStr(oldKey.fileName, newKey.fileName);
+    if (!sameKey && m_catalogue.findDocument(newKey)) {
+        throw Error("File exists");
+    }
+    auto rec = m_catalogue.findDocument(oldKey);
+    if (!rec) {
+        throw Error("The document record of " + oldKey.fileName + " was not found");
+    }
+
+    renameNoReplace(oldPath.string(), newPath.string());
+    try {
+        catalogue::Catalogue::Transaction tx(m_catalogue);
+        rec->fileName = newKey.fileName;
+        m_catalogue.updateDocument(oldKey, *rec);
+        // The thumbnail follows its image.
+        if (auto thumb = m_catalogue.findThumbnail(oldKey)) {
+            m_catalogue.deleteThumbnail(oldKey);
+            thumb->fileName = newKey.fileName;
+            m_catalogue.putThumbnail(*thumb);
+        }
+        tx.commit();
+    } catch (...) {
+        // The record could not follow: put the file back under its old name.
+        std::rename(newPath.c_str(), oldPath.c_str());
+        throw;
+    }
+}
+
+void DocumentList::retitle(int row, const QString& title)
+{
+    const catalogue::DocumentKey key = documentKey(row);
+    auto rec = m_catalogue.findDocument(key);
+    if (!rec) {
+        throw Error("The document record of " + key.fileName + " was not found");
+    }
+    rec->title = title.toStdString();
+    m_catalogue.updateDocument(key, *rec);
+}
+
+} // namespace kiv::gui
