@@ -199,6 +199,131 @@ void runWrite(Query& q, const std::string& duplicateMessage)
     }
 }
 
+// --- Word index upkeep -------------------------------------------------------------------
+//
+// Every write of Folders and Documents goes through these so that the word index always holds
+// the words of the stored values. The table write comes first (it is the step that can fail on
+// a key), then the index: removing words needs the old values, which are read before the write.
+
+struct WordIndex
+{
+    const char* table;
+    const char* fts;
+    std::vector<const char*> src;  // table columns
+    std::vector<const char*> cols; // word index columns
+    std::string addSql;
+    std::string deleteSql;
+    std::string selectSrc;
+
+    WordIndex(const char* t, const char* f, std::vector<const char*> s, std::vector<const char*> c)
+        : table(t), fts(f), src(std::move(s)), cols(std::move(c))
+    {
+        std::string names;
+        std::string marks;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            names += std::string(", ") + cols[i];
+            marks += ", ?";
+            selectSrc += std::string(i ? ", " : "") + "\"" + src[i] + "\"";
+        }
+        addSql = fmt::format("INSERT INTO \"{0}\" (rowid{1}) VALUES (?{2})", fts, names, marks);
+        deleteSql = fmt::format("INSERT INTO \"{0}\" (\"{0}\", rowid{1}) VALUES ('delete', ?{2})", fts, names, marks);
+    }
+};
+
+const WordIndex& documentWords()
+{
+    static const WordIndex w(
+        "Documents", detail::kDocumentWords,
+        {"File name", "Title", "Subject", "Category", "Author", "Description", "Keywords", "Annotation", "XMP data"},
+        {"filename", "title", "subject", "category", "author", "description", "keywords", "annotation", "xmpdata"});
+    return w;
+}
+
+const WordIndex& folderWords()
+{
+    static const WordIndex w(
+        "Folders", detail::kFolderWords,
+        {"Parent folders", "Folder", "Folder Title", "Description", "Keywords", "XMP data", "Owner"},
+        {"parentfolders", "folder", "foldertitle", "description", "keywords", "xmpdata", "owner"});
+    return w;
+}
+
+using WordValues = std::vector<std::string>;
+
+WordValues wordValues(const DocumentRecord& r)
+{
+    return {r.fileName, r.title, r.subject, r.category, r.author, r.description, r.keywords, r.annotation, r.xmpData};
+}
+
+WordValues wordValues(const FolderRecord& r)
+{
+    return {r.parentFolders, r.folder, r.folderTitle, r.description, r.keywords, r.xmpData, r.owner};
+}
+
+void wordsWrite(detail::Db& db, const std::string& sql, int64_t rowid, const WordValues& values)
+{
+    Query q(db, sql);
+    q.bind(1, rowid);
+    for (size_t i = 0; i < values.size(); ++i) {
+        q.bind(static_cast<int>(i + 2), values[i]);
+    }
+    q.run();
+}
+
+void wordsAdd(detail::Db& db, const WordIndex& w, int64_t rowid, const WordValues& values)
+{
+    wordsWrite(db, w.addSql, rowid, values);
+}
+
+void wordsRemove(detail::Db& db, const WordIndex& w, int64_t rowid, const WordValues& oldValues)
+{
+    wordsWrite(db, w.deleteSql, rowid, oldValues);
+}
+
+// The rowid and indexed values of the row matching where (bound by bind), if any.
+template <typename Bind>
+std::optional<std::pair<int64_t, WordValues>> wordsRow(detail::Db& db, const WordIndex& w, const std::string& where,
+                                                       Bind bind)
+{
+    Query q(db, fmt::format("SELECT rowid, {} FROM \"{}\" WHERE {}", w.selectSrc, w.table, where));
+    bind(q);
+    if (!q.step()) {
+        return std::nullopt;
+    }
+    WordValues v;
+    for (size_t i = 0; i < w.src.size(); ++i) {
+        v.push_back(q.text(static_cast<int>(i + 1)));
+    }
+    return std::make_pair(q.integer(0), std::move(v));
+}
+
+// Removes the words of every row matching where, before those rows are deleted.
+template <typename Bind> void wordsRemoveWhere(detail::Db& db, const WordIndex& w, const std::string& where, Bind bind)
+{
+    std::string names;
+    for (const char* c : w.cols) {
+        names += std::string(", ") + c;
+    }
+    Query q(db,
+            fmt::format("INSERT INTO \"{0}\" (\"{0}\", rowid{1}) SELECT 'delete', rowid, {2} FROM \"{3}\" WHERE {4}",
+                        w.fts, names, w.selectSrc, w.table, where));
+    bind(q);
+    q.run();
+}
+
+constexpr const char* kFolderKeyWhere = R"("DriveMap" = ? AND "Parent folders" = ? AND "Folder" = ?)";
+constexpr const char* kDocKeyWhere = R"("DriveMap" = ? AND "Parent folders" = ? AND "Folder" = ? AND "File name" = ?)";
+
+auto bindFolderKey(const FolderKey& k)
+{
+    return [&k](Query& q) { q.bind(1, k.driveMap).bind(2, k.parentFolders).bind(3, k.folder); };
+}
+
+auto bindDocKey(const DocumentKey& k)
+{
+    return [&k](Query& q) { q.bind(1, k.driveMap).bind(2, k.parentFolders).bind(3, k.folder).bind(4, k.fileName); };
+}
+
 void configure(detail::Db& db, bool network, bool inMemory)
 {
     detail::registerWordIndex(db.handle());
@@ -530,6 +655,7 @@ void Catalogue::insertFolder(const FolderRecord& rec)
             fmt::format(R"(INSERT INTO "Folders" ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))", kFolderCols));
     bindFolder(q, rec);
     runWrite(q, fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
+    wordsAdd(*m_impl->db, folderWords(), m_impl->db->lastInsertRowid(), wordValues(rec));
 }
 
 void Catalogue::updateFolder(const FolderKey& oldKey, const FolderRecord& rec)
@@ -537,22 +663,33 @@ void Catalogue::updateFolder(const FolderKey& oldKey, const FolderRecord& rec)
     if (rec.driveMap.empty()) {
         throw Error("Field 'DriveMap' must have a value");
     }
+    auto old = wordsRow(*m_impl->db, folderWords(), kFolderKeyWhere, bindFolderKey(oldKey));
+    if (!old) {
+        throw Error(fmt::format("Folder {} is not in the catalogue", showFolderKey(oldKey)));
+    }
     Query q(*m_impl->db, R"(UPDATE "Folders" SET "DriveMap" = ?, "Parent folders" = ?, "Folder" = ?,
  "Folder Title" = ?, "Description" = ?, "Keywords" = ?, "Date" = ?, "Folder type" = ?, "XMP data" = ?, "Owner" = ?
- WHERE "DriveMap" = ? AND "Parent folders" = ? AND "Folder" = ?)");
+ WHERE rowid = ?)");
     bindFolder(q, rec);
-    q.bind(11, oldKey.driveMap).bind(12, oldKey.parentFolders).bind(13, oldKey.folder);
+    q.bind(11, old->first);
     runWrite(q, fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
-    if (q.changes() == 0) {
-        throw Error(fmt::format("Folder {} is not in the catalogue", showFolderKey(oldKey)));
+    WordValues now = wordValues(rec);
+    if (now != old->second) {
+        wordsRemove(*m_impl->db, folderWords(), old->first, old->second);
+        wordsAdd(*m_impl->db, folderWords(), old->first, now);
     }
 }
 
 bool Catalogue::deleteFolder(const FolderKey& key)
 {
-    Query q(*m_impl->db, R"(DELETE FROM "Folders" WHERE "DriveMap" = ? AND "Parent folders" = ? AND "Folder" = ?)");
-    q.bind(1, key.driveMap).bind(2, key.parentFolders).bind(3, key.folder).run();
-    return q.changes() > 0;
+    auto old = wordsRow(*m_impl->db, folderWords(), kFolderKeyWhere, bindFolderKey(key));
+    if (!old) {
+        return false;
+    }
+    Query q(*m_impl->db, R"(DELETE FROM "Folders" WHERE rowid = ?)");
+    q.bind(1, old->first).run();
+    wordsRemove(*m_impl->db, folderWords(), old->first, old->second);
+    return true;
 }
 
 std::vector<FolderRecord> Catalogue::childFolders(const FolderKey& parent) const
@@ -679,29 +816,39 @@ void Catalogue::insertDocument(const DocumentRecord& rec)
                         kDocCols));
     bindDocument(q, rec);
     runWrite(q, fmt::format("Document {} already exists in the catalogue", showDocumentKey(rec.key())));
+    wordsAdd(*m_impl->db, documentWords(), m_impl->db->lastInsertRowid(), wordValues(rec));
 }
 
 void Catalogue::updateDocument(const DocumentKey& oldKey, const DocumentRecord& rec)
 {
+    auto old = wordsRow(*m_impl->db, documentWords(), kDocKeyWhere, bindDocKey(oldKey));
+    if (!old) {
+        throw Error(fmt::format("Document {} is not in the catalogue", showDocumentKey(oldKey)));
+    }
     Query q(*m_impl->db, R"(UPDATE "Documents" SET "DriveMap" = ?, "Parent folders" = ?, "Folder" = ?,
  "File name" = ?, "Document Type" = ?, "Title" = ?, "Author" = ?, "Subject" = ?, "Category" = ?, "Description" = ?,
  "Annotation" = ?, "Description writer" = ?, "Keywords" = ?, "Filedate" = ?, "Publisher" = ?, "XMP data" = ?,
- "File size" = ?, "NoOfPages" = ?, "Checked by" = ?, "Date checked" = ?, "Status" = ?
- WHERE "DriveMap" = ? AND "Parent folders" = ? AND "Folder" = ? AND "File name" = ?)");
+ "File size" = ?, "NoOfPages" = ?, "Checked by" = ?, "Date checked" = ?, "Status" = ? WHERE rowid = ?)");
     bindDocument(q, rec);
-    q.bind(22, oldKey.driveMap).bind(23, oldKey.parentFolders).bind(24, oldKey.folder).bind(25, oldKey.fileName);
+    q.bind(22, old->first);
     runWrite(q, fmt::format("Document {} already exists in the catalogue", showDocumentKey(rec.key())));
-    if (q.changes() == 0) {
-        throw Error(fmt::format("Document {} is not in the catalogue", showDocumentKey(oldKey)));
+    WordValues now = wordValues(rec);
+    if (now != old->second) {
+        wordsRemove(*m_impl->db, documentWords(), old->first, old->second);
+        wordsAdd(*m_impl->db, documentWords(), old->first, now);
     }
 }
 
 bool Catalogue::deleteDocument(const DocumentKey& key)
 {
-    Query q(*m_impl->db, R"(DELETE FROM "Documents" WHERE "DriveMap" = ? AND "Parent folders" = ? AND "Folder" = ?
- AND "File name" = ?)");
-    q.bind(1, key.driveMap).bind(2, key.parentFolders).bind(3, key.folder).bind(4, key.fileName).run();
-    return q.changes() > 0;
+    auto old = wordsRow(*m_impl->db, documentWords(), kDocKeyWhere, bindDocKey(key));
+    if (!old) {
+        return false;
+    }
+    Query q(*m_impl->db, R"(DELETE FROM "Documents" WHERE rowid = ?)");
+    q.bind(1, old->first).run();
+    wordsRemove(*m_impl->db, documentWords(), old->first, old->second);
+    return true;
 }
 
 std::vector<DocumentRecord> Catalogue::folderDocuments(const FolderKey& folder) const
@@ -754,8 +901,10 @@ std::vector<DocumentRecord> Catalogue::documentsByStatus(const std::string& stat
 
 int64_t Catalogue::deleteFolderDocuments(const FolderKey& folder)
 {
-    Query q(*m_impl->db, R"(DELETE FROM "Documents" WHERE "DriveMap" = ? AND "Parent folders" = ? AND "Folder" = ?)");
-    q.bind(1, folder.driveMap).bind(2, folder.parentFolders).bind(3, folder.folder).run();
+    wordsRemoveWhere(*m_impl->db, documentWords(), kFolderKeyWhere, bindFolderKey(folder));
+    Query q(*m_impl->db, fmt::format(R"(DELETE FROM "Documents" WHERE {})", kFolderKeyWhere));
+    bindFolderKey(folder)(q);
+    q.run();
     return q.changes();
 }
 
@@ -813,6 +962,9 @@ void Catalogue::purgeDriveMap(const std::string& driveMap)
     if (!inTransaction()) {
         tx.emplace(*this);
     }
+    auto bindName = [&driveMap](Query& q) { q.bind(1, driveMap); };
+    wordsRemoveWhere(*m_impl->db, folderWords(), R"("DriveMap" = ?)", bindName);
+    wordsRemoveWhere(*m_impl->db, documentWords(), R"("DriveMap" = ?)", bindName);
     for (const char* table : {"DriveMap", "Folders", "Documents", "Thumbnails"}) {
         Query q(*m_impl->db, fmt::format(R"(DELETE FROM "{}" WHERE "DriveMap" = ?)", table));
         q.bind(1, driveMap).run();
@@ -859,34 +1011,103 @@ const char* opSql(CompareOp op)
     case CompareOp::GreaterEqual:
         return ">=";
     case CompareOp::TextSearch:
+    case CompareOp::AnyOf:
         break;
     }
     return "=";
 }
 
-BuiltQuery buildSearch(const SearchQuery& query, const char* table, const char* cols, const char* order,
-                       const std::vector<detail::ColumnInfo>& columns, const char* ftsTable)
+struct SearchContext
 {
-    BuiltQuery b;
-    std::string where;
-    for (const auto& c : query.conditions) {
-        const auto& col = findColumn(columns, c.column, table);
-        std::string colSql = fmt::format("t.\"{}\"", col.name);
-        std::string part;
-        if (c.op == CompareOp::TextSearch) {
-            const std::string* text = std::get_if<std::string>(&c.value);
-            auto cond = detail::textSearchSql(text ? *text : std::string(), colSql, *col.fts ? ftsTable : "", col.fts);
-            part = cond.sql;
-            for (auto& p : cond.params) {
-                b.params.emplace_back(std::move(p));
-            }
-        } else {
-            part = fmt::format("{} {} ?", colSql, opSql(c.op));
-            b.params.push_back(c.value);
+    const char* table;
+    const std::vector<detail::ColumnInfo>& columns;
+    const char* ftsTable;
+};
+
+// One condition as SQL over the alias t; its parameters are appended to params. Word-index
+// matches of top-level conditions are collected in topMatch (one MATCH drives the query), those
+// inside an OR group become subqueries.
+std::string compileCondition(const Condition& c, const SearchContext& ctx, std::vector<QueryValue>& params,
+                             std::string* topMatch)
+{
+    if (c.op == CompareOp::AnyOf) {
+        std::string sql;
+        for (const auto& sub : c.anyOf) {
+            sql += (sql.empty() ? "" : " OR ") + compileCondition(sub, ctx, params, nullptr);
         }
-        where += (where.empty() ? " WHERE " : " AND ") + part;
+        return sql.empty() ? "0" : "(" + sql + ")";
     }
-    b.sql = fmt::format("SELECT {} FROM \"{}\" AS t{} {}", cols, table, where, order);
+    const auto& col = findColumn(ctx.columns, c.column, ctx.table);
+    std::string colSql = fmt::format("t.\"{}\"", col.name);
+    if (c.op != CompareOp::TextSearch) {
+        params.push_back(c.value);
+        return fmt::format("{} {} ?", colSql, opSql(c.op));
+    }
+    const std::string* text = std::get_if<std::string>(&c.value);
+    auto plan = detail::planTextSearch(text ? *text : std::string(), colSql, *col.fts ? ctx.ftsTable : "", col.fts);
+    if (plan.impossible) {
+        return "0";
+    }
+    std::string sql;
+    if (!plan.match.empty()) {
+        if (topMatch) {
+            *topMatch += (topMatch->empty() ? "" : " AND ") + plan.match;
+        } else {
+            sql = fmt::format("t.rowid IN (SELECT rowid FROM \"{0}\" WHERE \"{0}\" MATCH ?)", ctx.ftsTable);
+            params.emplace_back(plan.match);
+        }
+    }
+    if (!plan.extraSql.empty()) {
+        sql += (sql.empty() ? "" : " AND ") + plan.extraSql;
+        for (auto& p : plan.extraParams) {
+            params.emplace_back(std::move(p));
+        }
+    }
+    return sql.empty() ? "1" : sql;
+}
+
+BuiltQuery buildSearch(const SearchQuery& query, const char* table, const std::vector<detail::ColumnInfo>& columns,
+                       const std::vector<const char*>& keyColumns, const char* ftsTable)
+{
+    SearchContext ctx{table, columns, ftsTable};
+    std::vector<QueryValue> whereParams;
+    std::string where;
+    std::string match;
+    for (const auto& c : query.conditions) {
+        std::string part = compileCondition(c, ctx, whereParams, &match);
+        if (part != "1") {
+            where += (where.empty() ? "" : " AND ") + part;
+        }
+    }
+    std::string cols;
+    for (const auto& c : columns) {
+        cols += fmt::format("{}t.\"{}\"", cols.empty() ? "" : ", ", c.name);
+    }
+    BuiltQuery b;
+    if (match.empty()) {
+        b.sql = fmt::format("SELECT {} FROM \"{}\" AS t", cols, table);
+        if (!where.empty()) {
+            b.sql += " WHERE " + where;
+        }
+    } else {
+        // The word index drives the query: rows come as the index finds them, so a limit ends
+        // the search early.
+        b.sql =
+            fmt::format("SELECT {0} FROM \"{1}\" JOIN \"{2}\" AS t ON t.rowid = \"{1}\".rowid WHERE \"{1}\" MATCH ?",
+                        cols, ftsTable, table);
+        b.params.emplace_back(match);
+        if (!where.empty()) {
+            b.sql += " AND " + where;
+        }
+    }
+    b.params.insert(b.params.end(), whereParams.begin(), whereParams.end());
+    if (query.orderByKey) {
+        std::string order;
+        for (const char* k : keyColumns) {
+            order += fmt::format("{}t.\"{}\"", order.empty() ? "" : ", ", k);
+        }
+        b.sql += " ORDER BY " + order;
+    }
     if (query.limit > 0) {
         b.sql += " LIMIT ?";
         b.params.emplace_back(query.limit);
@@ -907,8 +1128,8 @@ void bindAll(Query& q, const std::vector<QueryValue>& params)
 
 void Catalogue::forEachDocument(const SearchQuery& query, const std::function<bool(const DocumentRecord&)>& fn) const
 {
-    BuiltQuery b =
-        buildSearch(query, "Documents", kDocCols, kDocKeyOrder, detail::documentColumns(), detail::kDocumentWords);
+    BuiltQuery b = buildSearch(query, "Documents", detail::documentColumns(),
+                               {"DriveMap", "Parent folders", "Folder", "File name"}, detail::kDocumentWords);
     Query q(*m_impl->db, b.sql);
     bindAll(q, b.params);
     while (q.step()) {
@@ -920,8 +1141,8 @@ void Catalogue::forEachDocument(const SearchQuery& query, const std::function<bo
 
 void Catalogue::forEachFolder(const SearchQuery& query, const std::function<bool(const FolderRecord&)>& fn) const
 {
-    BuiltQuery b =
-        buildSearch(query, "Folders", kFolderCols, kFolderKeyOrder, detail::folderColumns(), detail::kFolderWords);
+    BuiltQuery b = buildSearch(query, "Folders", detail::folderColumns(), {"DriveMap", "Parent folders", "Folder"},
+                               detail::kFolderWords);
     Query q(*m_impl->db, b.sql);
     bindAll(q, b.params);
     while (q.step()) {
@@ -953,12 +1174,17 @@ std::vector<FolderRecord> Catalogue::searchFolders(const SearchQuery& query) con
 
 Condition Condition::compare(std::string column, CompareOp op, QueryValue value)
 {
-    return Condition{std::move(column), op, std::move(value)};
+    return Condition{std::move(column), op, std::move(value), {}};
 }
 
 Condition Condition::textSearch(std::string column, std::string words)
 {
-    return Condition{std::move(column), CompareOp::TextSearch, std::move(words)};
+    return Condition{std::move(column), CompareOp::TextSearch, std::move(words), {}};
+}
+
+Condition Condition::anyOfConditions(std::vector<Condition> conditions)
+{
+    return Condition{{}, CompareOp::AnyOf, std::string(), std::move(conditions)};
 }
 
 } // namespace kiv::catalogue

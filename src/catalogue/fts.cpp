@@ -101,54 +101,48 @@ void registerWordIndex(sqlite3* db)
     }
 }
 
-SqlCondition textSearchSql(std::string_view searchText, const std::string& columnSql, const std::string& ftsTable,
-                           const std::string& ftsColumn)
+TextSearchPlan planTextSearch(std::string_view searchText, const std::string& columnSql, const std::string& ftsTable,
+                              const std::string& ftsColumn)
 {
+    TextSearchPlan plan;
     std::vector<SearchTerm> terms = searchTerms(searchText);
     if (terms.empty()) {
-        return {"1", {}};
+        return plan;
     }
     if (ftsTable.empty()) {
-        return {"kiv_textsearch(?, " + columnSql + ")", {std::string(searchText)}};
+        plan.extraSql = "kiv_textsearch(?, " + columnSql + ")";
+        plan.extraParams.emplace_back(searchText);
+        return plan;
     }
-    std::string match;
-    std::vector<std::string> extraSql;
-    std::vector<std::string> extraParams;
     const std::string inFts = "t.rowid IN (SELECT rowid FROM \"" + ftsTable + "\" WHERE \"" + ftsTable + "\" MATCH ?)";
     for (const auto& t : terms) {
         if (t.word.find('*') != std::string::npos) {
-            return {"0", {}}; // an asterisk inside a word: no column word can hold it
+            plan.impossible = true; // an asterisk inside a word: no column word can hold it
+            return plan;
         }
         if (t.prefix && (t.word.empty() || isStopWordPrefix(t.word))) {
             // Stop words are not in the index: such a prefix also checks the column text.
+            std::string part;
             if (t.word.empty()) {
-                extraSql.push_back("kiv_textsearch(?, " + columnSql + ")");
-                extraParams.push_back("*");
+                part = "kiv_textsearch(?, " + columnSql + ")";
+                plan.extraParams.push_back("*");
             } else {
-                extraSql.push_back("(" + inFts + " OR kiv_textsearch(?, " + columnSql + "))");
-                extraParams.push_back(ftsColumn + " : \"" + t.word + "\" *");
-                extraParams.push_back(t.word + "*");
+                part = "(" + inFts + " OR kiv_textsearch(?, " + columnSql + "))";
+                plan.extraParams.push_back(ftsColumn + " : \"" + t.word + "\" *");
+                plan.extraParams.push_back(t.word + "*");
             }
+            plan.extraSql += (plan.extraSql.empty() ? "" : " AND ") + part;
             continue;
         }
-        if (!match.empty()) {
-            match += " AND ";
+        if (!plan.match.empty()) {
+            plan.match += " AND ";
         }
-        match += ftsColumn + " : \"" + t.word + "\"";
+        plan.match += ftsColumn + " : \"" + t.word + "\"";
         if (t.prefix) {
-            match += " *";
+            plan.match += " *";
         }
     }
-    SqlCondition out;
-    if (!match.empty()) {
-        out.sql = inFts;
-        out.params.push_back(match);
-    }
-    for (size_t i = 0; i < extraSql.size(); ++i) {
-        out.sql += (out.sql.empty() ? "" : " AND ") + extraSql[i];
-    }
-    out.params.insert(out.params.end(), extraParams.begin(), extraParams.end());
-    return out;
+    return plan;
 }
 
 } // namespace kiv::catalogue::detail

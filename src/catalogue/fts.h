@@ -23,15 +23,21 @@ bool isStopWordPrefix(std::string_view stem);
 // Evaluates parsed search terms against a value.
 bool termsMatch(const std::vector<SearchTerm>& terms, std::string_view value);
 
-// A TEXTSEARCH condition as SQL with "?" parameters, and their values in order.
-struct SqlCondition
+// How a TEXTSEARCH condition runs. The words that the word index can answer form match, an FTS5
+// expression for the column (empty when there are none); extraSql holds whatever else must hold
+// (with "?" parameters extraParams), e.g. prefixes of stop words, which the index does not hold,
+// or the whole test for a column without a word index. Both empty: true for every row;
+// impossible: false for every row.
+struct TextSearchPlan
 {
-    std::string sql;
-    std::vector<std::string> params;
+    std::string match;
+    std::string extraSql;
+    std::vector<std::string> extraParams;
+    bool impossible = false;
 };
-// TEXTSEARCH(searchText in column) on table (alias "t"): ftsTable and ftsColumn name the
-// column's word index, or are empty for a column without one.
-SqlCondition textSearchSql(std::string_view searchText, const std::string& columnSql, const std::string& ftsTable,
-                           const std::string& ftsColumn);
+// Plans TEXTSEARCH(searchText in column): columnSql is the column as SQL (e.g. t."Title"),
+// ftsTable and ftsColumn name its word index, both empty for a column without one.
+TextSearchPlan planTextSearch(std::string_view searchText, const std::string& columnSql, const std::string& ftsTable,
+                              const std::string& ftsColumn);
 
 } // namespace kiv::catalogue::detail

@@ -8,6 +8,11 @@ namespace kiv::catalogue::detail {
 
 namespace {
 
+// The word index tables are external-content FTS5 tables over a view that renames the columns.
+// The catalogue keeps them in step itself (see catalogue.cpp), not through triggers: an FTS5
+// table written from a trigger flushes its pending words at every statement, which makes bulk
+// inserts several times slower.
+//
 // Key columns compare ignoring case; empty key parts are stored as '' (never NULL) so that
 // the unique indexes hold.
 constexpr const char* kDriveMapSql = R"(
@@ -41,28 +46,7 @@ CREATE VIEW "Folders_words_content" AS SELECT rowid AS "rid",
   FROM "Folders";
 CREATE VIRTUAL TABLE "Folders_words" USING fts5(
   parentfolders, folder, foldertitle, description, keywords, xmpdata, owner,
-  content='Folders_words_content', content_rowid='rid', tokenize='kiv', detail='column', prefix='2 3');
-CREATE TRIGGER "Folders_words_ai" AFTER INSERT ON "Folders" BEGIN
-  INSERT INTO "Folders_words" (rowid, parentfolders, folder, foldertitle, description, keywords, xmpdata, owner)
-  VALUES (new.rowid, new."Parent folders", new."Folder", new."Folder Title", new."Description", new."Keywords",
-          new."XMP data", new."Owner");
-END;
-CREATE TRIGGER "Folders_words_ad" AFTER DELETE ON "Folders" BEGIN
-  INSERT INTO "Folders_words" ("Folders_words", rowid, parentfolders, folder, foldertitle, description, keywords,
-                               xmpdata, owner)
-  VALUES ('delete', old.rowid, old."Parent folders", old."Folder", old."Folder Title", old."Description",
-          old."Keywords", old."XMP data", old."Owner");
-END;
-CREATE TRIGGER "Folders_words_au" AFTER UPDATE OF "Parent folders", "Folder", "Folder Title", "Description",
-  "Keywords", "XMP data", "Owner" ON "Folders" BEGIN
-  INSERT INTO "Folders_words" ("Folders_words", rowid, parentfolders, folder, foldertitle, description, keywords,
-                               xmpdata, owner)
-  VALUES ('delete', old.rowid, old."Parent folders", old."Folder", old."Folder Title", old."Description",
-          old."Keywords", old."XMP data", old."Owner");
-  INSERT INTO "Folders_words" (rowid, parentfolders, folder, foldertitle, description, keywords, xmpdata, owner)
-  VALUES (new.rowid, new."Parent folders", new."Folder", new."Folder Title", new."Description", new."Keywords",
-          new."XMP data", new."Owner");
-END;
+  content='Folders_words_content', content_rowid='rid', tokenize='kiv', detail='column', columnsize=0, prefix='3');
 )";
 
 constexpr const char* kDocumentsSql = R"(
@@ -97,30 +81,7 @@ CREATE VIEW "Documents_words_content" AS SELECT rowid AS "rid",
   FROM "Documents";
 CREATE VIRTUAL TABLE "Documents_words" USING fts5(
   filename, title, subject, category, author, description, keywords, annotation, xmpdata,
-  content='Documents_words_content', content_rowid='rid', tokenize='kiv', detail='column', prefix='2 3');
-CREATE TRIGGER "Documents_words_ai" AFTER INSERT ON "Documents" BEGIN
-  INSERT INTO "Documents_words" (rowid, filename, title, subject, category, author, description, keywords,
-                                 annotation, xmpdata)
-  VALUES (new.rowid, new."File name", new."Title", new."Subject", new."Category", new."Author", new."Description",
-          new."Keywords", new."Annotation", new."XMP data");
-END;
-CREATE TRIGGER "Documents_words_ad" AFTER DELETE ON "Documents" BEGIN
-  INSERT INTO "Documents_words" ("Documents_words", rowid, filename, title, subject, category, author, description,
-                                 keywords, annotation, xmpdata)
-  VALUES ('delete', old.rowid, old."File name", old."Title", old."Subject", old."Category", old."Author",
-          old."Description", old."Keywords", old."Annotation", old."XMP data");
-END;
-CREATE TRIGGER "Documents_words_au" AFTER UPDATE OF "File name", "Title", "Subject", "Category", "Author",
-  "Description", "Keywords", "Annotation", "XMP data" ON "Documents" BEGIN
-  INSERT INTO "Documents_words" ("Documents_words", rowid, filename, title, subject, category, author, description,
-                                 keywords, annotation, xmpdata)
-  VALUES ('delete', old.rowid, old."File name", old."Title", old."Subject", old."Category", old."Author",
-          old."Description", old."Keywords", old."Annotation", old."XMP data");
-  INSERT INTO "Documents_words" (rowid, filename, title, subject, category, author, description, keywords,
-                                 annotation, xmpdata)
-  VALUES (new.rowid, new."File name", new."Title", new."Subject", new."Category", new."Author", new."Description",
-          new."Keywords", new."Annotation", new."XMP data");
-END;
+  content='Documents_words_content', content_rowid='rid', tokenize='kiv', detail='column', columnsize=0, prefix='3');
 )";
 
 constexpr const char* kThumbnailsSql = R"(

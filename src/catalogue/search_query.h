@@ -14,7 +14,7 @@
 
 namespace kiv::catalogue {
 
-enum class CompareOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, TextSearch };
+enum class CompareOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, TextSearch, AnyOf };
 
 // A text (dates as "yyyy-mm-dd" compare with the stored "yyyy-mm-dd hh:mm:ss"), a whole
 // number, or a date-time (bound as its stored text).
@@ -25,18 +25,24 @@ struct Condition
     std::string column;
     CompareOp op = CompareOp::Equal;
     QueryValue value;
+    std::vector<Condition> anyOf; // AnyOf: at least one of these holds
 
     // column op value.
     static Condition compare(std::string column, CompareOp op, QueryValue value);
     // TEXTSEARCH(words in column): every word of words found among the column's words.
     static Condition textSearch(std::string column, std::string words);
+    // (c1 OR c2 OR ...): true when at least one of the conditions holds; false when empty.
+    static Condition anyOfConditions(std::vector<Condition> conditions);
 };
 
-// A search: every condition must hold (AND). Results come in primary-key order.
+// A search: every condition must hold (AND). Results come in the store's own order (for word
+// searches the order in which records were added), or in primary-key order with orderByKey,
+// which costs a sort of every hit before the first row arrives.
 struct SearchQuery
 {
     std::vector<Condition> conditions;
     int64_t limit = 0; // 0: no limit
+    bool orderByKey = false;
 
     SearchQuery& where(Condition c)
     {

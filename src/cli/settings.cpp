@@ -1,0 +1,62 @@
+// kiv settings: the user options of wynkiv.ini.
+
+#include "catalogue/settings.h"
+
+#include "cli/common.h"
+
+#include <filesystem>
+#include <iostream>
+
+namespace kiv::cli {
+namespace {
+
+struct SettingsArgs
+{
+    std::string key;
+    std::string value;
+};
+
+catalogue::SettingsFile loadFile(const std::string& dir)
+{
+    catalogue::SettingsFile f((std::filesystem::path(dir) / catalogue::kSettingsFile).string());
+    f.load();
+    for (const auto& w : f.warnings()) {
+        std::cerr << "kiv: " << w << '\n';
+    }
+    return f;
+}
+
+void setup(CLI::App& app, GlobalOptions& options)
+{
+    auto a = std::make_shared<SettingsArgs>();
+    auto* grp = app.add_subcommand("settings", "Show or change the user options (wynkiv.ini)");
+    grp->require_subcommand(1);
+
+    auto* show = grp->add_subcommand("show", "Show every setting");
+    show->callback([&options]() {
+        auto cat = openCatalogue(options, Access::User);
+        auto f = loadFile(cat->directory());
+        Table t{{"Setting", "Value"}, {}};
+        for (auto& [k, v] : catalogue::settingsForDisplay(f.read())) {
+            t.add({k, v});
+        }
+        printTable(options, t);
+    });
+
+    auto* set = grp->add_subcommand("set", "Change one setting and save the file");
+    set->add_option("KEY", a->key, "Setting name (as shown by settings show)")->required();
+    set->add_option("VALUE", a->value, "New value")->required();
+    set->callback([&options, a]() {
+        auto cat = openCatalogue(options, Access::User);
+        auto f = loadFile(cat->directory());
+        catalogue::UserSettings s = f.read();
+        catalogue::setSettingFromText(s, a->key, a->value);
+        f.write(s);
+        f.save();
+    });
+}
+
+const Registrar reg("settings", setup);
+
+} // namespace
+} // namespace kiv::cli
