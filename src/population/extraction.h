@@ -32,4 +32,25 @@ struct DocumentMetadata
 // document cannot be opened (e.g. it is damaged); safe to call from several threads at once.
 DocumentMetadata extractDocumentMetadata(const std::string& path, bool retrieveXmp);
 
+// Whether a listed file could be read when its metadata was taken.
+enum class FileRead {
+    Ok,         // read (the metadata may still be empty)
+    Vanished,   // the file is gone (deleted or replaced by a folder since it was listed)
+    Unreadable, // the file is there but cannot be read, or it is a damaged compound document
+};
+
+struct ExtractOutcome
+{
+    FileRead read = FileRead::Ok;
+    std::string message; // for Unreadable: the text for the user, naming the file
+    DocumentMetadata metadata;
+};
+
+// extractDocumentMetadata for a file met by a listing, which may have changed since: a file that
+// has vanished, that cannot be read (no permission), or a compound document that cannot be read
+// is reported in the outcome instead of thrown. listedSize is the size the listing gave (-1:
+// unknown); a file smaller than a compound document header is not opened, only its extended
+// attributes are read. Safe to call from several threads at once; never throws kiv::Error.
+ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64_t listedSize = -1);
+
 } // namespace kiv::population

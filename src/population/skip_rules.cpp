@@ -63,7 +63,7 @@ EntryFilter::EntryFilter(std::string root, std::vector<std::string> excludedExte
 {
 }
 
-bool EntryFilter::insideSkipped(const std::string& relPath) const
+bool EntryFilter::insideSkipped(std::string_view relPath) const
 {
     if (m_skippedFolders.empty()) {
         return false;
@@ -84,12 +84,32 @@ bool EntryFilter::insideSkipped(const std::string& relPath) const
 EntryFilter::Decision EntryFilter::check(const FileFacts& entry)
 {
     Decision d;
-    std::string rel = pathBelowRoot(entry.path, m_root);
+    std::string_view root = m_root;
+    while (root.size() > 1 && root.back() == '/') {
+        root.remove_suffix(1);
+    }
+    if (root == "/") {
+        root = {};
+    }
+    std::string_view path = entry.path;
+    if (path.size() <= root.size() + 1 || path.substr(0, root.size()) != root || path[root.size()] != '/') {
+        d.reason = SkipReason::NotBelowRoot;
+        return d;
+    }
+    std::string_view rel = path.substr(root.size() + 1);
+    while (!rel.empty() && rel.back() == '/') {
+        rel.remove_suffix(1);
+    }
     if (rel.empty()) {
         d.reason = SkipReason::NotBelowRoot;
         return d;
     }
-    d.keyPath = toKeyNotation(rel);
+    d.keyPath.assign(rel);
+    for (char& c : d.keyPath) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
     if (insideSkipped(rel)) {
         d.reason = SkipReason::InsideSkipped;
         return d;
@@ -99,23 +119,21 @@ EntryFilter::Decision EntryFilter::check(const FileFacts& entry)
         return d;
     }
     size_t slash = rel.rfind('/');
-    std::string parent = slash == std::string::npos ? std::string() : rel.substr(0, slash);
-    std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
-    if (name.find('\\') != std::string::npos) {
+    std::string_view name = slash == std::string_view::npos ? rel : rel.substr(slash + 1);
+    if (name.find('\\') != std::string_view::npos) {
         d.reason = SkipReason::Backslash;
         d.message = fmt::format("Not catalogued: the name holds a backslash: {}", entry.path);
     } else {
         // Folders and files have separate keys, so a folder and a file may share a name.
-        std::string folded;
-        folded.reserve(parent.size() + name.size() + 3);
-        folded += entry.isFolder ? 'D' : 'F';
-        folded += parent;
-        folded += '/';
-        for (char c : name) {
-            folded += str::lowerAscii(c);
+        m_folded.clear();
+        m_folded += entry.isFolder ? 'D' : 'F';
+        for (char c : rel) {
+            m_folded += str::lowerAscii(c);
         }
-        auto [it, inserted] = m_firstByFolded.try_emplace(std::move(folded), name);
-        if (!inserted && it->second != name) {
+        auto it = m_firstByFolded.find(m_folded);
+        if (it == m_firstByFolded.end()) {
+            m_firstByFolded.emplace(m_folded, name);
+        } else if (it->second != name) {
             d.reason = SkipReason::CasePair;
             d.message =
                 fmt::format("Not catalogued: the name differs only in letter case from {}: {}", it->second, entry.path);
@@ -123,7 +141,7 @@ EntryFilter::Decision EntryFilter::check(const FileFacts& entry)
     }
     if (d.reason != SkipReason::None) {
         if (entry.isFolder) {
-            m_skippedFolders.insert(rel);
+            m_skippedFolders.emplace(rel);
         }
         return d;
     }

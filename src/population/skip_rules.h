@@ -67,12 +67,13 @@ class EntryFilter
     Decision check(const FileFacts& entry);
 
   private:
-    bool insideSkipped(const std::string& relPath) const;
+    bool insideSkipped(std::string_view relPath) const;
 
     std::string m_root;
     std::vector<std::string> m_excluded;
     // Per folder and kind: the name met first for each case-folded name.
     std::unordered_map<std::string, std::string> m_firstByFolded;
+    std::string m_folded; // scratch key, kept to avoid an allocation per entry
     std::unordered_set<std::string> m_skippedFolders;
 };
 

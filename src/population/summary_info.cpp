@@ -481,6 +481,53 @@ SummaryInfo readSummaryInfo(const std::string& path)
     return info;
 }
 
+int readAttributeSummary(const std::string& path, int fd, SummaryInfo& info)
+{
+    auto list = [&](char* buf, size_t size) {
+        return fd >= 0 ? ::flistxattr(fd, buf, size) : ::listxattr(path.c_str(), buf, size);
+    };
+    auto get = [&](const char* name, void* buf, size_t size) {
+        return fd >= 0 ? ::fgetxattr(fd, name, buf, size) : ::getxattr(path.c_str(), name, buf, size);
+    };
+    char names[1024];
+    ssize_t len = list(names, sizeof names);
+    if (len == 0) {
+        return 0;
+    }
+    if (len < 0 && errno != ERANGE) {
+        return errno == ENOENT || errno == ENOTDIR || errno == EACCES ? errno : 0;
+    }
+    std::string_view present = len > 0 ? std::string_view(names, static_cast<size_t>(len)) : std::string_view();
+    const std::array<std::string*, 5> targets = {&info.title, &info.subject, &info.author, &info.keywords,
+                                                 &info.comments};
+    for (size_t i = 0; i < kXattrProperties.size(); ++i) {
+        const char* attr = kXattrProperties[i].attr;
+        if (len > 0 && present.find(std::string_view(attr, std::strlen(attr) + 1)) == std::string_view::npos) {
+            continue;
+        }
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ssize_t vlen = get(attr, nullptr, 0);
+            if (vlen < 0) {
+                if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) {
+                    return errno;
+                }
+                break;
+            }
+            std::string value(static_cast<size_t>(vlen), '\0');
+            vlen = get(attr, value.data(), value.size());
+            if (vlen >= 0) {
+                value.resize(static_cast<size_t>(vlen));
+                *targets[i] = std::move(value);
+                break;
+            }
+            if (errno != ERANGE) {
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
 std::optional<PropertyList> summaryToShow(const std::string& path)
 {
     if (!isRegularFile(path) || (!isCompoundDocument(path) && !supportsUserXattrs(path))) {

@@ -84,6 +84,13 @@ struct SummaryInfo
 // set, else (when the file exists) its extended attributes. Throws like readSummaryProperties.
 SummaryInfo readSummaryInfo(const std::string& path);
 
+// The five texts of a file that is not a compound document, from its user extended attributes:
+// those of the open descriptor fd, or of path when fd < 0 (one system call when the file has
+// none). Returns 0, or the errno of the failure: ENOENT or ENOTDIR when the file is gone, EACCES
+// when its attributes may not be read. A file system without extended attributes gives 0 and
+// no texts. Never throws.
+int readAttributeSummary(const std::string& path, int fd, SummaryInfo& info);
+
 // ---- showing and writing for one file ----
 
 // The summary information shown for a file, in the file's order; nullopt when the file does not

@@ -1,0 +1,432 @@
+#include "population/archive.h"
+
+#include "catalogue/drive_maps.h"
+#include "population/listing.h"
+#include "population/skip_rules.h"
+#include "util/error.h"
+#include "util/files.h"
+#include "util/strings.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fmt/format.h>
+#include <map>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace kiv::population {
+
+namespace {
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string withoutTrailingSlash(std::string p)
+{
+    while (p.size() > 1 && p.back() == '/') {
+        p.pop_back();
+    }
+    return p;
+}
+
+std::string parentOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// True when both paths name the same file (the same device and inode).
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa;
+    struct stat sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// True when inner is outer or lies below it (both resolved: links, "." and "..").
+bool isSameOrInside(const std::string& inner, const std::string& outer)
+{
+    std::error_code ec;
+    fs::path in = fs::weakly_canonical(inner, ec);
+    if (ec) {
+        return false;
+    }
+    fs::path out = fs::weakly_canonical(outer, ec);
+    if (ec) {
+        return false;
+    }
+    std::string i = in.string();
+    std::string o = out.string();
+    return i == o || (i.size() > o.size() && i.compare(0, o.size(), o) == 0 && (o == "/" || i[o.size()] == '/'));
+}
+
+// Creates dir with its parents; false when it is not a directory afterwards.
+bool makeDirectories(const std::string& dir)
+{
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return isDirectory(dir);
+}
+
+// Deletes the copied sources after "Delete source files?"; false when it was answered No.
+bool deleteCopiedSources(const std::vector<std::string>& sources, const ArchiveQuestions& questions,
+                         ImportResult& result)
+{
+    if (sources.empty() || !questions.confirm || !questions.confirm("Delete source files?")) {
+        return false;
+    }
+    std::optional<bool> permanent;
+    for (const auto& src : sources) {
+        try {
+            if (deleteUserFile(src, questions.confirm, permanent)) {
+                result.deleted.push_back(src);
+            }
+        } catch (const Error& e) {
+            result.problems.push_back(e.what());
+        }
+    }
+    return true;
+}
+
+// Commits the caller-less transaction at the end, also when a catalogue error ends the work.
+class RunTransaction
+{
+  public:
+    explicit RunTransaction(catalogue::Catalogue& catalogue) : m_catalogue(catalogue)
+    {
+        if (!m_catalogue.inTransaction()) {
+            m_catalogue.beginTransaction();
+            m_own = true;
+        }
+    }
+    ~RunTransaction()
+    {
+        if (m_own && m_catalogue.inTransaction()) {
+            try {
+                m_catalogue.commit();
+            } catch (...) {
+            }
+        }
+    }
+    void commit()
+    {
+        if (m_own && m_catalogue.inTransaction()) {
+            m_own = false;
+            m_catalogue.commit();
+        }
+    }
+    RunTransaction(const RunTransaction&) = delete;
+    RunTransaction& operator=(const RunTransaction&) = delete;
+
+  private:
+    catalogue::Catalogue& m_catalogue;
+    bool m_own = false;
+};
+
+} // namespace
+
+ImportResult importFolder(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, const std::string& sourceFolder,
+                          const ArchiveSettings& settings, const ArchiveQuestions& questions)
+{
+    const std::string target = withoutTrailingSlash(folderDirectory(catalogue, folder.key, folder.useNetwork));
+    const std::string source = withoutTrailingSlash(sourceFolder);
+    if (!isDirectory(source)) {
+        throw Error(fmt::format("Cannot open folder {}", source));
+    }
+    if (isSameOrInside(target, source)) {
+        throw Error(fmt::format("Cannot import folder {} into itself or into a folder inside it: {}", source, target));
+    }
+    ImportResult result;
+    Listing listing = listFiles(source, {.mask = "*.*", .recurse = true, .includeHidden = settings.includeHidden});
+    for (const auto& p : listing.problems) {
+        result.problems.push_back(p.message);
+    }
+    if (!questions.confirm || !questions.confirm(fmt::format("Import files from {} to {}?", source, target))) {
+        result.started = false;
+        return result;
+    }
+    OverwriteAsker asker(questions.overwrite);
+    std::vector<std::string> copiedSources;
+    for (const auto& e : listing.entries) {
+        if (e.isFolder) {
+            continue;
+        }
+        std::string rel = pathBelowRoot(e.path, source);
+        std::string name = nameOf(rel);
+        if (rel.empty() || hasTempMarker(rel) || isExcludedExtension(name, settings.excludedExtensions)) {
+            ++result.notCandidates;
+            continue;
+        }
+        if (name.find('\\') != std::string::npos) {
+            ++result.notCandidates;
+            result.problems.push_back(fmt::format("Not imported: the name holds a backslash: {}", e.path));
+            continue;
+        }
+        std::string targetPath = target + "/" + rel;
+        std::string dir = parentOf(targetPath);
+        if (!makeDirectories(dir)) {
+            result.error = "Cannot create target directory " + dir;
+            break;
+        }
+        if (auto existing = findNameIgnoringCase(dir, name)) {
+            if (sameFile(*existing, e.path)) {
+                result.error = "Cannot copy a file onto itself: " + *existing;
+                break;
+            }
+            if (!asker.mayOverwrite(overwriteQuestion(files::folderDate(*existing), e.date, settings.locale))) {
+                result.declined.push_back(e.path);
+                continue;
+            }
+            targetPath = *existing;
+        }
+        try {
+            files::copyFileTo(e.path, targetPath);
+        } catch (const Error& err) {
+            result.error = err.what();
+            break;
+        }
+        result.copied.push_back(targetPath);
+        copiedSources.push_back(e.path);
+    }
+    if (result.error.empty() && settings.deleteAfterImport && deleteCopiedSources(copiedSources, questions, result)) {
+        // Then the folders left empty, deepest first, the source folder last.
+        std::vector<std::string> dirs;
+        for (const auto& e : listing.entries) {
+            if (e.isFolder) {
+                dirs.push_back(e.path);
+            }
+        }
+        std::sort(dirs.begin(), dirs.end(), [](const std::string& a, const std::string& b) {
+            return a.size() != b.size() ? a.size() > b.size() : a > b;
+        });
+        dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
+        dirs.push_back(source);
+        for (const auto& d : dirs) {
+            ::rmdir(d.c_str());
+        }
+    }
+    return result;
+}
+
+ImportResult importFiles(catalogue::Catalogue& catalogue, const ArchiveFolder& folder,
+                         const std::vector<std::string>& sourceFiles, const ArchiveSettings& settings,
+                         const ArchiveQuestions& questions)
+{
+    const std::string target = withoutTrailingSlash(folderDirectory(catalogue, folder.key, folder.useNetwork));
+    const std::string root = catalogue::driveMapPath(catalogue, folder.key.driveMap, folder.useNetwork);
+    ImportResult result;
+    OverwriteAsker asker(questions.overwrite);
+    std::vector<std::string> copiedSources;
+    {
+        RunTransaction tx(catalogue);
+        for (const auto& src : sourceFiles) {
+            std::string name = nameOf(withoutTrailingSlash(src));
+            if (!isRegularFile(src) || hasTempMarker(src) || isExcludedExtension(name, settings.excludedExtensions)) {
+                ++result.notCandidates;
+                continue;
+            }
+            if (name.find('\\') != std::string::npos) {
+                ++result.notCandidates;
+                result.problems.push_back(fmt::format("Not imported: the name holds a backslash: {}", src));
+                continue;
+            }
+            if (!makeDirectories(target)) {
+                result.error = "Cannot create target directory " + target;
+                break;
+            }
+            DateTime srcDate = files::folderDate(src);
+            int64_t srcSize = files::fileSizeOf(src);
+            std::string targetPath = target + "/" + name;
+            if (auto existing = findNameIgnoringCase(target, name)) {
+                if (sameFile(*existing, src)) {
+                    result.error = "Cannot copy a file onto itself: " + *existing;
+                    break;
+                }
+                if (!asker.mayOverwrite(overwriteQuestion(files::folderDate(*existing), srcDate, settings.locale))) {
+                    result.declined.push_back(src);
+                    continue;
+                }
+                targetPath = *existing;
+            }
+            try {
+                files::copyFileTo(src, targetPath);
+            } catch (const Error& err) {
+                result.error = err.what();
+                break;
+            }
+            result.copied.push_back(targetPath);
+            copiedSources.push_back(src);
+            std::string relPath = toKeyNotation(pathBelowRoot(targetPath, root));
+            AddFileResult added =
+                addFileToDocTbl(catalogue, folder.key.driveMap, root, relPath, srcSize, srcDate, settings.addFile);
+            result.problems.insert(result.problems.end(), added.problems.begin(), added.problems.end());
+            if (added.change == RecordChange::Added || added.change == RecordChange::Refreshed ||
+                added.change == RecordChange::SizeUpdated) {
+                ++result.recordsAdded;
+            }
+        }
+        tx.commit();
+    }
+    if (result.error.empty() && settings.deleteAfterImport) {
+        deleteCopiedSources(copiedSources, questions, result);
+    }
+    return result;
+}
+
+UpdateResult updateList(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, const ArchiveSettings& settings,
+                        const files::ConfirmFn& deleteRecord)
+{
+    const catalogue::FolderKey& key = folder.key;
+    if (key.driveMap.empty()) {
+        throw Error("Folder path must be defined");
+    }
+    UpdateResult result;
+    const std::string root = catalogue::driveMapPath(catalogue, key.driveMap, folder.useNetwork);
+    if (root == catalogue::kUnknownDriveMap) {
+        result.rootReachable = false;
+        result.note =
+            fmt::format("Drive map {} cannot be resolved: no file was listed and no record was checked", key.driveMap);
+        return result;
+    }
+    if (!rootReachable(root)) {
+        result.rootReachable = false;
+        result.note =
+            fmt::format("The root {} of drive map {} cannot be reached: no file was listed and no record was checked",
+                        root, key.driveMap);
+        return result;
+    }
+    const std::string dir = catalogue::buildPath(root, key.parentFolders, key.folder);
+    Listing listing =
+        listFiles(dir, {.mask = "*.*", .recurse = !key.folder.empty(), .includeHidden = settings.includeHidden});
+    for (const auto& p : listing.problems) {
+        result.problems.push_back(p.message);
+    }
+    RunTransaction tx(catalogue);
+    EntryFilter filter(root, settings.excludedExtensions);
+    for (const auto& e : listing.entries) {
+        EntryFilter::Decision d = filter.check(e);
+        if (d.reason != SkipReason::None) {
+            if (isReportedSkip(d.reason)) {
+                result.problems.push_back(d.message);
+            }
+            if (!e.isFolder) {
+                ++result.notCandidates;
+            }
+            continue;
+        }
+        if (e.isFolder) {
+            continue;
+        }
+        AddFileResult added =
+            addFileToDocTbl(catalogue, key.driveMap, root, d.keyPath, e.size, e.date, settings.addFile);
+        result.problems.insert(result.problems.end(), added.problems.begin(), added.problems.end());
+        switch (added.change) {
+        case RecordChange::Added:
+            ++result.added;
+            break;
+        case RecordChange::Refreshed:
+        case RecordChange::SizeUpdated:
+            ++result.refreshed;
+            break;
+        case RecordChange::Unchanged:
+            ++result.unchanged;
+            break;
+        case RecordChange::Vanished:
+        case RecordChange::Unreadable:
+            break;
+        }
+    }
+    for (const auto& rec : catalogue.folderDocuments(key)) {
+        std::string path = catalogue::buildPath(root, rec.parentFolders, rec.folder, rec.fileName);
+        if (pathExists(path)) {
+            continue;
+        }
+        result.missing.push_back(path);
+        if (deleteRecord && deleteRecord("File " + path + " does not exists.  Delete record?")) {
+            if (catalogue.deleteDocument(rec.key())) {
+                ++result.deleted;
+            }
+        }
+    }
+    tx.commit();
+    return result;
+}
+
+CleanUpResult cleanUp(catalogue::Catalogue& catalogue, bool useNetwork, const files::ConfirmFn& confirm)
+{
+    CleanUpResult result;
+    if (!confirm || !confirm("Remove records for non-existent files?")) {
+        result.started = false;
+        return result;
+    }
+    std::map<std::string, std::optional<std::string>> roots; // by drive map; nullopt: not usable
+    std::vector<std::pair<catalogue::DocumentKey, std::string>> gone;
+    std::string lastDriveMap;
+    const std::optional<std::string>* root = nullptr;
+    catalogue.forEachDocument({}, [&](const catalogue::DocumentRecord& rec) {
+        if (!root || !str::sameTextStr(rec.driveMap, lastDriveMap)) {
+            lastDriveMap = rec.driveMap;
+            auto it = roots.find(str::upperStr(rec.driveMap));
+            if (it == roots.end()) {
+                std::string r = catalogue::driveMapPath(catalogue, rec.driveMap, useNetwork);
+                std::optional<std::string> usable;
+                if (r == catalogue::kUnknownDriveMap) {
+                    result.skippedDriveMaps.push_back(fmt::format(
+                        "{}: the drive map cannot be resolved; its records were not checked", rec.driveMap));
+                } else if (!rootReachable(r)) {
+                    result.skippedDriveMaps.push_back(fmt::format(
+                        "{}: the root {} cannot be reached; its records were not checked", rec.driveMap, r));
+                } else {
+                    usable = r;
+                }
+                it = roots.emplace(str::upperStr(rec.driveMap), usable).first;
+            }
+            root = &it->second;
+        }
+        if (!*root) {
+            return true;
+        }
+        ++result.checked;
+        std::string path = catalogue::buildPath(**root, rec.parentFolders, rec.folder, rec.fileName);
+        if (!pathExists(path)) {
+            gone.emplace_back(rec.key(), std::move(path));
+        }
+        return true;
+    });
+    RunTransaction tx(catalogue);
+    for (const auto& [key, path] : gone) {
+        if (catalogue.deleteDocument(key)) {
+            ++result.removed;
+            result.removedFiles.push_back(path);
+        }
+    }
+    tx.commit();
+    return result;
+}
+
+} // namespace kiv::population

@@ -1,0 +1,131 @@
+#include "population/file_names.h"
+
+#include "catalogue/drive_maps.h"
+#include "util/error.h"
+#include "util/files.h"
+#include "util/strings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kiv::population {
+
+std::string overwriteQuestion(const DateTime& existing, const DateTime& source, const Locale& locale)
+{
+    return fmt::format("Overwrite existing file dated {} with file dated {}?", str::dateToStrFmt({}, existing, locale),
+                       str::dateToStrFmt({}, source, locale));
+}
+
+bool OverwriteAsker::mayOverwrite(const std::string& question)
+{
+    if (m_all) {
+        return true;
+    }
+    if (!m_ask) {
+        return false;
+    }
+    switch (m_ask(question)) {
+    case Answer::All:
+        m_all = true;
+        return true;
+    case Answer::Yes:
+        return true;
+    case Answer::No:
+        break;
+    }
+    return false;
+}
+
+bool isPlainName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::optional<std::string> findNameIgnoringCase(const std::string& dir, const std::string& name)
+{
+    std::string exact = dir + "/" + name;
+    struct stat st;
+    if (::lstat(exact.c_str(), &st) == 0) {
+        return exact;
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) {
+        return std::nullopt;
+    }
+    std::optional<std::string> found;
+    while (const dirent* de = ::readdir(d)) {
+        if (str::sameTextStr(de->d_name, name)) {
+            found = dir + "/" + de->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+std::string folderDirectory(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder, bool useNetwork)
+{
+    if (folder.driveMap.empty()) {
+        throw Error("Folder path must be defined");
+    }
+    std::string root = catalogue::driveMapPath(catalogue, folder.driveMap, useNetwork);
+    if (root == catalogue::kUnknownDriveMap) {
+        throw Error("Folder path must be defined");
+    }
+    return catalogue::buildPath(root, folder.parentFolders, folder.folder);
+}
+
+std::string documentPath(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, bool useNetwork)
+{
+    std::string root = catalogue::driveMapPath(catalogue, key.driveMap, useNetwork);
+    if (root == catalogue::kUnknownDriveMap) {
+        return {};
+    }
+    return catalogue::buildPath(root, key.parentFolders, key.folder, key.fileName);
+}
+
+bool rootReachable(const std::string& root)
+{
+    if (root.empty() || root.front() != '/') {
+        return false;
+    }
+    DIR* d = ::opendir(root.c_str());
+    if (!d) {
+        return false;
+    }
+    bool any = false;
+    while (const dirent* de = ::readdir(d)) {
+        const char* n = de->d_name;
+        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))) {
+            any = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return any;
+}
+
+bool deleteUserFile(const std::string& path, const std::function<bool(const std::string&)>& confirm,
+                    std::optional<bool>& permanent)
+{
+    if (files::moveToTrash(path)) {
+        return true;
+    }
+    if (!permanent) {
+        permanent = confirm && confirm("Delete permanently?");
+    }
+    if (!*permanent) {
+        return false;
+    }
+    if (::unlink(path.c_str()) != 0) {
+        throw Error(fmt::format("Cannot delete file {}: {}", path, std::strerror(errno)));
+    }
+    return true;
+}
+
+} // namespace kiv::population

@@ -1,0 +1,64 @@
+#pragma once
+
+// Questions and file-name checks shared by import, update and the file operations.
+
+#include "catalogue/catalogue.h"
+#include "util/datetime.h"
+#include "util/locale.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kiv::population {
+
+// Answers of a question that also offers All ("yes to every following one").
+enum class Answer { Yes, No, All };
+using AnswerFn = std::function<Answer(const std::string& question)>;
+
+// "Overwrite existing file dated %s with file dated %s?" with both dates in the locale's short
+// date format.
+std::string overwriteQuestion(const DateTime& existing, const DateTime& source, const Locale& locale);
+
+// Remembers the answers of one command's overwrite questions: after All, no more questions.
+class OverwriteAsker
+{
+  public:
+    explicit OverwriteAsker(AnswerFn ask) : m_ask(std::move(ask)) {}
+    // True when the existing file may be replaced. Without a question function: never.
+    bool mayOverwrite(const std::string& question);
+
+  private:
+    AnswerFn m_ask;
+    bool m_all = false;
+};
+
+// True for a name that can stand for one file inside a folder: not empty, not "." or "..",
+// without "/", "\" or a NUL character.
+bool isPlainName(std::string_view name);
+
+// The path of the entry of dir whose name equals name, letter case ignored (ASCII letters, as
+// catalogue keys compare); the exact name is preferred. nullopt when there is none.
+std::optional<std::string> findNameIgnoringCase(const std::string& dir, const std::string& name);
+
+// The directory of a catalogue folder: its drive map's root (Network Path with useNetwork),
+// Parent folders and Folder. Throws kiv::Error "Folder path must be defined" for an empty drive
+// map name and for a drive map that cannot be resolved.
+std::string folderDirectory(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder, bool useNetwork);
+
+// The file of a document, or empty when its drive map cannot be resolved.
+std::string documentPath(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, bool useNetwork);
+
+// True when a drive map root can be used to decide that files are missing: an absolute path
+// naming a directory that holds at least one entry. A missing root, an unknown drive map
+// ("Error") and an empty directory (an unmounted share's mount point) are not reachable.
+bool rootReachable(const std::string& root);
+
+// Deletes a user's file: to the Trash where its file system has one; where it has none,
+// confirm is asked "Delete permanently?" (its answer is remembered in permanent, which starts
+// empty). Returns true when the file is gone; throws kiv::Error when it cannot be deleted.
+bool deleteUserFile(const std::string& path, const std::function<bool(const std::string&)>& confirm,
+                    std::optional<bool>& permanent);
+
+} // namespace kiv::population

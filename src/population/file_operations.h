@@ -1,0 +1,115 @@
+#pragma once
+
+// The document list's operations on documents' files, addressed by document keys: view, delete,
+// copy/cut and paste through the file list, send to a folder, send by e-mail, rename.
+//
+// Catalogue records follow their files. Destination paths always stay inside their target
+// folder (a file name from the catalogue that is not a plain name is refused) and an existing
+// file is never replaced without a question. Thumbnails are left as they are.
+
+#include "catalogue/catalogue.h"
+#include "population/file_names.h"
+#include "util/files.h"
+#include "util/locale.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kiv::population {
+
+// Opens the document's file with its associated program (xdg-open, started with an argument
+// vector). Throws kiv::Error "File <path> not available" when the file is missing, and
+// kiv::Error when no program could be started.
+void viewDocument(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, bool useNetwork);
+
+struct DeleteResult
+{
+    bool started = true; // false: the question was answered No
+    int64_t filesDeleted = 0;
+    int64_t recordsDeleted = 0;
+    std::vector<std::string> problems; // files that could not be deleted (their records stay)
+};
+
+// Asks "Delete selected <n> files from the harddisk?" and deletes each document: its file first
+// (to the Trash; where there is none after "Delete permanently?"), then its record. A file that
+// cannot be deleted, or whose permanent deletion is declined, keeps its record; a record whose
+// file is already gone is deleted.
+DeleteResult deleteDocuments(catalogue::Catalogue& catalogue, const std::vector<catalogue::DocumentKey>& keys,
+                             bool useNetwork, const files::ConfirmFn& confirm);
+
+// The file list of Copy, Cut and Send: key paths of documents and the mode of the next Paste.
+struct FileList
+{
+    enum class Mode { Copy, Cut };
+    Mode mode = Mode::Copy;
+    std::vector<std::string> entries; // key paths ("D\A\B\file.pdf")
+
+    // Refills the list with one entry per key, in order.
+    void fill(Mode newMode, const std::vector<catalogue::DocumentKey>& keys);
+    bool empty() const { return entries.empty(); }
+    // The hint of the Paste command: "Cut and paste file list" or "Copy and paste file list".
+    std::string pasteHint() const;
+};
+
+struct PasteResult
+{
+    bool started = true;               // false: the question was answered No
+    std::vector<std::string> pasted;   // target paths
+    std::vector<std::string> messages; // "File <target> exists" for each entry left alone
+    std::vector<std::string> problems; // entries that cannot be pasted (unknown drive map, bad name)
+};
+
+// Paste: asks "Copy and paste <n> selected files to this folder?" (or "Cut and paste ..."), then
+// copies or moves each entry's file into the target folder's directory under its file name.
+// An existing file there (letter case ignored) is reported as "File <target> exists" and left
+// alone. Copy mode adds a record in the target folder with the source record's fields except
+// Annotation; cut mode moves the record. A record with the target key that has no file is
+// replaced. When a file cannot be copied or moved, throws kiv::Error "Error copying and pasting
+// file <source>" ("Error cutting and pasting file ..."): entries pasted before stay and the list
+// is kept. Otherwise the list is emptied.
+PasteResult pasteFileList(catalogue::Catalogue& catalogue, FileList& list, const catalogue::FolderKey& target,
+                          bool useNetwork, const files::ConfirmFn& confirm);
+
+struct SendResult
+{
+    std::vector<std::string> copied;   // target paths
+    std::vector<std::string> declined; // targets that existed and were kept
+    std::vector<std::string> problems;
+};
+
+// Send to any folder: refills list in copy mode and copies each document's file into folder
+// (which must exist, else kiv::Error), asking the overwrite question before replacing a file.
+// The catalogue is not changed. A file that is missing or cannot be copied is a problem; the
+// others are still sent.
+SendResult sendToFolder(const catalogue::Catalogue& catalogue, FileList& list,
+                        const std::vector<catalogue::DocumentKey>& keys, const std::string& folder, bool useNetwork,
+                        const AnswerFn& overwrite, const Locale& locale = Locale::system());
+
+struct MailResult
+{
+    std::vector<std::string> attachments; // the files handed to the mail program
+    std::string note;                     // for the user: files to attach by hand, copies made
+};
+
+// Send as e-mail attachment: refills list in copy mode and starts
+// `xdg-email --subject "Files attached for your action" --attach FILE ...` (an argument vector,
+// no shell). A file whose name holds a quote, a comma or "=" is attached through a copy with a
+// safe name made in copyDir. When the desktop's mail program is not known to take attachments,
+// note names the files to attach by hand. Throws kiv::Error "Error sending mail (<c>)." when the
+// mail program fails with exit status c (127: it could not be started), and "File <path> not
+// available" for a missing file. Nothing is started when keys is empty.
+MailResult sendByEmail(const catalogue::Catalogue& catalogue, FileList& list,
+                       const std::vector<catalogue::DocumentKey>& keys, bool useNetwork, const std::string& copyDir);
+
+// True when name would be mangled on its way to the mail program: it holds a quote, a comma or "=".
+bool needsMailCopy(std::string_view name);
+
+// Renames a document's file and record (the in-place edit of the File name). newName must be a
+// plain name; throws kiv::Error "File exists" when a file of that name (letter case ignored, the
+// document's own file aside) exists, and kiv::Error when the file cannot be renamed (the record
+// is then unchanged).
+void renameDocument(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, const std::string& newName,
+                    bool useNetwork);
+
+} // namespace kiv::population

@@ -1,0 +1,526 @@
+#include "population/population_run.h"
+
+#include "catalogue/drive_maps.h"
+#include "population/listing.h"
+#include "population/skip_rules.h"
+#include "population/work_pool.h"
+#include "thumbnails/thumbnail.h"
+#include "util/error.h"
+#include "util/files.h"
+#include "util/strings.h"
+
+#include <deque>
+#include <fmt/format.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kiv::population {
+
+namespace {
+
+// Lines decided (records looked up, slow reads started) ahead of the line being written.
+constexpr size_t kLookahead = 256;
+// Reads queued per worker thread at most.
+constexpr size_t kJobsPerThread = 4;
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Folder and file names compare as the catalogue's keys do: ASCII letters without case.
+void appendFolded(std::string& out, std::string_view s)
+{
+    for (char c : s) {
+        out += str::lowerAscii(c);
+    }
+}
+
+std::string foldedFolderKey(std::string_view parentFolders, std::string_view folder)
+{
+    std::string k;
+    k.reserve(parentFolders.size() + folder.size() + 1);
+    appendFolded(k, parentFolders);
+    k += '\0';
+    appendFolded(k, folder);
+    return k;
+}
+
+std::string foldedName(std::string_view name)
+{
+    std::string k;
+    k.reserve(name.size());
+    appendFolded(k, name);
+    return k;
+}
+
+// "A/B\C/" in either notation as the catalogue's "A\B\C".
+std::string normaliseFolderPath(std::string_view text)
+{
+    std::string s = str::replaceChar(text, '/', '\\');
+    size_t b = s.find_first_not_of('\\');
+    size_t e = s.find_last_not_of('\\');
+    if (b == std::string::npos) {
+        return {};
+    }
+    return s.substr(b, e - b + 1);
+}
+
+// Files read together by one worker job: reading a small file takes a few system calls, less
+// than handing one job to a thread.
+constexpr size_t kReadBatchSize = 32;
+
+struct ReadBatch
+{
+    std::vector<std::pair<std::string, int64_t>> files; // path, listed size
+    bool retrieveXmp = false;
+    std::future<std::vector<ExtractOutcome>> future;
+    std::vector<ExtractOutcome> outcomes;
+    bool submitted = false;
+    bool collected = false;
+
+    void submit(WorkPool& pool)
+    {
+        submitted = true;
+        future = pool.submit([files = files, xmp = retrieveXmp] {
+            std::vector<ExtractOutcome> out;
+            out.reserve(files.size());
+            for (const auto& [path, size] : files) {
+                out.push_back(extractForRecord(path, xmp, size));
+            }
+            return out;
+        });
+    }
+
+    ExtractOutcome take(WorkPool& pool, size_t index)
+    {
+        if (!submitted) {
+            submit(pool);
+        }
+        if (!collected) {
+            outcomes = future.get();
+            collected = true;
+        }
+        return std::move(outcomes[index]);
+    }
+};
+
+// One listing line on its way through the run.
+struct Pending
+{
+    enum class Kind { Skip, Folder, File, Image } kind = Kind::Skip;
+    const FileFacts* entry = nullptr;
+    catalogue::DocumentKey key; // Folder: driveMap, parentFolders and folder only
+    RecordPlan plan = RecordPlan::Unchanged;
+    std::shared_ptr<ReadBatch> batch; // where the file is read (Refresh and Insert)
+    size_t batchIndex = 0;
+    bool opensBatch = false; // the first line of its batch (counts the batch's job)
+    bool wantThumbnail = false;
+    std::future<std::optional<thumbnails::Thumbnail>> thumbnail;
+
+    size_t jobs() const { return (opensBatch ? 1 : 0) + (thumbnail.valid() ? 1 : 0); }
+};
+
+// The state shared by both modes: progress, abort, the look-ahead window and the readers.
+class LineLoop
+{
+  public:
+    LineLoop(const std::vector<FileFacts>& entries, PopulationResult& result, const PopulationRun::ProgressFn& progress,
+             const std::atomic<bool>& abort, WorkPool& pool)
+        : m_entries(entries), m_result(result), m_progress(progress), m_abort(abort), m_pool(pool),
+          m_maxJobs(kJobsPerThread * static_cast<size_t>(pool.threadCount()))
+    {
+    }
+
+    template <class Decide, class Apply> void run(Decide decide, Apply apply)
+    {
+        const size_t n = m_entries.size();
+        m_result.stats.lines += static_cast<int64_t>(n);
+        size_t next = 0;
+        size_t jobs = 0;
+        std::deque<Pending> window;
+        try {
+            for (size_t i = 0; i < n; ++i) {
+                if (m_progress) {
+                    m_progress(static_cast<int64_t>(i + 1), static_cast<int64_t>(n));
+                }
+                if (m_abort.load()) {
+                    m_result.status = RunStatus::Aborted;
+                    break;
+                }
+                while (next < n && (next <= i || (next < i + kLookahead && jobs < m_maxJobs))) {
+                    Pending p;
+                    p.entry = &m_entries[next];
+                    decide(p);
+                    jobs += p.jobs();
+                    window.push_back(std::move(p));
+                    ++next;
+                }
+                Pending p = std::move(window.front());
+                window.pop_front();
+                jobs -= p.jobs();
+                apply(p);
+                ++m_result.stats.linesDone;
+            }
+        } catch (...) {
+            m_pool.cancelPending();
+            throw;
+        }
+        m_pool.cancelPending();
+    }
+
+  private:
+    const std::vector<FileFacts>& m_entries;
+    PopulationResult& m_result;
+    const PopulationRun::ProgressFn& m_progress;
+    const std::atomic<bool>& m_abort;
+    WorkPool& m_pool;
+    size_t m_maxJobs;
+};
+
+void addListingProblems(const Listing& listing, PopulationResult& result, std::unordered_set<std::string>* seen)
+{
+    for (const auto& p : listing.problems) {
+        if (seen && !seen->insert(p.path).second) {
+            continue;
+        }
+        result.problems.push_back({p.path, p.message});
+    }
+}
+
+// Stores the thumbnail made for a line. A thumbnail that could not be made (an image that
+// does not decode, a thumbnail that cannot be encoded) is a problem of that file; catalogue
+// errors end the run.
+void storeMadeThumbnail(catalogue::Catalogue& catalogue, Pending& p, PopulationResult& result)
+{
+    std::optional<thumbnails::Thumbnail> thumb;
+    try {
+        thumb = p.thumbnail.get();
+    } catch (const std::exception& e) {
+        result.problems.push_back({p.entry->path, e.what()});
+        return;
+    }
+    if (thumb) {
+        thumbnails::storeThumbnail(catalogue, p.key, *thumb);
+        ++result.stats.thumbnailsStored;
+    }
+}
+
+} // namespace
+
+bool presetDriveMapPaths(const catalogue::Catalogue& catalogue, PopulationInputs& inputs)
+{
+    auto rec = catalogue.findDriveMap(inputs.driveMap);
+    if (!rec) {
+        return false;
+    }
+    inputs.folderPath = rec->path;
+    inputs.networkPath = rec->networkPath;
+    return true;
+}
+
+PopulationRun::PopulationRun(catalogue::Catalogue& catalogue, PopulationInputs inputs)
+    : m_catalogue(catalogue), m_inputs(std::move(inputs))
+{
+    m_inputs.parentFolders = normaliseFolderPath(m_inputs.parentFolders);
+}
+
+PopulationRun::~PopulationRun() = default;
+
+bool PopulationRun::prepare()
+{
+    m_abort.store(false);
+    m_prepared = false;
+    const PopulationInputs& in = m_inputs;
+    if (in.driveMap.empty()) {
+        throw Error("Drive mapping must be specified");
+    }
+    if (!in.useNetwork && in.folderPath.empty()) {
+        throw Error("Folder path must be specified");
+    }
+    if (in.useNetwork && in.networkPath.empty()) {
+        throw Error("Network path must be specified");
+    }
+    std::string known = catalogue::driveMapPath(m_catalogue, in.driveMap, in.useNetwork);
+    bool unknown = known == catalogue::kUnknownDriveMap;
+    // The root the run will use: the stored one for a known drive map, else the one typed.
+    std::string root = unknown ? (in.useNetwork ? in.networkPath : in.folderPath) : known;
+    if (!isDirectory(root)) {
+        throw Error("Folder path does not exists");
+    }
+    if (unknown) {
+        if (!m_question || !m_question("Add drive mapping to the database?")) {
+            return false;
+        }
+        catalogue::DriveMapRecord rec{in.driveMap, in.folderPath, in.networkPath};
+        catalogue::validateDriveMap(rec);
+        if (m_catalogue.findDriveMap(in.driveMap)) {
+            m_catalogue.updateDriveMap(rec);
+        } else {
+            m_catalogue.insertDriveMap(rec);
+        }
+    }
+    m_root = catalogue::driveMapPath(m_catalogue, in.driveMap, in.useNetwork);
+    if (m_root == catalogue::kUnknownDriveMap) {
+        throw Error("Folder path does not exists");
+    }
+    m_prepared = true;
+    return true;
+}
+
+std::optional<PopulationResult> PopulationRun::run()
+{
+    if (!prepare()) {
+        return std::nullopt;
+    }
+    return execute();
+}
+
+PopulationResult PopulationRun::execute()
+{
+    if (!m_prepared) {
+        throw Error("The population run has not been prepared");
+    }
+    PopulationResult result;
+    result.root = m_root;
+    result.startFolder = catalogue::buildPath(m_root, m_inputs.parentFolders, {});
+    const bool ownTransaction = !m_catalogue.inTransaction();
+    try {
+        if (ownTransaction) {
+            m_catalogue.beginTransaction();
+        }
+        if (m_inputs.thumbnailMode) {
+            refreshThumbnails(result);
+        } else {
+            populate(result);
+        }
+    } catch (const std::exception& e) {
+        result.status = RunStatus::Failed;
+        result.error = e.what();
+    }
+    if (ownTransaction) {
+        if (m_catalogue.inTransaction()) {
+            try {
+                m_catalogue.commit();
+            } catch (const std::exception& e) {
+                result.committed = false;
+                result.status = RunStatus::Failed;
+                result.error = result.error.empty() ? e.what() : result.error + "; " + e.what();
+            }
+        } else {
+            // The engine rolled the transaction back itself (e.g. the disk is full).
+            result.committed = false;
+        }
+    }
+    return result;
+}
+
+void PopulationRun::populate(PopulationResult& result)
+{
+    const PopulationInputs& in = m_inputs;
+    PopulationStats& stats = result.stats;
+
+    // The folder records of the part of the tree the run covers, read at once.
+    std::unordered_set<std::string> folders;
+    auto addFolder = [&](const std::string& parentFolders, const std::string& folder, const DateTime& date) {
+        if (!folders.insert(foldedFolderKey(parentFolders, folder)).second) {
+            return;
+        }
+        if (m_catalogue.findFolder({in.driveMap, parentFolders, folder})) {
+            return;
+        }
+        catalogue::FolderRecord rec;
+        rec.driveMap = in.driveMap;
+        rec.parentFolders = parentFolders;
+        rec.folder = folder;
+        rec.date = date;
+        m_catalogue.insertFolder(rec);
+        ++stats.foldersAdded;
+    };
+    addFolder({}, {}, DateTime::now());
+    catalogue::FolderKey startKey{in.driveMap, {}, {}};
+    if (!in.parentFolders.empty()) {
+        // The folders between the root and the start folder, so that the tree reaches it.
+        std::string parent;
+        for (const std::string& name : str::splitWords(in.parentFolders, str::CharSet("\\"))) {
+            std::string dir = catalogue::buildPath(m_root, parent, name);
+            if (name.empty() || hasTempMarker(parent + "\\" + name) || !isDirectory(dir)) {
+                break;
+            }
+            addFolder(parent, name, files::folderDate(dir));
+            startKey = {in.driveMap, parent, name};
+            parent = parent.empty() ? name : parent + "\\" + name;
+        }
+    }
+    for (const auto& f :
+         in.parentFolders.empty() ? m_catalogue.foldersOfDriveMap(in.driveMap) : m_catalogue.foldersBelow(startKey)) {
+        folders.insert(foldedFolderKey(f.parentFolders, f.folder));
+    }
+
+    Listing listing =
+        listFiles(result.startFolder, {.mask = "*.*", .recurse = true, .includeHidden = in.includeHidden});
+    addListingProblems(listing, result, nullptr);
+
+    EntryFilter filter(m_root, in.excludedExtensions);
+    WorkPool pool(m_workerThreads);
+    const bool thumbnailsOn = in.thumbnails.useThumbNails;
+
+    // The stored File size and Filedate of the documents of the folder met last, read at once.
+    std::string currentFolder;
+    bool haveFolder = false;
+    std::unordered_map<std::string, StoredStamp> stamps;
+    std::shared_ptr<ReadBatch> batch; // the batch being filled
+
+    auto decide = [&](Pending& p) {
+        const FileFacts& e = *p.entry;
+        EntryFilter::Decision d = filter.check(e);
+        if (d.reason != SkipReason::None) {
+            if (isReportedSkip(d.reason)) {
+                result.problems.push_back({e.path, d.message});
+            }
+            if (!e.isFolder) {
+                ++stats.skipped;
+            }
+            return;
+        }
+        if (e.isFolder) {
+            p.kind = Pending::Kind::Folder;
+            p.key.driveMap = in.driveMap;
+            size_t last = d.keyPath.rfind('\\');
+            if (last == std::string::npos) {
+                p.key.folder = d.keyPath;
+            } else {
+                p.key.parentFolders = d.keyPath.substr(0, last);
+                p.key.folder = d.keyPath.substr(last + 1);
+            }
+            return;
+        }
+        p.key = thumbnails::documentKeyOf(in.driveMap, d.keyPath);
+        p.kind = Pending::Kind::File;
+        std::string folderKey = foldedFolderKey(p.key.parentFolders, p.key.folder);
+        if (!haveFolder || folderKey != currentFolder) {
+            stamps.clear();
+            for (const auto& doc : m_catalogue.folderDocuments(p.key.folderKey())) {
+                stamps.emplace(foldedName(doc.fileName), StoredStamp{doc.filedate, doc.fileSize});
+            }
+            currentFolder = std::move(folderKey);
+            haveFolder = true;
+        }
+        auto it = stamps.find(foldedName(p.key.fileName));
+        p.plan = planRecord(it == stamps.end() ? std::nullopt : std::optional<StoredStamp>(it->second), e.size, e.date);
+        if (p.plan == RecordPlan::Refresh || p.plan == RecordPlan::Insert) {
+            if (!batch || batch->submitted) {
+                batch = std::make_shared<ReadBatch>();
+                batch->retrieveXmp = in.retrieveXmp;
+                p.opensBatch = true;
+            }
+            p.batch = batch;
+            p.batchIndex = batch->files.size();
+            batch->files.emplace_back(e.path, e.size);
+            // A PDF whose packet is read is slow enough to go alone.
+            bool slow = in.retrieveXmp && str::sameTextStr(fileExtension(p.key.fileName), ".pdf");
+            if (slow || batch->files.size() >= kReadBatchSize) {
+                batch->submit(pool);
+            }
+        }
+        if (thumbnailsOn && thumbnails::isThumbnailFile(p.key.fileName) &&
+            thumbnails::thumbnailWanted(m_catalogue, in.thumbnails, p.key, e.date)) {
+            p.wantThumbnail = true;
+            p.thumbnail = pool.submit(
+                [path = e.path, size = in.thumbnails.thumbnailSize] { return thumbnails::makeThumbnail(path, size); });
+        }
+    };
+
+    auto apply = [&](Pending& p) {
+        const FileFacts& e = *p.entry;
+        if (p.kind == Pending::Kind::Folder) {
+            addFolder(p.key.parentFolders, p.key.folder, e.date);
+            return;
+        }
+        if (p.kind != Pending::Kind::File) {
+            return;
+        }
+        DocumentMetadata metadata;
+        if (p.plan == RecordPlan::Refresh || p.plan == RecordPlan::Insert) {
+            ExtractOutcome outcome = p.batch->take(pool, p.batchIndex);
+            if (outcome.read == FileRead::Vanished) {
+                ++stats.vanished;
+                return;
+            }
+            if (outcome.read == FileRead::Unreadable) {
+                result.problems.push_back({e.path, outcome.message});
+                return;
+            }
+            if (std::string problem = xmpProblem(e.path, outcome.metadata.xmp); !problem.empty()) {
+                result.problems.push_back({e.path, std::move(problem)});
+            }
+            metadata = std::move(outcome.metadata);
+        }
+        writeRecord(m_catalogue, p.key, p.plan, e.size, e.date, metadata);
+        switch (p.plan) {
+        case RecordPlan::Insert:
+            ++stats.documentsAdded;
+            break;
+        case RecordPlan::Refresh:
+        case RecordPlan::UpdateSize:
+            ++stats.documentsRefreshed;
+            break;
+        case RecordPlan::Unchanged:
+            ++stats.documentsUnchanged;
+            break;
+        }
+        if (p.wantThumbnail) {
+            storeMadeThumbnail(m_catalogue, p, result);
+        }
+    };
+
+    LineLoop(listing.entries, result, m_progress, m_abort, pool).run(decide, apply);
+}
+
+void PopulationRun::refreshThumbnails(PopulationResult& result)
+{
+    const PopulationInputs& in = m_inputs;
+    std::vector<FileFacts> entries;
+    std::unordered_set<std::string> seenProblems;
+    for (const char* mask : {"*.gif", "*.jpg", "*.png", "*.tif"}) {
+        Listing l = listFiles(result.startFolder, {.mask = mask, .recurse = true, .includeHidden = in.includeHidden});
+        addListingProblems(l, result, &seenProblems);
+        entries.insert(entries.end(), std::make_move_iterator(l.entries.begin()),
+                       std::make_move_iterator(l.entries.end()));
+    }
+    EntryFilter filter(m_root, {});
+    WorkPool pool(m_workerThreads);
+
+    auto decide = [&](Pending& p) {
+        const FileFacts& e = *p.entry;
+        if (e.isFolder) {
+            return;
+        }
+        EntryFilter::Decision d = filter.check(e);
+        if (d.reason != SkipReason::None) {
+            if (isReportedSkip(d.reason)) {
+                result.problems.push_back({e.path, d.message});
+            }
+            ++result.stats.skipped;
+            return;
+        }
+        p.kind = Pending::Kind::Image;
+        p.key = thumbnails::documentKeyOf(in.driveMap, d.keyPath);
+        if (thumbnails::thumbnailWanted(m_catalogue, in.thumbnails, p.key, e.date)) {
+            p.wantThumbnail = true;
+            p.thumbnail = pool.submit(
+                [path = e.path, size = in.thumbnails.thumbnailSize] { return thumbnails::makeThumbnail(path, size); });
+        }
+    };
+    auto apply = [&](Pending& p) {
+        if (p.wantThumbnail) {
+            storeMadeThumbnail(m_catalogue, p, result);
+        }
+    };
+    LineLoop(entries, result, m_progress, m_abort, pool).run(decide, apply);
+}
+
+} // namespace kiv::population
