@@ -10,8 +10,10 @@
 #include "gui/main_window.h"
 #include "gui/navigator.h"
 #include "gui/prompts.h"
+#include "gui/simple_population_dialog.h"
 #include "metadata/forms.h"
 #include "metadata/packets.h"
+#include "population/archive.h"
 #include "util/error.h"
 #include "util/files.h"
 #include "util/strings.h"
@@ -87,15 +89,14 @@ CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Catalogue& cat
     m_info = std::make_unique<FolderInfoPage>(window.folderInfoPage());
     QWidget* filterStrip = window.commandStrip() ? window.commandStrip()->findChild<QWidget*>("QuickFilter") : nullptr;
     m_docs = std::make_unique<DocumentList>(window.docTree(), filterStrip, catalogue, settings);
-    m_subFoldersBox = window.commandStrip() ? window.commandStrip()->findChild<QCheckBox*>("ShowSubFoldersCheck")
-                                            : nullptr;
+    m_subFoldersBox =
+        window.commandStrip() ? window.commandStrip()->findChild<QCheckBox*>("ShowSubFoldersCheck") : nullptr;
 
     connect(m_tree.get(), &FolderTree::nodeSelected, this,
             [this](QStandardItem* node) { runGuarded([this, node] { selectFolderNode(node); }); });
     // The tree-follow flag: off while the tree has the focus, on otherwise.
-    connect(m_tree.get(), &FolderTree::focusChanged, this, [this](bool focused) {
-        m_presenter.state().treeFollow = !focused;
-    });
+    connect(m_tree.get(), &FolderTree::focusChanged, this,
+            [this](bool focused) { m_presenter.state().treeFollow = !focused; });
     connect(m_docs.get(), &DocumentList::selectionChanged, this, [this] { updateSelectionState(); });
     connect(m_docs.get(), &DocumentList::filled, this, [this] { updateSelectionState(); });
 
@@ -131,9 +132,8 @@ CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Catalogue& cat
             }
         });
     });
-    connect(m_info.get(), &FolderInfoPage::folderTypeChanged, this, [this](const QString& type) {
-        runGuarded([this, type] { showForm(type.toStdString(), m_xmp); });
-    });
+    connect(m_info.get(), &FolderInfoPage::folderTypeChanged, this,
+            [this](const QString& type) { runGuarded([this, type] { showForm(type.toStdString(), m_xmp); }); });
     connect(m_info.get(), &FolderInfoPage::driveMapChosen, this,
             [this](const QString& d) { runGuarded([this, d] { driveMapChosen(d); }); });
     connect(m_info.get(), &FolderInfoPage::parentFoldersChanged, this,
@@ -202,7 +202,8 @@ std::string CatalogueBrowser::rootOf(const std::string& driveMap) const
 void CatalogueBrowser::updateSelectionState()
 {
     MainState& s = m_presenter.state();
-    const int selected = m_docs->isOpen() ? static_cast<int>(m_docs->view()->selectionModel()->selectedRows().size()) : 0;
+    const int selected =
+        m_docs->isOpen() ? static_cast<int>(m_docs->view()->selectionModel()->selectedRows().size()) : 0;
     if (selected != s.selectedDocuments) {
         s.selectedDocuments = selected;
         m_presenter.stateChanged();
@@ -215,7 +216,7 @@ void CatalogueBrowser::setTableState(FolderTableState state)
 {
     m_state = state;
     m_info->setMode(state);
-    m_info->navigator()->setState(state == FolderTableState::Closed  ? Navigator::State::Closed
+    m_info->navigator()->setState(state == FolderTableState::Closed   ? Navigator::State::Closed
                                   : state == FolderTableState::Browse ? Navigator::State::Browse
                                                                       : Navigator::State::Editing);
     m_presenter.state().folderTable = state;
@@ -273,8 +274,8 @@ void CatalogueBrowser::gotoFolder(const catalogue::FolderKey& key)
     checkBrowseMode();
     auto record = m_catalogue.findFolder(key);
     if (!record) {
-        throw Error("Folder not found: " + catalogue::displayPath(catalogue::keyPath({key.driveMap, key.parentFolders,
-                                                                                      key.folder, {}})));
+        throw Error("Folder not found: " +
+                    catalogue::displayPath(catalogue::keyPath({key.driveMap, key.parentFolders, key.folder, {}})));
     }
     setCurrent(std::move(record));
     showFolder();
@@ -342,12 +343,11 @@ void CatalogueBrowser::showFolder()
             rec.date = modified;
             m_catalogue.updateFolder(rec);
             m_info->setDate(rec.date);
-            if (m_folderUpdate) {
-                m_folderUpdate(rec.key(), s.rootPath);
-            }
+            updateFolder(rec.key());
         }
     }
 
+    m_docs->setUseNetwork(s.networkPaths);
     m_docs->fill(rec.key(), s.rootPath);
     syncTree();
 }
@@ -607,7 +607,10 @@ void CatalogueBrowser::removeDrive()
     struct ResetAfter
     {
         CatalogueBrowser* b;
-        ~ResetAfter() { runGuarded([this] { b->reset(); }); }
+        ~ResetAfter()
+        {
+            runGuarded([this] { b->reset(); });
+        }
     } resetAfter{this};
     catalogue::removeDriveMap(m_catalogue, driveMap);
 }
@@ -662,10 +665,30 @@ void CatalogueBrowser::editDocProp()
     m_window.execDialog(dialog);
 }
 
-bool CatalogueBrowser::standInPopulation(const PopulationRequest&)
+bool CatalogueBrowser::standInPopulation(const PopulationRequest& request)
 {
-    prompts().showMessage(MainPresenter::kNotAvailableMessage, "Populate");
-    return false;
+    SimplePopulationDialog dialog(m_catalogue, request, m_presenter.state().networkPaths, &m_window);
+    return m_window.execDialog(dialog) == QDialog::Accepted;
+}
+
+void CatalogueBrowser::updateFolder(const catalogue::FolderKey& key)
+{
+    if (m_folderUpdate) {
+        m_folderUpdate(key, m_presenter.state().rootPath);
+        return;
+    }
+    population::ArchiveSettings settings;
+    settings.excludedExtensions = m_presenter.state().excludedExtensions;
+    settings.addFile.retrieveXmp = m_settings.retrieveXmp;
+    settings.addFile.thumbnails = {m_settings.useThumbNails, m_settings.thumbnailSize};
+    settings.deleteAfterImport = m_settings.deleteAfterImport;
+    BusyCursor busy;
+    const population::UpdateResult result = population::updateList(
+        m_catalogue, {key, m_presenter.state().networkPaths}, settings,
+        [](const std::string& question) { return prompts().askYesNo(qs(question), "Confirm") == Answer::Yes; });
+    if (!result.rootReachable && !result.note.empty()) {
+        prompts().showMessage(qs(result.note), "Update");
+    }
 }
 
 } // namespace kiv::gui

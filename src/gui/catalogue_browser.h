@@ -80,7 +80,7 @@ class CatalogueBrowser : public QObject
 
     // Without a population dialog hook, "Add folder" and "Re-populate" run a small dialog of their own.
     void setPopulationDialog(PopulationDialogFn fn) { m_populationDialog = std::move(fn); }
-    // Without an update hook, answering Yes to the out-of-date question only records the folder's date.
+    // Without an update hook, answering Yes to the out-of-date question runs the update of the core.
     void setFolderUpdate(FolderUpdateFn fn) { m_folderUpdate = std::move(fn); }
     // Without an editor hook, "Edit" shows the document record read-only.
     void setDocumentEditor(DocumentEditorFn fn) { m_documentEditor = std::move(fn); }
@@ -145,6 +145,7 @@ class CatalogueBrowser : public QObject
     void parentFoldersChanged(const QString& parentFolders);
     bool runPopulation(const PopulationRequest& request);
     bool standInPopulation(const PopulationRequest& request);
+    void updateFolder(const catalogue::FolderKey& key);
     std::string rootOf(const std::string& driveMap) const;
     void updateSelectionState();
 
@@ -160,8 +161,8 @@ class CatalogueBrowser : public QObject
 
     std::optional<catalogue::FolderRecord> m_current;
     FolderTableState m_state = FolderTableState::Closed;
-    std::string m_xmp; // the shown folder's "XMP data"
-    QString m_form;    // the form shown on the "Extended Metadata " page, empty for none
+    std::string m_xmp;        // the shown folder's "XMP data"
+    QString m_form;           // the form shown on the "Extended Metadata " page, empty for none
     std::string m_insertRoot; // the root of the drive map chosen while inserting
 
     PopulationDialogFn m_populationDialog;

@@ -3,6 +3,8 @@
 #include "catalogue/drive_maps.h"
 #include "gui/error_handler.h"
 #include "gui/quick_filter_bar.h"
+#include "population/document_list.h"
+#include "population/file_operations.h"
 #include "util/color.h"
 #include "util/error.h"
 #include "util/strings.h"
@@ -16,15 +18,8 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTreeView>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 
 namespace kiv::gui {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,48 +50,12 @@ DocumentRow rowOf(const catalogue::DocumentRecord& rec, const QString& caption)
     return r;
 }
 
-// A name typed for a rename must be a plain name.
-void checkPlainName(const QString& name)
-{
-    if (name.trimmed().isEmpty() || name == "." || name == ".." || name.contains('/') || name.contains('\\')) {
-        throw Error("Invalid file name: \"" + name.toStdString() + "\"");
-    }
-}
-
-// Renames from to to, never replacing an existing file.
-void renameNoReplace(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return;
-    }
-    if (errno == EEXIST) {
-        throw Error("File exists");
-    }
-    throw Error("Cannot rename " + from + ": " + std::strerror(errno));
-}
-
-// True when dir holds an entry named name (letter case ignored) other than the file self.
-bool otherEntryExists(const fs::path& dir, const std::string& name, const fs::path& self)
-{
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        if (!str::sameTextStr(entry.path().filename().string(), name)) {
-            continue;
-        }
-        std::error_code eq;
-        if (!fs::equivalent(entry.path(), self, eq)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 DocumentList::DocumentList(QTreeView* view, QWidget* filterStrip, catalogue::Catalogue& catalogue,
                            catalogue::UserSettings& settings, QObject* parent)
-    : QObject(parent), m_view(view), m_catalogue(catalogue), m_settings(settings),
-      m_model(new DocumentListModel(this)), m_proxy(new DocumentListProxy(this))
+    : QObject(parent), m_view(view), m_catalogue(catalogue), m_settings(settings), m_model(new DocumentListModel(this)),
+      m_proxy(new DocumentListProxy(this))
 {
     m_proxy->setSourceModel(m_model);
     QAbstractItemModel* old = m_view->model();
@@ -306,8 +265,9 @@ void DocumentList::refreshFilterFields()
     m_filterBar->refreshFields(visible);
 }
 
-// With sticky header sections the visible columns share the list's width: the file name column keeps
-// its width, the others are scaled in proportion.
+// With sticky header sections the visible columns share the list's width: the text columns (Sub-folders,
+// Doc type, Title, Status) take up the room that is left or given back, in proportion to their widths;
+// the file name, dates and sizes keep theirs.
 void DocumentList::fitSections()
 {
     if (!m_settings.stickyHeaders || m_fitting) {
@@ -318,32 +278,46 @@ void DocumentList::fitSections()
     if (available <= 0) {
         return;
     }
-    m_fitting = true;
-    std::vector<int> columns;
+    std::vector<int> stretch;
+    std::vector<int> visible;
     int total = 0;
-    int fixed = 0;
     for (int c = 0; c < DocColumnCount; ++c) {
         if (m_view->isColumnHidden(c)) {
             continue;
         }
-        if (c == ColFileName) {
-            fixed = header->sectionSize(c);
-            continue;
-        }
-        columns.push_back(c);
+        visible.push_back(c);
         total += header->sectionSize(c);
+        if (c == ColSubFolders || c == ColDocType || c == ColTitle || c == ColStatus) {
+            stretch.push_back(c);
+        }
     }
-    int room = available - fixed;
-    if (room < 40 * static_cast<int>(columns.size()) || total <= 0) {
-        m_fitting = false;
+    if (stretch.empty()) {
+        for (int c : visible) {
+            if (c != ColFileName) {
+                stretch.push_back(c);
+            }
+        }
+    }
+    int stretchTotal = 0;
+    for (int c : stretch) {
+        stretchTotal += header->sectionSize(c);
+    }
+    if (stretch.empty() || stretchTotal <= 0 || total == available) {
         return;
     }
+    const int room = stretchTotal + (available - total);
+    const int minimum = std::max(header->minimumSectionSize(), 60);
+    if (room < minimum * static_cast<int>(stretch.size())) {
+        return;
+    }
+    m_fitting = true;
     int used = 0;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const int c = columns[i];
-        int w = i + 1 == columns.size() ? room - used
-                                        : static_cast<int>(static_cast<qint64>(header->sectionSize(c)) * room / total);
-        w = std::max(w, header->minimumSectionSize());
+    for (size_t i = 0; i < stretch.size(); ++i) {
+        const int c = stretch[i];
+        int w = i + 1 == stretch.size()
+                    ? room - used
+                    : static_cast<int>(static_cast<qint64>(header->sectionSize(c)) * room / stretchTotal);
+        w = std::max(w, minimum);
         header->resizeSection(c, w);
         used += w;
     }
@@ -393,28 +367,18 @@ void DocumentList::fill(const catalogue::FolderKey& folder, const std::string& r
     m_model->clear();
 
     std::vector<DocumentRow> rows;
-    for (const auto& rec : m_catalogue.folderDocuments(folder)) {
-        rows.push_back(rowOf(rec, {}));
-    }
-    if (m_settings.showSubFolders) {
-        const std::string p = folder.isRoot() ? std::string() : folder.path();
-        const qsizetype cut = p.empty() ? 0 : QString::fromStdString(p).size() + 1;
-        QString previous;
-        m_catalogue.forEachDocumentBelow(folder, [&](const catalogue::DocumentRecord& rec) {
-            std::string path = rec.parentFolders;
-            if (!path.empty()) {
-                path += '\\';
-            }
-            path += rec.folder;
-            DocumentRow row = rowOf(rec, QString::fromStdString(path).mid(cut));
+    QString previous;
+    for (const auto& r : population::documentListRows(m_catalogue, folder, m_settings.showSubFolders)) {
+        DocumentRow row = rowOf(r.record, QString::fromStdString(r.caption));
+        if (!row.caption.isEmpty()) {
+            // Rows of one sub-folder share a group colour; the next sub-folder draws a new one.
             if (row.caption != previous) {
                 colour = groupColour();
             }
-            previous = row.caption;
             row.background = colour;
-            rows.push_back(std::move(row));
-            return true;
-        });
+        }
+        previous = row.caption;
+        rows.push_back(std::move(row));
     }
     m_model->setRows(std::move(rows));
 
@@ -449,9 +413,7 @@ void DocumentList::clear()
 catalogue::DocumentKey DocumentList::documentKey(int sourceRow) const
 {
     const DocumentRow& row = m_model->row(sourceRow);
-    const catalogue::FolderKey folder =
-        row.caption.isEmpty() ? m_folder : catalogue::splitFolderKey(row.caption.toStdString(), m_folder);
-    return {folder.driveMap, folder.parentFolders, folder.folder, row.fileName.toStdString()};
+    return population::rowDocumentKey(m_folder, row.caption.toStdString(), row.fileName.toStdString());
 }
 
 std::string DocumentList::filePath(int sourceRow) const
@@ -573,48 +535,8 @@ bool DocumentList::editCell(int row, int column, const QString& text)
 
 void DocumentList::renameFile(int row, const QString& newName)
 {
-    checkPlainName(newName);
-    const catalogue::DocumentKey oldKey = documentKey(row);
-    catalogue::DocumentKey newKey = oldKey;
-    newKey.fileName = newName.toStdString();
-    const fs::path oldPath = filePath(row);
-    const fs::path newPath = oldPath.parent_path() / newKey.fileName;
-
-    // Two names that differ only in letter case share one catalogue key: the new name must not be
-    // taken on disk or in the catalogue by anything but this file.
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(newPath, ec)) && !fs::equivalent(newPath, oldPath, ec)) {
-        throw Error("File exists");
-    }
-    if (otherEntryExists(oldPath.parent_path(), newKey.fileName, oldPath)) {
-        throw Error("File exists");
-    }
-    const bool sameKey = str::sameTextStr(oldKey.fileName, newKey.fileName);
-    if (!sameKey && m_catalogue.findDocument(newKey)) {
-        throw Error("File exists");
-    }
-    auto rec = m_catalogue.findDocument(oldKey);
-    if (!rec) {
-        throw Error("The document record of " + oldKey.fileName + " was not found");
-    }
-
-    renameNoReplace(oldPath.string(), newPath.string());
-    try {
-        catalogue::Catalogue::Transaction tx(m_catalogue);
-        rec->fileName = newKey.fileName;
-        m_catalogue.updateDocument(oldKey, *rec);
-        // The thumbnail follows its image.
-        if (auto thumb = m_catalogue.findThumbnail(oldKey)) {
-            m_catalogue.deleteThumbnail(oldKey);
-            thumb->fileName = newKey.fileName;
-            m_catalogue.putThumbnail(*thumb);
-        }
-        tx.commit();
-    } catch (...) {
-        // The record could not follow: put the file back under its old name.
-        std::rename(newPath.c_str(), oldPath.c_str());
-        throw;
-    }
+    // Plain names only, never replacing a file ("File exists", letter case ignored); the record follows.
+    population::renameDocument(m_catalogue, documentKey(row), newName.toStdString(), m_useNetwork);
 }
 
 void DocumentList::retitle(int row, const QString& title)

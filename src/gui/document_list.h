@@ -72,6 +72,9 @@ class DocumentList : public QObject
     // Moves the selection to the next row whose file name starts with text (letter case ignored).
     bool typeAhead(const QString& text, bool fromCurrent);
 
+    // Whether drive maps resolve through their Network Path (the network-paths flag).
+    void setUseNetwork(bool useNetwork) { m_useNetwork = useNetwork; }
+
     // The random source of the group colours (tests seed it).
     void seedColours(unsigned seed) { m_random.seed(seed); }
 
@@ -118,6 +121,7 @@ class DocumentList : public QObject
     bool m_open = false;
     catalogue::FolderKey m_folder;
     std::string m_rootPath;
+    bool m_useNetwork = false;
     enum class SortState { None, Ascending, Descending };
     SortState m_sortState[DocColumnCount] = {};
     bool m_fitting = false;

@@ -48,7 +48,7 @@ struct DocumentRow
     DateTime filedate; // zero: no date
     qint64 fileSize = 0;
     QString status;
-    QColor background; // the group colour; invalid keeps the list's default colours
+    QColor background;   // the group colour; invalid keeps the list's default colours
     bool hidden = false; // hidden by the quick filter while the filtered view is on
 };
 

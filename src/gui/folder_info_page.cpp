@@ -28,9 +28,12 @@ template <typename T> T* child(QWidget* page, const char* name)
     return w;
 }
 
-// A plain combo box shows its text without a drop-down button.
-constexpr const char* kComboStyle = "QComboBox[plain=\"true\"]::drop-down { width: 0px; border: none; }"
-                                    "QComboBox[plain=\"true\"]::down-arrow { image: none; }";
+// A plain combo box shows its text like a read-only text box, without a drop-down button.
+constexpr const char* kComboStyle =
+    "QComboBox[plain=\"true\"] { background: palette(base); border: 1px solid palette(mid); border-radius: 2px;"
+    " padding: 1px 4px; }"
+    "QComboBox[plain=\"true\"]::drop-down { width: 0px; border: none; }"
+    "QComboBox[plain=\"true\"]::down-arrow { image: none; width: 0px; }";
 
 } // namespace
 

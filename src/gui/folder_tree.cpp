@@ -108,6 +108,9 @@ FolderTree::FolderTree(QTreeView* view, catalogue::Catalogue& catalogue, const c
             loadSubFolderNodes(m_model->itemFromIndex(index));
         }
     });
+    // Expanding a node (its arrow, the keyboard, a double click) loads it, also before the view is laid out.
+    connect(m_view, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { loadSubFolderNodes(m_model->itemFromIndex(index)); });
     connect(m_view->header(), &QHeaderView::sectionClicked, this, [this] { toggleSort(); });
     m_view->installEventFilter(this);
 }

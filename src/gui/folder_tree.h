@@ -26,7 +26,7 @@ class FolderTreeModel : public QStandardItemModel
     Q_OBJECT
 
   public:
-    static constexpr int LoadedRole = Qt::UserRole + 1;     // the node's children were loaded
+    static constexpr int LoadedRole = Qt::UserRole + 1;       // the node's children were loaded
     static constexpr int MayHaveChildRole = Qt::UserRole + 2; // the catalogue has sub-folders for it
 
     explicit FolderTreeModel(QObject* parent = nullptr);

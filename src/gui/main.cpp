@@ -1,5 +1,8 @@
 // wynkiv: the WynKiv desktop application.
 
+#include "catalogue/catalogue.h"
+#include "catalogue/settings.h"
+#include "gui/catalogue_browser.h"
 #include "gui/error_handler.h"
 #include "gui/html_view.h"
 #include "gui/main_presenter.h"
@@ -12,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 int main(int argc, char** argv)
@@ -61,6 +65,24 @@ int main(int argc, char** argv)
     // A refused user ends the program (the window skips its close step).
     QObject::connect(
         &window, &MainWindow::userRefused, &app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+
+    // ---- The catalogue browser: folder tree, Folder Info page and document list over the catalogue.
+    std::unique_ptr<kiv::catalogue::Catalogue> catalogue;
+    kiv::catalogue::UserSettings settings;
+    std::unique_ptr<CatalogueBrowser> browser;
+    if (kiv::catalogue::Catalogue::exists(state.programDir)) {
+        runGuarded([&] {
+            catalogue = kiv::catalogue::Catalogue::open(state.programDir);
+            settings = kiv::catalogue::loadUserSettings(state.programDir);
+        });
+    }
+    if (catalogue) {
+        state.networkPaths = catalogue->onNetwork();
+        state.useThumbNails = settings.useThumbNails;
+        browser = std::make_unique<CatalogueBrowser>(window, *catalogue, settings);
+        runGuarded([&] { browser->start(); });
+    }
+    // ---- end of the catalogue browser
 
     // Without a window manager (a bare X server) maximising does nothing: start at screen size.
     if (auto* screen = QGuiApplication::primaryScreen()) {

@@ -27,10 +27,10 @@ FieldKind fieldKind(const QString& field);
 struct ConditionChoices
 {
     QStringList items;
-    int chosen = -1;          // the entry chosen at first (-1: none)
-    bool editable = false;    // "Extension": an editable drop-down
-    bool valueShown = true;   // the value box and its label "Search value"
-    QString valueButton;      // caption of the value box's second button, empty: hidden
+    int chosen = -1;        // the entry chosen at first (-1: none)
+    bool editable = false;  // "Extension": an editable drop-down
+    bool valueShown = true; // the value box and its label "Search value"
+    QString valueButton;    // caption of the value box's second button, empty: hidden
 };
 // The conditions of a field; "Extension" takes its choices from rows.
 ConditionChoices conditionChoices(const QString& field, const std::vector<DocumentRow>& rows);
