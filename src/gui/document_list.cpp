@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTreeView>
 
 namespace kiv::gui {
@@ -209,7 +210,7 @@ void DocumentList::applySettings()
     }
     applyColumnSwitches();
     m_stickyAction->setChecked(m_settings.stickyHeaders);
-    m_view->header()->setStretchLastSection(m_settings.stickyHeaders);
+    m_view->header()->setStretchLastSection(false);
     m_model->setGroupColoursShown(m_settings.randomColors);
     refreshFilterFields();
     fitSections();
@@ -249,7 +250,7 @@ void DocumentList::toggleStickyHeaders()
 {
     m_settings.stickyHeaders = !m_settings.stickyHeaders;
     m_stickyAction->setChecked(m_settings.stickyHeaders);
-    m_view->header()->setStretchLastSection(m_settings.stickyHeaders);
+    m_view->header()->setStretchLastSection(false);
     fitSections();
 }
 
@@ -265,9 +266,9 @@ void DocumentList::refreshFilterFields()
     m_filterBar->refreshFields(visible);
 }
 
-// With sticky header sections the visible columns share the list's width: the text columns (Sub-folders,
-// Doc type, Title, Status) take up the room that is left or given back, in proportion to their widths;
-// the file name, dates and sizes keep theirs.
+// With sticky header sections the visible columns share the list's width: the text columns (Doc type,
+// Title, Status) take up the room that is left or given back, in proportion to their widths;
+// the folder and file names, dates and sizes keep theirs.
 void DocumentList::fitSections()
 {
     if (!m_settings.stickyHeaders || m_fitting) {
@@ -287,13 +288,13 @@ void DocumentList::fitSections()
         }
         visible.push_back(c);
         total += header->sectionSize(c);
-        if (c == ColSubFolders || c == ColDocType || c == ColTitle || c == ColStatus) {
+        if (c == ColDocType || c == ColTitle || c == ColStatus) {
             stretch.push_back(c);
         }
     }
     if (stretch.empty()) {
         for (int c : visible) {
-            if (c != ColFileName) {
+            if (c != ColFileName && c != ColSubFolders) {
                 stretch.push_back(c);
             }
         }
@@ -307,17 +308,21 @@ void DocumentList::fitSections()
     }
     const int room = stretchTotal + (available - total);
     const int minimum = std::max(header->minimumSectionSize(), 60);
-    if (room < minimum * static_cast<int>(stretch.size())) {
+    const int count = static_cast<int>(stretch.size());
+    if (room < minimum * count) {
         return;
     }
+    // Each stretching column keeps the minimum; the rest of the room goes in proportion to their widths,
+    // so the sections end exactly at the list's right edge.
     m_fitting = true;
+    const int extra = room - minimum * count;
     int used = 0;
-    for (size_t i = 0; i < stretch.size(); ++i) {
-        const int c = stretch[i];
-        int w = i + 1 == stretch.size()
-                    ? room - used
-                    : static_cast<int>(static_cast<qint64>(header->sectionSize(c)) * room / stretchTotal);
-        w = std::max(w, minimum);
+    for (int i = 0; i < count; ++i) {
+        const int c = stretch[static_cast<size_t>(i)];
+        const int w =
+            i + 1 == count
+                ? room - used
+                : minimum + static_cast<int>(static_cast<qint64>(header->sectionSize(c)) * extra / stretchTotal);
         header->resizeSection(c, w);
         used += w;
     }
@@ -382,16 +387,30 @@ void DocumentList::fill(const catalogue::FolderKey& folder, const std::string& r
     }
     m_model->setRows(std::move(rows));
 
-    // The file name column fits its names, within bounds.
-    const int fit = static_cast<QAbstractItemView*>(m_view)->sizeHintForColumn(ColFileName);
-    const int cap = std::max(kFileNameMinWidth, m_view->viewport()->width() * 2 / 5);
-    m_view->header()->resizeSection(ColFileName, std::clamp(fit + 8, kFileNameMinWidth, cap));
-    m_view->setColumnHidden(ColSubFolders, !(m_model->hasSubFolderRows() && m_settings.subFoldersColumn));
-    if (!m_view->isColumnHidden(ColSubFolders)) {
-        const int subFit = static_cast<QAbstractItemView*>(m_view)->sizeHintForColumn(ColSubFolders);
-        m_view->header()->resizeSection(ColSubFolders, std::clamp(subFit + 8, 90, cap));
-    }
+    fitNameColumns();
     fitSections();
+}
+
+// The file name column, and the sub-folder column when shown, fit their longest texts within bounds.
+void DocumentList::fitNameColumns()
+{
+    const QFontMetrics metrics(m_view->font());
+    const int padding = 2 * m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 12;
+    const int cap = std::max(kFileNameMinWidth, m_view->viewport()->width() * 2 / 5);
+    int nameWidth = 0;
+    int captionWidth = 0;
+    for (const DocumentRow& row : m_model->rows()) {
+        nameWidth = std::max(nameWidth, metrics.horizontalAdvance(row.fileName));
+        if (!row.caption.isEmpty()) {
+            captionWidth = std::max(captionWidth, metrics.horizontalAdvance(DocumentListModel::cellText(row, 0)));
+        }
+    }
+    QHeaderView* header = m_view->header();
+    header->resizeSection(ColFileName, std::clamp(nameWidth + padding, kFileNameMinWidth, cap));
+    if (captionWidth > 0) {
+        const int headerWidth = metrics.horizontalAdvance(docColumnCaption(ColSubFolders)) + padding + 8;
+        header->resizeSection(ColSubFolders, std::clamp(std::max(captionWidth + padding, headerWidth), 60, cap / 2));
+    }
 }
 
 void DocumentList::clear()

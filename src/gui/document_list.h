@@ -104,6 +104,7 @@ class DocumentList : public QObject
     void applyColumnSwitches();
     void refreshFilterFields();
     void fitSections();
+    void fitNameColumns();
     QColor groupColour();
     bool settingOf(int column) const;
     void setSettingOf(int column, bool shown);

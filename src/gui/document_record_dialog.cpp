@@ -81,7 +81,7 @@ DocumentRecordDialog::DocumentRecordDialog(const catalogue::DocumentRecord& r, Q
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(buttons);
-    resize(620, 640);
+    resize(640, 760);
 }
 
 } // namespace kiv::gui

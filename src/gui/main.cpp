@@ -94,5 +94,11 @@ int main(int argc, char** argv)
         auto* splash = new Splash;
         splash->showFor();
     }
-    return app.exec();
+    const int result = app.exec();
+    // ---- The browser's settings (column switches, "Files in sub-folders", sticky headers) are written at
+    // the close; a refused user ends without writing anything.
+    if (browser && !window.isRefused()) {
+        runGuarded([&] { kiv::catalogue::saveUserSettings(state.programDir, settings); });
+    }
+    return result;
 }

@@ -113,7 +113,6 @@ QuickFilterBar::QuickFilterBar(QWidget* strip, DocumentListModel& model, Documen
     m_valueButton = child<QToolButton>(strip, "FilterValueButton");
     m_filterButton->setCheckable(true);
     m_filterButton->setToolTip("Press to hide the rows that do not match; release to show every row");
-    m_value->setClearButtonEnabled(true);
     m_value->setEnabled(false);
     m_condition->setInsertPolicy(QComboBox::NoInsert);
 

@@ -306,7 +306,6 @@ class TestDocumentList : public QObject
         addReports(b);
         b.settings.showSubFolders = true;
         b.open();
-        DocumentList& list = b.browser->documentList();
         selectFolder(b, {"Docs", "", "Reports"});
         QTreeView* view = b.window->docTree();
         QVERIFY(!b.presenter.isEnabled("EditDocProp"));

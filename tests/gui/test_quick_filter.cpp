@@ -59,30 +59,80 @@ class TestQuickFilter : public QObject
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("visible"); // the rows left, or the error message
         // Text columns ignore letter case.
-        QTest::newRow("title starts with, lower case") << "Title" << "Starts with" << "annual" << "0,2";
-        QTest::newRow("title contains") << "Title" << "Contains" << "ANNUAL" << "0,1,2";
-        QTest::newRow("title equals") << "Title" << "Equals" << "annual NOTES" << "2";
-        QTest::newRow("field letter case") << "title" << "Equals" << "annual notes" << "2";
-        QTest::newRow("file name contains") << "File name" << "Contains" << ".pdf" << "0,1";
-        QTest::newRow("sub-folders with either separator") << "Sub-folders" << "Starts with" << "2020\\q" << "2,3";
-        QTest::newRow("sub-folders as shown") << "Sub-folders" << "Equals" << "2020/Q2" << "3";
+        QTest::newRow("title starts with, lower case") << "Title"
+                                                       << "Starts with"
+                                                       << "annual"
+                                                       << "0,2";
+        QTest::newRow("title contains") << "Title"
+                                        << "Contains"
+                                        << "ANNUAL"
+                                        << "0,1,2";
+        QTest::newRow("title equals") << "Title"
+                                      << "Equals"
+                                      << "annual NOTES"
+                                      << "2";
+        QTest::newRow("field letter case") << "title"
+                                           << "Equals"
+                                           << "annual notes"
+                                           << "2";
+        QTest::newRow("file name contains") << "File name"
+                                            << "Contains"
+                                            << ".pdf"
+                                            << "0,1";
+        QTest::newRow("sub-folders with either separator") << "Sub-folders"
+                                                           << "Starts with"
+                                                           << "2020\\q"
+                                                           << "2,3";
+        QTest::newRow("sub-folders as shown") << "Sub-folders"
+                                              << "Equals"
+                                              << "2020/Q2"
+                                              << "3";
         // Sizes.
-        QTest::newRow("size at least") << "Size" << "greater or equal to" << "1500" << "0,2";
-        QTest::newRow("size at most") << "Size" << "less or equal to" << "1500" << "0,1,3";
-        QTest::newRow("size with a sign") << "Size" << "greater or equal to" << "+1000" << "0,2";
-        QTest::newRow("size with thousands separators") << "Size" << "greater or equal to" << "1,500"
-                                                       << quickfilter::kNotInteger;
-        QTest::newRow("size not a number") << "Size" << "less or equal to" << "12k" << quickfilter::kNotInteger;
+        QTest::newRow("size at least") << "Size"
+                                       << "greater or equal to"
+                                       << "1500"
+                                       << "0,2";
+        QTest::newRow("size at most") << "Size"
+                                      << "less or equal to"
+                                      << "1500"
+                                      << "0,1,3";
+        QTest::newRow("size with a sign") << "Size"
+                                          << "greater or equal to"
+                                          << "+1000"
+                                          << "0,2";
+        QTest::newRow("size with thousands separators") << "Size"
+                                                        << "greater or equal to"
+                                                        << "1,500" << quickfilter::kNotInteger;
+        QTest::newRow("size not a number") << "Size"
+                                           << "less or equal to"
+                                           << "12k" << quickfilter::kNotInteger;
         // Dates: the day counts, not the time; a row without a date never matches.
-        QTest::newRow("date earlier than") << "File date" << "earlier than" << "2021-05-04" << "2";
-        QTest::newRow("date equal to") << "File date" << "equal to" << "2021-05-04" << "0";
-        QTest::newRow("date later than") << "File date" << "later than" << "2021-05-04" << "1";
-        QTest::newRow("date that does not read") << "File date" << "later than" << "2021-13-45"
+        QTest::newRow("date earlier than") << "File date"
+                                           << "earlier than"
+                                           << "2021-05-04"
+                                           << "2";
+        QTest::newRow("date equal to") << "File date"
+                                       << "equal to"
+                                       << "2021-05-04"
+                                       << "0";
+        QTest::newRow("date later than") << "File date"
+                                         << "later than"
+                                         << "2021-05-04"
+                                         << "1";
+        QTest::newRow("date that does not read") << "File date"
+                                                 << "later than"
+                                                 << "2021-13-45"
                                                  << "'2021-13-45' is not a valid date and time";
         // Messages, in this order.
-        QTest::newRow("no value") << "Title" << "Contains" << "" << quickfilter::kNoValue;
-        QTest::newRow("no value and no field") << "" << "" << "" << quickfilter::kNoValue;
-        QTest::newRow("no field") << "" << "" << "x" << quickfilter::kNoField;
+        QTest::newRow("no value") << "Title"
+                                  << "Contains"
+                                  << "" << quickfilter::kNoValue;
+        QTest::newRow("no value and no field") << ""
+                                               << ""
+                                               << "" << quickfilter::kNoValue;
+        QTest::newRow("no field") << ""
+                                  << ""
+                                  << "x" << quickfilter::kNoField;
     }
 
     void hiddenRows()
