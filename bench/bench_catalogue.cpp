@@ -3,18 +3,24 @@
 //
 //   bench_catalogue [--docs N] [--dir DIR] [--queries Q]
 //
-// Defaults: 200,000 documents in a fresh temporary catalogue, 200 queries per kind.
+// Defaults: 200,000 documents in a fresh temporary catalogue, 200 queries per kind. Times are
+// given as wall-clock and as CPU time of this process: on a shared machine the wall time also
+// counts the time other processes held the cores.
 
 #include "catalogue/catalogue.h"
+#include "catalogue/fts.h"
 #include "catalogue/location.h"
+#include "catalogue/word_index.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
+#include <sqlite3.h>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -29,8 +35,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Words of document titles and descriptions: a few hundred common English words (stop words
-// among them) and a long tail of generated words, drawn with a Zipf-like distribution.
+// Words of document titles and descriptions: common words of business documents (some with
+// accents, some stop words) followed by a long tail of rarer made-up words (names, codes,
+// technical terms), drawn with a Zipf distribution: the most frequent words appear in a large
+// share of the documents, most words in few.
 struct Vocabulary
 {
     std::vector<std::string> words;
@@ -38,34 +46,51 @@ struct Vocabulary
 
     explicit Vocabulary(std::mt19937_64& rng)
     {
-        const char* common[] = {
-            "the",       "of",        "and",       "to",        "in",       "for",      "on",        "report",
-            "annual",    "project",   "meeting",   "minutes",   "budget",   "plan",     "review",    "policy",
-            "contract",  "invoice",   "proposal",  "summary",   "draft",    "final",    "design",    "analysis",
-            "customer",  "service",   "quality",   "safety",    "training", "manual",   "technical", "financial",
-            "quarterly", "statement", "agreement", "schedule",  "research", "product",  "market",    "sales",
-            "strategy",  "committee", "board",     "letter",    "memo",     "notes",    "study",     "survey",
-            "data",      "results",   "system",    "network",   "software", "hardware", "office",    "building",
-            "energy",    "water",     "health",    "education", "legal",    "audit",    "risk",      "management",
-            "is",        "a",         "with",      "from",      "this",     "that",     "by",        "at",
-            "an",        "be",        "will",      "was",       "which",    "new",      "our",       "all"};
-        for (const char* w : common) {
-            words.emplace_back(w);
-        }
-        const char* syl[] = {"ka", "ro",  "mi", "te",  "sul", "ven", "dra", "lo",  "pe",  "nik", "ta", "bri", "sto",
-                             "ga", "mon", "ri", "del", "fa",  "qui", "zo",  "har", "len", "pra", "vi", "cor", "tes"};
-        std::uniform_int_distribution<int> n(2, 4);
-        std::uniform_int_distribution<size_t> s(0, std::size(syl) - 1);
-        while (words.size() < 30000) {
-            std::string w;
-            for (int i = n(rng); i > 0; --i) {
-                w += syl[s(rng)];
+        const char* common =
+            "the of and to in for on a with from by at is this that be will was report annual budget invoice "
+            "contract minutes meeting project proposal offer quote delivery customer supplier audit tax payroll "
+            "salary insurance lease building maintenance safety training policy procedure manual requirements "
+            "drawing plan survey analysis forecast quarterly summary review draft final approved signed scan "
+            "letter memo agenda schedule tender order receipt statement bank loan asset inventory warehouse "
+            "logistics shipping export customs marketing brochure catalogue pricing campaign website press "
+            "newsletter partner board strategy risk compliance legal claim warranty repair service network server "
+            "backup licence software printer energy heating water roof concrete réunion comptabilité facture "
+            "devis clôture société bâtiment chantier Übersicht Prüfung Angebot Rechnung Vertrag Lösung Größe "
+            "Straße año diseño presupuesto committee department office management employee account payment "
+            "sales product market research development quality system data results team staff client finance "
+            "health education environment transport property site design engineering technical support request "
+            "application permit inspection certificate notice agreement amendment renewal annex appendix chapter "
+            "volume release edition version revision status update overview introduction conclusion recommendation";
+        std::string w;
+        for (const char* p = common;; ++p) {
+            if (*p == ' ' || *p == '\0') {
+                words.push_back(w);
+                w.clear();
+                if (!*p) {
+                    break;
+                }
+            } else {
+                w += *p;
             }
-            words.push_back(w);
+        }
+        const char* cons = "bcdfghjklmnprstvwxz";
+        const char* vow = "aeiouy";
+        std::uniform_int_distribution<int> len(4, 10);
+        while (words.size() < 40000) {
+            std::string t;
+            int n = len(rng);
+            bool vowel = rng() % 2;
+            for (int i = 0; i < n; ++i, vowel = !vowel) {
+                t += vowel ? vow[rng() % 6] : cons[rng() % 19];
+            }
+            if (rng() % 10 == 0) {
+                t += std::to_string(rng() % 1000);
+            }
+            words.push_back(t);
         }
         double sum = 0;
         for (size_t i = 0; i < words.size(); ++i) {
-            sum += 1.0 / std::pow(static_cast<double>(i + 1), 1.0);
+            sum += 1.0 / static_cast<double>(i + 1);
             cumulative.push_back(sum);
         }
         for (double& c : cumulative) {
@@ -80,13 +105,19 @@ struct Vocabulary
         return words[std::min(i, words.size() - 1)];
     }
 
+    // A word a person might search for: not a stop word, among the 2000 most frequent.
+    const std::string& searchWord(std::mt19937_64& rng) const
+    {
+        return words[std::uniform_int_distribution<size_t>(19, 2000)(rng)];
+    }
+
     std::string sentence(std::mt19937_64& rng, int minWords, int maxWords, bool capital) const
     {
         int n = std::uniform_int_distribution<int>(minWords, maxWords)(rng);
         std::string s;
         for (int i = 0; i < n; ++i) {
             std::string w = pick(rng);
-            if (capital && (i == 0 || (rng() % 3) == 0)) {
+            if (capital && (i == 0 || (rng() % 3) == 0) && static_cast<unsigned char>(w[0]) < 128) {
                 w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
             }
             s += (i ? " " : "") + w;
@@ -131,10 +162,18 @@ double msSince(Clock::time_point t)
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-void report(const char* what, const Stats& s)
+// Wall-clock and CPU figures of one kind of query.
+void report(const char* what, const Stats& wall, const Stats& cpu)
 {
-    std::printf("%-34s median %8.3f ms   p95 %8.3f ms   mean %8.3f ms   rows/query %zu\n", what, s.median, s.p95,
-                s.mean, s.rowsMean);
+    std::printf("%-30s median %7.3f ms  p95 %7.3f ms  (CPU: median %7.3f ms  p95 %7.3f ms)  rows/query %zu\n", what,
+                wall.median, wall.p95, cpu.median, cpu.p95, wall.rowsMean);
+}
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -212,56 +251,89 @@ int main(int argc, char** argv)
     std::printf("catalogue file size: %.1f MB (%.0f bytes per document)\n", size / 1e6,
                 static_cast<double>(size) / static_cast<double>(docs));
 
-    auto runSearches = [&](const char* what, const std::vector<std::string>& texts, const char* column) {
-        std::vector<double> ms;
+    // The word index alone, as a plain FTS5 query would use it: the floor under our figures.
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2((fs::path(dir) / "kiv.db").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    kiv::catalogue::detail::registerWordIndex(raw);
+    auto rawCount = [&](const std::string& match) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT rowid FROM Documents_words WHERE Documents_words MATCH ? LIMIT 200", -1, &st,
+                           nullptr);
+        sqlite3_bind_text(st, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+        size_t n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++n;
+        }
+        sqlite3_finalize(st);
+        return n;
+    };
+
+    auto runSearches = [&](const char* what, const std::vector<std::string>& texts, const char* column,
+                           const char* ftsColumn) {
+        std::vector<double> wall, cpu, rawWall;
         size_t rows = 0;
+        size_t rawRows = 0;
         for (const auto& text : texts) {
             SearchQuery q;
             q.where(Condition::textSearch(column, text));
             q.limit = 200;
             auto t = Clock::now();
+            double c = threadCpuMs();
             auto r = cat->searchDocuments(q);
-            ms.push_back(msSince(t));
+            cpu.push_back(threadCpuMs() - c);
+            wall.push_back(msSince(t));
             rows += r.size();
+            // The same words as one FTS5 expression over the index alone.
+            std::string match;
+            for (const auto& term : kiv::catalogue::searchTerms(text)) {
+                match += (match.empty() ? "" : " AND ") + std::string(ftsColumn) + " : \"" + term.word + "\"" +
+                         (term.prefix ? " *" : "");
+            }
+            if (!match.empty()) {
+                t = Clock::now();
+                rawRows += rawCount(match);
+                rawWall.push_back(msSince(t));
+            }
         }
-        report(what, summarise(ms, rows));
+        report(what, summarise(wall, rows), summarise(cpu, rows));
+        if (!rawWall.empty()) {
+            Stats s = summarise(rawWall, rawRows);
+            std::printf("    plain FTS5 on the same index (rowids only): median %.3f ms   p95 %.3f ms   rows/query "
+                        "%zu\n",
+                        s.median, s.p95, s.rowsMean);
+        }
     };
 
-    // Two mid-frequency words, as a person would search them.
-    std::vector<std::string> twoWord;
-    std::vector<std::string> prefix;
-    std::vector<std::string> stop;
-    std::uniform_int_distribution<size_t> mid(7, 400);
+    std::vector<std::string> twoWord, wordPrefix, prefix3, prefix4, stop;
+    auto stem = [](const std::string& w, size_t n) { return w.substr(0, std::min(w.size(), n)) + "*"; };
     for (int i = 0; i < queries; ++i) {
-        twoWord.push_back(vocab.words[mid(rng)] + " " + vocab.words[mid(rng)]);
-        const std::string& w = vocab.words[std::uniform_int_distribution<size_t>(7, 3000)(rng)];
-        prefix.push_back(vocab.words[mid(rng)] + " " + w.substr(0, std::min<size_t>(w.size(), 4)) + "*");
-        stop.push_back("the " + vocab.words[mid(rng)] + " of");
+        twoWord.push_back(vocab.searchWord(rng) + " " + vocab.searchWord(rng));
+        wordPrefix.push_back(vocab.searchWord(rng) + " " + stem(vocab.searchWord(rng), 4));
+        prefix3.push_back(stem(vocab.searchWord(rng), 3));
+        prefix4.push_back(stem(vocab.searchWord(rng), 4));
+        stop.push_back("the " + vocab.searchWord(rng) + " of");
     }
-    for (const char* col : {"Description", "Title"}) {
-        std::printf("-- searches in %s (first 200 rows)\n", col);
-        runSearches("two-word search", twoWord, col);
-        runSearches("word and prefix search", prefix, col);
-        runSearches("search with stop words", stop, col);
+    for (auto [col, fts] : {std::pair{"Description", "description"}, std::pair{"Title", "title"}}) {
+        std::printf("-- word searches in %s, first 200 rows\n", col);
+        runSearches("two words", twoWord, col, fts);
+        runSearches("a word and a 4-letter prefix", wordPrefix, col, fts);
+        runSearches("a 4-letter prefix alone", prefix4, col, fts);
+        runSearches("a 3-letter prefix alone", prefix3, col, fts);
+        runSearches("a word between stop words", stop, col, fts);
     }
-    {
-        std::vector<std::string> single;
-        for (int i = 0; i < queries; ++i) {
-            const std::string& w = vocab.words[std::uniform_int_distribution<size_t>(7, 3000)(rng)];
-            single.push_back(w.substr(0, std::min<size_t>(w.size(), 3)) + "*");
-        }
-        std::printf("-- prefix word alone in Description (first 200 rows)\n");
-        runSearches("prefix-only search", single, "Description");
-    }
+    sqlite3_close(raw);
 
-    std::vector<double> ms;
+    std::vector<double> wall, cpu;
     size_t rows = 0;
     std::uniform_int_distribution<size_t> pickFolder(0, folders.size() - 1);
     for (int i = 0; i < queries; ++i) {
         auto t = Clock::now();
+        double c = threadCpuMs();
         rows += cat->folderDocuments(folders[pickFolder(rng)]).size();
-        ms.push_back(msSince(t));
+        cpu.push_back(threadCpuMs() - c);
+        wall.push_back(msSince(t));
     }
-    report("folder key-range listing", summarise(ms, rows));
+    std::printf("-- key ranges\n");
+    report("a folder's documents", summarise(wall, rows), summarise(cpu, rows));
     return 0;
 }

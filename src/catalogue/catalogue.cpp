@@ -1,5 +1,6 @@
 #include "catalogue/catalogue.h"
 
+#include "catalogue/activity_log.h"
 #include "catalogue/catalogue_impl.h"
 #include "catalogue/fts.h"
 #include "catalogue/location.h"
@@ -91,16 +92,16 @@ FolderRecord readFolder(const Query& q)
 
 void bindFolder(Query& q, const FolderRecord& r, int first = 1)
 {
-    q.bind(first, r.driveMap)
-        .bind(first + 1, r.parentFolders)
-        .bind(first + 2, r.folder)
-        .bind(first + 3, r.folderTitle)
-        .bind(first + 4, r.description)
-        .bind(first + 5, r.keywords)
+    q.bindRef(first, r.driveMap)
+        .bindRef(first + 1, r.parentFolders)
+        .bindRef(first + 2, r.folder)
+        .bindRef(first + 3, r.folderTitle)
+        .bindRef(first + 4, r.description)
+        .bindRef(first + 5, r.keywords)
         .bind(first + 6, r.date)
-        .bind(first + 7, r.folderType)
-        .bind(first + 8, r.xmpData)
-        .bind(first + 9, r.owner);
+        .bindRef(first + 7, r.folderType)
+        .bindRef(first + 8, r.xmpData)
+        .bindRef(first + 9, r.owner);
 }
 
 DocumentRecord readDocument(const Query& q)
@@ -132,27 +133,27 @@ DocumentRecord readDocument(const Query& q)
 
 void bindDocument(Query& q, const DocumentRecord& r, int first = 1)
 {
-    q.bind(first, r.driveMap)
-        .bind(first + 1, r.parentFolders)
-        .bind(first + 2, r.folder)
-        .bind(first + 3, r.fileName)
-        .bind(first + 4, r.documentType)
-        .bind(first + 5, r.title)
-        .bind(first + 6, r.author)
-        .bind(first + 7, r.subject)
-        .bind(first + 8, r.category)
-        .bind(first + 9, r.description)
-        .bind(first + 10, r.annotation)
-        .bind(first + 11, r.descriptionWriter)
-        .bind(first + 12, r.keywords)
+    q.bindRef(first, r.driveMap)
+        .bindRef(first + 1, r.parentFolders)
+        .bindRef(first + 2, r.folder)
+        .bindRef(first + 3, r.fileName)
+        .bindRef(first + 4, r.documentType)
+        .bindRef(first + 5, r.title)
+        .bindRef(first + 6, r.author)
+        .bindRef(first + 7, r.subject)
+        .bindRef(first + 8, r.category)
+        .bindRef(first + 9, r.description)
+        .bindRef(first + 10, r.annotation)
+        .bindRef(first + 11, r.descriptionWriter)
+        .bindRef(first + 12, r.keywords)
         .bind(first + 13, r.filedate)
-        .bind(first + 14, r.publisher)
-        .bind(first + 15, r.xmpData)
+        .bindRef(first + 14, r.publisher)
+        .bindRef(first + 15, r.xmpData)
         .bind(first + 16, r.fileSize)
         .bind(first + 17, r.noOfPages)
-        .bind(first + 18, r.checkedBy)
+        .bindRef(first + 18, r.checkedBy)
         .bind(first + 19, r.dateChecked)
-        .bind(first + 20, r.status);
+        .bindRef(first + 20, r.status);
 }
 
 ThumbnailRecord readThumbnail(const Query& q)
@@ -265,7 +266,7 @@ void wordsWrite(detail::Db& db, const std::string& sql, int64_t rowid, const Wor
     Query q(db, sql);
     q.bind(1, rowid);
     for (size_t i = 0; i < values.size(); ++i) {
-        q.bind(static_cast<int>(i + 2), values[i]);
+        q.bindRef(static_cast<int>(i + 2), values[i]);
     }
     q.run();
 }
@@ -285,7 +286,7 @@ template <typename Bind>
 std::optional<std::pair<int64_t, WordValues>> wordsRow(detail::Db& db, const WordIndex& w, const std::string& where,
                                                        Bind bind)
 {
-    Query q(db, fmt::format("SELECT rowid, {} FROM \"{}\" WHERE {}", w.selectSrc, w.table, where));
+    Query q(db, "SELECT rowid, " + w.selectSrc + " FROM \"" + w.table + "\" WHERE " + where);
     bind(q);
     if (!q.step()) {
         return std::nullopt;
@@ -335,8 +336,11 @@ void configure(detail::Db& db, bool network, bool inMemory)
         // held exclusively by one process at a time.
         db.exec("PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;");
     } else {
-        db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+        // Reads go through a memory map and a larger page cache: listing and search results
+        // touch many pages, and each read through the file costs a system call.
+        db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA mmap_size = 1073741824;");
     }
+    db.exec("PRAGMA cache_size = -65536;");
 }
 
 std::string dbPath(const std::string& dir)
@@ -458,7 +462,11 @@ std::unique_ptr<Catalogue> Catalogue::open(const std::string& dirIn)
         configure(*impl->db, impl->network, false);
         impl->version = detail::readSchemaVersion(*impl->db);
     } catch (const Error& e) {
-        throw Error(fmt::format("The catalogue file {} is damaged or is not a catalogue: {}", file, e.what()));
+        int code = impl->db->lastErrorCode() & 0xFF;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+            throw Error(fmt::format("The catalogue file {} is damaged or is not a catalogue: {}", file, e.what()));
+        }
+        throw Error(fmt::format("Cannot open the catalogue file {}: {}", file, e.what()));
     }
     if (impl->version == 0) {
         throw Error(fmt::format("The file {} is not a WynKiv catalogue", file));
@@ -505,6 +513,14 @@ bool Catalogue::onNetwork() const
 int Catalogue::schemaVersion() const
 {
     return m_impl->version;
+}
+
+void Catalogue::logActivity(const std::string& text) const
+{
+    if (m_impl->dir.empty()) {
+        throw Error("A catalogue in memory has no activity log");
+    }
+    kiv::catalogue::logActivity(m_impl->dir, text);
 }
 
 // --- Transactions ------------------------------------------------------------------------
@@ -578,6 +594,24 @@ int64_t Catalogue::recordCount(Table table) const
     return q.integer(0);
 }
 
+void Catalogue::verifyWordIndex() const
+{
+    for (const char* fts : {detail::kFolderWords, detail::kDocumentWords}) {
+        try {
+            m_impl->db->exec(fmt::format(R"(INSERT INTO "{0}" ("{0}", rank) VALUES ('integrity-check', 1))", fts));
+        } catch (const Error& e) {
+            throw Error(fmt::format("The word index {} does not match its table: {}", fts, e.what()));
+        }
+    }
+}
+
+void Catalogue::rebuildWordIndex()
+{
+    for (const char* fts : {detail::kFolderWords, detail::kDocumentWords}) {
+        m_impl->db->exec(fmt::format(R"(INSERT INTO "{0}" ("{0}") VALUES ('rebuild'))", fts));
+    }
+}
+
 // --- DriveMap ----------------------------------------------------------------------------
 
 std::optional<DriveMapRecord> Catalogue::findDriveMap(const std::string& name) const
@@ -636,9 +670,8 @@ bool Catalogue::deleteDriveMap(const std::string& name)
 
 std::optional<FolderRecord> Catalogue::findFolder(const FolderKey& key) const
 {
-    Query q(*m_impl->db, fmt::format(R"(SELECT {} FROM "Folders" WHERE "DriveMap" = ? AND "Parent folders" = ?
- AND "Folder" = ?)",
-                                     kFolderCols));
+    static const std::string sql = fmt::format(R"(SELECT {} FROM "Folders" WHERE {})", kFolderCols, kFolderKeyWhere);
+    Query q(*m_impl->db, sql);
     q.bind(1, key.driveMap).bind(2, key.parentFolders).bind(3, key.folder);
     if (!q.step()) {
         return std::nullopt;
@@ -798,9 +831,8 @@ std::vector<std::string> Catalogue::folderDriveMaps() const
 
 std::optional<DocumentRecord> Catalogue::findDocument(const DocumentKey& key) const
 {
-    Query q(*m_impl->db, fmt::format(R"(SELECT {} FROM "Documents" WHERE "DriveMap" = ? AND "Parent folders" = ?
- AND "Folder" = ? AND "File name" = ?)",
-                                     kDocCols));
+    static const std::string sql = fmt::format(R"(SELECT {} FROM "Documents" WHERE {})", kDocCols, kDocKeyWhere);
+    Query q(*m_impl->db, sql);
     q.bind(1, key.driveMap).bind(2, key.parentFolders).bind(3, key.folder).bind(4, key.fileName);
     if (!q.step()) {
         return std::nullopt;
@@ -810,10 +842,10 @@ std::optional<DocumentRecord> Catalogue::findDocument(const DocumentKey& key) co
 
 void Catalogue::insertDocument(const DocumentRecord& rec)
 {
-    Query q(*m_impl->db,
-            fmt::format(R"(INSERT INTO "Documents" ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,
- ?, ?, ?, ?))",
-                        kDocCols));
+    static const std::string sql = fmt::format(
+        R"(INSERT INTO "Documents" ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+        kDocCols);
+    Query q(*m_impl->db, sql);
     bindDocument(q, rec);
     runWrite(q, fmt::format("Document {} already exists in the catalogue", showDocumentKey(rec.key())));
     wordsAdd(*m_impl->db, documentWords(), m_impl->db->lastInsertRowid(), wordValues(rec));

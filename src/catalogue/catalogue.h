@@ -53,6 +53,10 @@ class Catalogue
     // The schema version of the file.
     int schemaVersion() const;
 
+    // Appends an entry to today's activity log of the catalogue directory (logActivity of
+    // activity_log.h). Throws kiv::Error when the log file cannot be written.
+    void logActivity(const std::string& text) const;
+
     // --- Transactions -------------------------------------------------------------------
     // Starts a transaction; starting a second one while one is active throws.
     void beginTransaction();
@@ -82,6 +86,11 @@ class Catalogue
     bool tableExists(Table table) const;
     // Number of records of a table. Throws when FolderCfg, DocCfg or FileExt is missing.
     int64_t recordCount(Table table) const;
+    // Checks that the word indexes of Folders and Documents hold exactly the words of the stored
+    // records; throws kiv::Error naming the index otherwise.
+    void verifyWordIndex() const;
+    // Rebuilds both word indexes from the stored records.
+    void rebuildWordIndex();
 
     // --- DriveMap -------------------------------------------------------------------------
     std::optional<DriveMapRecord> findDriveMap(const std::string& name) const;

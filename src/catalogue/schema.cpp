@@ -9,6 +9,8 @@ namespace kiv::catalogue::detail {
 namespace {
 
 // The word index tables are external-content FTS5 tables over a view that renames the columns.
+// They keep column numbers but no positions or column sizes (searches need neither) and collect
+// up to 8 MB of new words in memory before writing a segment, which makes bulk inserts cheaper.
 // The catalogue keeps them in step itself (see catalogue.cpp), not through triggers: an FTS5
 // table written from a trigger flushes its pending words at every statement, which makes bulk
 // inserts several times slower.
@@ -46,7 +48,8 @@ CREATE VIEW "Folders_words_content" AS SELECT rowid AS "rid",
   FROM "Folders";
 CREATE VIRTUAL TABLE "Folders_words" USING fts5(
   parentfolders, folder, foldertitle, description, keywords, xmpdata, owner,
-  content='Folders_words_content', content_rowid='rid', tokenize='kiv', detail='column', columnsize=0, prefix='3');
+  content='Folders_words_content', content_rowid='rid', tokenize='kiv', detail='column', columnsize=0);
+INSERT INTO "Folders_words" ("Folders_words", rank) VALUES ('hashsize', 8388608);
 )";
 
 constexpr const char* kDocumentsSql = R"(
@@ -81,7 +84,8 @@ CREATE VIEW "Documents_words_content" AS SELECT rowid AS "rid",
   FROM "Documents";
 CREATE VIRTUAL TABLE "Documents_words" USING fts5(
   filename, title, subject, category, author, description, keywords, annotation, xmpdata,
-  content='Documents_words_content', content_rowid='rid', tokenize='kiv', detail='column', columnsize=0, prefix='3');
+  content='Documents_words_content', content_rowid='rid', tokenize='kiv', detail='column', columnsize=0);
+INSERT INTO "Documents_words" ("Documents_words", rank) VALUES ('hashsize', 8388608);
 )";
 
 constexpr const char* kThumbnailsSql = R"(
@@ -260,12 +264,25 @@ int readSchemaVersion(Db& db)
 
 void migrate(Db& db, int fromVersion)
 {
-    // Each step takes a file of version v to v + 1 inside one transaction. Version 1 is the
-    // first; later versions add their step here.
+    // steps[i] takes a file of version i + 1 to version i + 2, inside one transaction. Version 1
+    // is the first; each later version adds its step here.
+    using Step = void (*)(Db&);
+    static const std::vector<Step> steps = {};
     for (int v = fromVersion; v < kSchemaVersion; ++v) {
-        throw Error(fmt::format("No migration from catalogue version {}", v));
+        size_t i = static_cast<size_t>(v - 1);
+        if (v < 1 || i >= steps.size()) {
+            throw Error(fmt::format("No migration from catalogue version {}", v));
+        }
+        db.exec("BEGIN IMMEDIATE");
+        try {
+            steps[i](db);
+            setMetaValue(db, "schema_version", std::to_string(v + 1));
+            db.exec("COMMIT");
+        } catch (...) {
+            db.exec("ROLLBACK");
+            throw;
+        }
     }
-    (void)db;
 }
 
 } // namespace kiv::catalogue::detail

@@ -143,13 +143,13 @@ void SettingsFile::load()
         throw Error(fmt::format("Cannot read file {}", m_path));
     }
     parse(ss.str());
-    m_exists = true;
 }
 
 void SettingsFile::parse(std::string_view text)
 {
     m_sections.clear();
     m_warnings.clear();
+    m_exists = true;
     m_sections.push_back(Section{}); // lines before the first section
     size_t lineNo = 0;
     size_t pos = 0;

@@ -62,7 +62,7 @@ class SettingsFile
     // read throws. Lines that are neither a section, a key=value pair, a comment nor empty are
     // kept as they are and reported by warnings().
     void load();
-    // Parses text as the file's content.
+    // Parses text as the content of an existing file.
     void parse(std::string_view text);
     // Writes the file from memory. Throws kiv::Error when it cannot be written.
     void save() const;

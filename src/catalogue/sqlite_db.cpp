@@ -120,6 +120,12 @@ Query& Query::bind(int index, std::string_view text)
     return *this;
 }
 
+Query& Query::bindRef(int index, std::string_view text)
+{
+    sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    return *this;
+}
+
 Query& Query::bind(int index, int64_t value)
 {
     sqlite3_bind_int64(m_stmt, index, value);
@@ -191,6 +197,26 @@ DateTime Query::dateTime(int col) const
 {
     if (sqlite3_column_type(m_stmt, col) == SQLITE_NULL) {
         return {};
+    }
+    // The stored form "YYYY-MM-DD HH:MM:SS" is read directly; anything else goes through the
+    // general parser.
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+    int n = sqlite3_column_bytes(m_stmt, col);
+    auto digits = [p](int at, int count) {
+        int v = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (p[i] < '0' || p[i] > '9') {
+                return -1;
+            }
+            v = v * 10 + (p[i] - '0');
+        }
+        return v;
+    };
+    if (p && n == 19 && p[4] == '-' && p[7] == '-' && p[10] == ' ' && p[13] == ':' && p[16] == ':') {
+        DateTime d{digits(0, 4), digits(5, 2), digits(8, 2), digits(11, 2), digits(14, 2), digits(17, 2), 0};
+        if (d.year >= 0 && d.month >= 0 && d.day >= 0 && d.hour >= 0 && d.minute >= 0 && d.second >= 0 && d.isValid()) {
+            return d;
+        }
     }
     return DateTime::parseIso(text(col)).value_or(DateTime{});
 }

@@ -31,6 +31,8 @@ class Query
     Query& operator=(const Query&) = delete;
 
     Query& bind(int index, std::string_view text);
+    // Binds text without copying it: the text must stay unchanged until this Query ends.
+    Query& bindRef(int index, std::string_view text);
     Query& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
     Query& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
     Query& bind(int index, int64_t value);

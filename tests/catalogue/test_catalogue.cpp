@@ -1,0 +1,443 @@
+// The catalogue tables through the public API: keys, ranges, transactions, counts, creation
+// rules, types, excluded extensions, thumbnails and searches.
+
+#include "catalogue/catalogue.h"
+#include "catalogue_fixture.h"
+#include "util/error.h"
+
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace kiv::catalogue;
+using ::testing::HasSubstr;
+
+namespace {
+
+FolderRecord folder(const std::string& dm, const std::string& parent, const std::string& name)
+{
+    FolderRecord f;
+    f.driveMap = dm;
+    f.parentFolders = parent;
+    f.folder = name;
+    return f;
+}
+
+DocumentRecord doc(const std::string& dm, const std::string& parent, const std::string& fold, const std::string& file)
+{
+    DocumentRecord d;
+    d.driveMap = dm;
+    d.parentFolders = parent;
+    d.folder = fold;
+    d.fileName = file;
+    return d;
+}
+
+std::vector<std::string> keysOf(const std::vector<DocumentRecord>& docs)
+{
+    std::vector<std::string> out;
+    for (const auto& d : docs) {
+        out.push_back(d.parentFolders + "|" + d.folder + "|" + d.fileName);
+    }
+    return out;
+}
+
+std::string threwMessage(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const kiv::Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+void rawExec(const std::string& dbFile, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dbFile.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+
+TEST(CatalogueKeys, KeysIgnoreLetterCase)
+{
+    auto cat = Catalogue::openInMemory();
+    cat->insertFolder(folder("Docs", "Annual", "Reports"));
+    auto found = cat->findFolder({"DOCS", "annual", "REPORTS"});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->folder, "Reports");
+    EXPECT_THAT(threwMessage([&] { cat->insertFolder(folder("docs", "ANNUAL", "reports")); }),
+                HasSubstr("already exists"));
+
+    cat->insertDocument(doc("Docs", "Annual", "Reports", "Plan.pdf"));
+    EXPECT_THAT(threwMessage([&] { cat->insertDocument(doc("Docs", "Annual", "Reports", "PLAN.PDF")); }),
+                HasSubstr("already exists"));
+    EXPECT_TRUE(cat->findDocument({"docs", "annual", "reports", "plan.pdf"}));
+    EXPECT_EQ(cat->recordCount(Table::Documents), 1);
+
+    // A key change onto an existing key is refused and leaves both records.
+    cat->insertDocument(doc("Docs", "Annual", "Reports", "Other.pdf"));
+    EXPECT_THAT(threwMessage([&] {
+                    cat->updateDocument({"Docs", "Annual", "Reports", "Other.pdf"},
+                                        doc("Docs", "Annual", "Reports", "plan.PDF"));
+                }),
+                HasSubstr("already exists"));
+    EXPECT_EQ(cat->recordCount(Table::Documents), 2);
+}
+
+TEST(CatalogueKeys, RootAndTopLevelFolders)
+{
+    auto cat = Catalogue::openInMemory();
+    cat->insertFolder(folder("D", "", ""));       // the drive map's root record
+    cat->insertFolder(folder("D", "", "Top"));    // directly under the root
+    cat->insertFolder(folder("D", "Top", "Sub")); // one level down
+    cat->insertFolder(folder("E", "", "Other"));
+    EXPECT_TRUE((FolderKey{"D", "", ""}.isRoot()));
+    auto top = cat->childFolders({"D", "", ""});
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].folder, "Top");
+    auto sub = cat->childFolders({"D", "", "Top"});
+    ASSERT_EQ(sub.size(), 1u);
+    EXPECT_EQ(sub[0].parentFolders, "Top");
+    EXPECT_TRUE(cat->hasChildFolders({"D", "", "Top"}));
+    EXPECT_FALSE(cat->hasChildFolders({"D", "Top", "Sub"}));
+    EXPECT_EQ(cat->foldersOfDriveMap("d").size(), 3u);
+    EXPECT_TRUE(cat->driveMapHasFolders("e"));
+    EXPECT_FALSE(cat->driveMapHasFolders("F"));
+}
+
+TEST(CatalogueRanges, DocumentsBelowAFolderSkipSiblingsWithTheSamePrefix)
+{
+    auto cat = Catalogue::openInMemory();
+    for (const auto& d : {
+             doc("D", "", "", "root.pdf"),
+             doc("D", "", "Reports", "own.pdf"),             // the folder's own document
+             doc("D", "Reports", "2005", "a.pdf"),           // child folder
+             doc("D", "reports\\2005", "Q1", "b.pdf"),       // grandchild (case differs)
+             doc("D", "Reports\\\xc3\x89lan", "X", "c.pdf"), // sorts after "zzz"
+             doc("D", "Reports\\zzz", "Y", "d.pdf"),
+             doc("D", "Reports2", "2005", "sibling.pdf"), // sibling folder Reports2
+             doc("D", "Reports 2", "X", "sibling2.pdf"),
+             doc("D", "", "Reports2", "sibling3.pdf"),
+             doc("E", "Reports", "2005", "otherdrive.pdf"),
+         }) {
+        cat->insertDocument(d);
+    }
+    EXPECT_EQ(keysOf(cat->documentsBelow({"D", "", "Reports"})),
+              (std::vector<std::string>{"Reports|2005|a.pdf", "reports\\2005|Q1|b.pdf", "Reports\\zzz|Y|d.pdf",
+                                        "Reports\\\xc3\x89lan|X|c.pdf"}));
+    EXPECT_EQ(keysOf(cat->documentsBelow({"D", "Reports", "2005"})),
+              (std::vector<std::string>{"reports\\2005|Q1|b.pdf"}));
+    // The root: every document of the drive map except the root folder's own.
+    auto all = cat->documentsBelow({"D", "", ""});
+    EXPECT_EQ(all.size(), 8u);
+    for (const auto& d : all) {
+        EXPECT_NE(d.fileName, "root.pdf");
+        EXPECT_NE(d.fileName, "otherdrive.pdf");
+    }
+    EXPECT_EQ(keysOf(cat->folderDocuments({"d", "", "reports"})), (std::vector<std::string>{"|Reports|own.pdf"}));
+
+    // Folders below use the same rule.
+    for (const auto& f : {folder("D", "", "Reports"), folder("D", "Reports", "2005"), folder("D", "", "Reports2"),
+                          folder("D", "Reports2", "X")}) {
+        cat->insertFolder(f);
+    }
+    auto below = cat->foldersBelow({"D", "", "Reports"});
+    ASSERT_EQ(below.size(), 1u);
+    EXPECT_EQ(below[0].folder, "2005");
+
+    // Stopping early.
+    int seen = 0;
+    cat->forEachDocumentBelow({"D", "", ""}, [&](const DocumentRecord&) { return ++seen < 3; });
+    EXPECT_EQ(seen, 3);
+
+    EXPECT_EQ(cat->deleteFolderDocuments({"D", "Reports", "2005"}), 1);
+    EXPECT_EQ(cat->documentsBelow({"D", "", "Reports"}).size(), 3u);
+}
+
+TEST(CatalogueRanges, DocumentsByStatusIgnoreCase)
+{
+    auto cat = Catalogue::openInMemory();
+    auto a = doc("D", "", "F", "a");
+    a.status = "Checked";
+    auto b = doc("D", "", "F", "b");
+    b.status = "Unchecked";
+    auto c = doc("D", "", "E", "c");
+    c.status = "checked";
+    for (const auto& d : {a, b, c}) {
+        cat->insertDocument(d);
+    }
+    EXPECT_EQ(keysOf(cat->documentsByStatus("CHECKED")), (std::vector<std::string>{"|E|c", "|F|a"}));
+}
+
+TEST(CatalogueRecords, AllFieldsRoundTrip)
+{
+    auto cat = Catalogue::openInMemory();
+    DocumentRecord d = doc("D", "A\\B", "C", "r.pdf");
+    d.documentType = "Report";
+    d.title = "Title";
+    d.author = "Author";
+    d.subject = "Subject";
+    d.category = "Category";
+    d.description = "Line 1\r\nLine 2";
+    d.annotation = "Note";
+    d.descriptionWriter = "W";
+    d.keywords = "k1; k2";
+    d.filedate = kiv::DateTime{2005, 1, 31, 23, 59, 58, 0};
+    d.publisher = "Pub";
+    d.xmpData = "<wyn:metadata/>";
+    d.fileSize = int64_t{5} * 1024 * 1024 * 1024; // beyond 32 bits
+    d.noOfPages = 12;
+    d.checkedBy = "ME";
+    d.dateChecked = kiv::DateTime{2006, 2, 1, 0, 0, 0, 0};
+    d.status = "Checked";
+    cat->insertDocument(d);
+    auto r = cat->findDocument(d.key());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->description, d.description);
+    EXPECT_EQ(r->filedate, d.filedate);
+    EXPECT_EQ(r->fileSize, d.fileSize);
+    EXPECT_EQ(r->noOfPages, 12);
+    EXPECT_EQ(r->dateChecked, d.dateChecked);
+    EXPECT_EQ(r->status, "Checked");
+    EXPECT_EQ(r->xmpData, d.xmpData);
+    EXPECT_TRUE(cat->findDocument(doc("D", "A\\B", "C", "other").key()) == std::nullopt);
+
+    FolderRecord f = folder("D", "A", "B");
+    f.folderTitle = "T";
+    f.date = kiv::DateTime{2005, 1, 31, 10, 0, 0, 0};
+    f.folderType = "Project";
+    f.owner = "Me";
+    cat->insertFolder(f);
+    auto g = cat->findFolder(f.key());
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->date, f.date);
+    EXPECT_EQ(g->folderType, "Project");
+    EXPECT_TRUE(g->description.empty());
+}
+
+TEST(CatalogueTransactions, BeginCommitRollback)
+{
+    auto cat = Catalogue::openInMemory();
+    cat->beginTransaction();
+    EXPECT_TRUE(cat->inTransaction());
+    EXPECT_THAT(threwMessage([&] { cat->beginTransaction(); }), HasSubstr("already active"));
+    cat->insertDocument(doc("D", "", "F", "a"));
+    cat->rollback();
+    EXPECT_FALSE(cat->inTransaction());
+    EXPECT_EQ(cat->recordCount(Table::Documents), 0);
+
+    {
+        Catalogue::Transaction tx(*cat);
+        cat->insertDocument(doc("D", "", "F", "b"));
+        EXPECT_THROW(Catalogue::Transaction second(*cat), kiv::Error);
+        tx.commit();
+    }
+    EXPECT_EQ(cat->recordCount(Table::Documents), 1);
+
+    try {
+        Catalogue::Transaction tx(*cat);
+        cat->insertDocument(doc("D", "", "F", "c"));
+        throw kiv::Error("stop");
+    } catch (const kiv::Error&) {
+    }
+    EXPECT_FALSE(cat->inTransaction());
+    EXPECT_EQ(cat->recordCount(Table::Documents), 1);
+    EXPECT_THROW(cat->commit(), kiv::Error);
+}
+
+TEST(CatalogueSearch, ConditionsCombine)
+{
+    auto cat = Catalogue::openInMemory();
+    auto a = doc("D", "", "F", "a.pdf");
+    a.title = "Annual report";
+    a.fileSize = 100;
+    a.filedate = kiv::DateTime{2005, 1, 31, 10, 0, 0, 0};
+    auto b = doc("D", "", "F", "b.pdf");
+    b.title = "Annual budget";
+    b.fileSize = 5000;
+    b.filedate = kiv::DateTime{2006, 3, 1, 0, 0, 0, 0};
+    auto c = doc("D", "", "G", "c.txt");
+    c.title = "Minutes";
+    c.subject = "annual meeting";
+    c.fileSize = 50;
+    for (const auto& d : {a, b, c}) {
+        cat->insertDocument(d);
+    }
+    auto names = [&](SearchQuery q) {
+        q.orderByKey = true;
+        std::vector<std::string> out;
+        for (const auto& d : cat->searchDocuments(q)) {
+            out.push_back(d.fileName);
+        }
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names(SearchQuery().where(Condition::textSearch("title", "annual"))), (V{"a.pdf", "b.pdf"}));
+    EXPECT_EQ(names(SearchQuery()
+                        .where(Condition::textSearch("Title", "annual"))
+                        .where(Condition::compare("File size", CompareOp::LessEqual, int64_t{102400}))
+                        .where(Condition::compare("Filedate", CompareOp::Less, std::string("2006-01-01")))),
+              (V{"a.pdf"}));
+    EXPECT_EQ(names(SearchQuery().where(Condition::anyOfConditions(
+                  {Condition::textSearch("Title", "annual"), Condition::textSearch("Subject", "annual")}))),
+              (V{"a.pdf", "b.pdf", "c.txt"}));
+    EXPECT_EQ(names(SearchQuery().where(
+                  Condition::compare("Filedate", CompareOp::GreaterEqual, kiv::DateTime{2006, 3, 1, 0, 0, 0, 0}))),
+              (V{"b.pdf"}));
+    SearchQuery limited;
+    limited.where(Condition::textSearch("Title", "ann*"));
+    limited.limit = 1;
+    EXPECT_EQ(cat->searchDocuments(limited).size(), 1u);
+
+    FolderRecord f = folder("D", "Projects\\2005", "Bridge");
+    f.keywords = "steel; river";
+    cat->insertFolder(f);
+    auto folders = cat->searchFolders(SearchQuery()
+                                          .where(Condition::textSearch("Parent folders", "projects 2005"))
+                                          .where(Condition::textSearch("Keywords", "riv*")));
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].folder, "Bridge");
+}
+
+TEST(CatalogueTypes, LookupsAndExcludedExtensions)
+{
+    auto cat = Catalogue::openInMemory();
+    TypeConfigRecord t;
+    t.typeName = "Project";
+    t.htmlForm = "<form/>";
+    t.xslDoc = "<xsl/>";
+    cat->insertType(TypeKind::Folder, t);
+    t.typeName = "Invoice";
+    t.htmlForm = "<form id='inv'/>";
+    cat->insertType(TypeKind::Document, t);
+    EXPECT_EQ(cat->folderTypeHtmlForm("project"), "<form/>");
+    EXPECT_EQ(cat->folderTypeXslDoc("PROJECT"), "<xsl/>");
+    EXPECT_EQ(cat->docTypeHtmlForm("Invoice"), "<form id='inv'/>");
+    EXPECT_EQ(cat->docTypeXslDoc("Invoice"), "<xsl/>");
+    EXPECT_EQ(cat->folderTypeHtmlForm("Unknown"), "");
+    EXPECT_EQ(cat->docTypeXslDoc("Project"), "");
+    EXPECT_THROW(cat->insertType(TypeKind::Folder, TypeConfigRecord{"PROJECT", "", "", "", "", {}, ""}), kiv::Error);
+    EXPECT_EQ(cat->typeNames(TypeKind::Folder), std::vector<std::string>{"Project"});
+
+    cat->insertFileExtension({".TMP", "temporary"});
+    cat->insertFileExtension({"bak", ""});
+    cat->insertFileExtension({" .~lock ", ""});
+    EXPECT_THAT(threwMessage([&] { cat->insertFileExtension({".tmp", ""}); }), HasSubstr("already excluded"));
+    EXPECT_EQ(cat->excludedExtensions(), (std::vector<std::string>{".bak", ".TMP", ".~lock"}));
+    EXPECT_TRUE(cat->deleteFileExtension("tmp"));
+    EXPECT_FALSE(cat->deleteFileExtension(".tmp"));
+    EXPECT_EQ(cat->recordCount(Table::FileExt), 2);
+}
+
+TEST(CatalogueThumbnails, PutReplacesAndDriveMapPurgeRemoves)
+{
+    auto cat = Catalogue::openInMemory();
+    ThumbnailRecord t;
+    t.driveMap = "D";
+    t.folder = "Pics";
+    t.fileName = "a.jpg";
+    t.size = 1234;
+    t.date = kiv::DateTime{2005, 1, 31, 10, 0, 0, 0};
+    t.blob = {0xFF, 0xD8, 0x00, 0x01};
+    cat->putThumbnail(t);
+    t.size = 99;
+    t.blob = {1, 2, 3};
+    cat->putThumbnail(t);
+    auto r = cat->findThumbnail({"d", "", "pics", "A.JPG"});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->size, 99);
+    EXPECT_EQ(r->blob, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(cat->folderThumbnails({"D", "", "Pics"}).size(), 1u);
+    EXPECT_EQ(cat->recordCount(Table::Thumbnails), 1);
+    EXPECT_TRUE(cat->deleteThumbnail(t.key()));
+    EXPECT_FALSE(cat->findThumbnail(t.key()));
+}
+
+class CatalogueFiles : public TempDirTest
+{
+};
+
+TEST_F(CatalogueFiles, CreateMakesEveryTableAndStartupRecreatesOnlyFive)
+{
+    {
+        auto cat = Catalogue::create(m_dir, "jsmith");
+        for (Table t : {Table::DriveMap, Table::Folders, Table::Documents, Table::Thumbnails, Table::Users,
+                        Table::FolderCfg, Table::DocCfg, Table::FileExt}) {
+            EXPECT_TRUE(cat->tableExists(t)) << tableName(t);
+        }
+        EXPECT_EQ(cat->schemaVersion(), 1);
+        EXPECT_EQ(cat->users().at(0).userId, "JSMITH");
+        EXPECT_TRUE(cat->users().at(0).isAdmin());
+        EXPECT_TRUE(std::filesystem::is_directory(path("logs")));
+    }
+    EXPECT_THAT(threwMessage([&] { Catalogue::create(m_dir, "other"); }), HasSubstr("already exists"));
+
+    rawExec(path("kiv.db"), "DROP TABLE users; DROP TABLE DriveMap; DROP TABLE Thumbnails; DROP TABLE FolderCfg;"
+                            "DROP TABLE FileExt;");
+    auto cat = Catalogue::open(m_dir);
+    for (Table t : {Table::DriveMap, Table::Thumbnails, Table::Users}) {
+        EXPECT_TRUE(cat->tableExists(t)) << tableName(t);
+    }
+    EXPECT_FALSE(cat->tableExists(Table::FolderCfg));
+    EXPECT_FALSE(cat->tableExists(Table::FileExt));
+    EXPECT_THAT(threwMessage([&] { cat->folderTypeHtmlForm("x"); }), HasSubstr("Table FolderCfg is missing"));
+    EXPECT_THAT(threwMessage([&] { cat->excludedExtensions(); }), HasSubstr("Table FileExt is missing"));
+    EXPECT_EQ(cat->docTypeHtmlForm("x"), ""); // DocCfg is still there
+    EXPECT_EQ(cat->recordCount(Table::Users), 0);
+}
+
+TEST_F(CatalogueFiles, BadInputGivesClearMessagesAndKeepsFiles)
+{
+    EXPECT_THAT(threwMessage([&] { Catalogue::open(m_dir); }), HasSubstr("No catalogue in"));
+
+    // A damaged catalogue file is reported and left as it was.
+    const std::string garbage(5000, 'x');
+    {
+        std::ofstream(path("kiv.db"), std::ios::binary) << garbage;
+    }
+    EXPECT_THAT(threwMessage([&] { Catalogue::open(m_dir); }), HasSubstr("damaged"));
+    std::ifstream in(path("kiv.db"), std::ios::binary);
+    std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, garbage);
+
+    // A directory that cannot be made.
+    {
+        std::ofstream(path("plainfile")) << "x";
+    }
+    EXPECT_THAT(threwMessage([&] { Catalogue::create(path("plainfile/sub"), "u"); }),
+                HasSubstr("Cannot create the catalogue directory"));
+}
+
+TEST_F(CatalogueFiles, DataSurvivesReopen)
+{
+    {
+        auto cat = Catalogue::create(m_dir, "me");
+        Catalogue::Transaction tx(*cat);
+        auto d = doc("D", "A", "B", "c.pdf");
+        d.title = "Persistent words";
+        cat->insertDocument(d);
+        tx.commit();
+    }
+    {
+        auto cat = Catalogue::open(m_dir);
+        EXPECT_EQ(cat->recordCount(Table::Documents), 1);
+        EXPECT_EQ(cat->searchDocuments(SearchQuery().where(Condition::textSearch("Title", "persistent"))).size(), 1u);
+        cat->verifyWordIndex();
+    }
+    // A record changed behind the store's back leaves the index out of step: the check sees it
+    // and a rebuild mends it.
+    rawExec(path("kiv.db"), "UPDATE Documents SET Title = 'Changed words'");
+    auto cat = Catalogue::open(m_dir);
+    EXPECT_THROW(cat->verifyWordIndex(), kiv::Error);
+    cat->rebuildWordIndex();
+    cat->verifyWordIndex();
+    EXPECT_EQ(cat->searchDocuments(SearchQuery().where(Condition::textSearch("Title", "changed"))).size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// The settings file: exact format, defaults, matching rules, PrintScale, kept lines.
+
+#include "catalogue/settings.h"
+#include "catalogue_fixture.h"
+#include "util/error.h"
+#include "util/strings.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace kiv::catalogue;
+
+namespace {
+
+const char* kDefaultFile = ";Automatically generated file. DO NOT MODIFY!!!\n"
+                           "\n"
+                           "[General]\n"
+                           "PdfViewer=false\n"
+                           "RetrieveXmp=false\n"
+                           "Singleclick=false\n"
+                           "DeleteAfterImport=false\n"
+                           "ShowSubFolders=false\n"
+                           "RandomColors=true\n"
+                           "UseThumbNails=false\n"
+                           "BrightnessFactor=6\n"
+                           "PollingInterval=5\n"
+                           "ThumbnailSize=150\n"
+                           "DocTypeShow=false\n"
+                           "TitleShow=true\n"
+                           "SizeShow=true\n"
+                           "FileDateShow=true\n"
+                           "TimeShow=true\n"
+                           "StatusShow=false\n"
+                           "StickyHeaders=true\n"
+                           "PrintScale=0.1072693248\n"
+                           "TopMargin=20\n"
+                           "LeftMargin=20\n"
+                           "RightMargin=20\n"
+                           "BottomMargin=20\n";
+
+std::string readFile(const std::string& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class SettingsFiles : public TempDirTest
+{
+};
+
+TEST_F(SettingsFiles, NoFileGivesDefaultsAndSaveWritesTheExactFormat)
+{
+    UserSettings s = loadUserSettings(m_dir);
+    EXPECT_FALSE(s.singleClick);
+    EXPECT_EQ(s.printScale, 1.0);
+    EXPECT_EQ(s.brightnessFactor, 6);
+    EXPECT_EQ(s.thumbnailSize, 150);
+    EXPECT_TRUE(s.titleShow);
+    EXPECT_TRUE(s.tablePassword.empty());
+    saveUserSettings(m_dir, s);
+    EXPECT_EQ(readFile(path("wynkiv.ini")), kDefaultFile);
+    // Saving what was loaded changes nothing.
+    saveUserSettings(m_dir, loadUserSettings(m_dir));
+    EXPECT_EQ(readFile(path("wynkiv.ini")), kDefaultFile);
+}
+
+TEST_F(SettingsFiles, FileWithOnlySingleClickFalseAndFileWithoutTheKey)
+{
+    kiv::str::saveStrToFile(path("wynkiv.ini"), "[General]\nSingleClick=false\n");
+    UserSettings s = loadUserSettings(m_dir);
+    EXPECT_FALSE(s.singleClick);
+    EXPECT_EQ(s.pollingInterval, 5);
+    EXPECT_TRUE(s.randomColors);
+
+    kiv::str::saveStrToFile(path("wynkiv.ini"), "[General]\nPdfViewer=true\n");
+    s = loadUserSettings(m_dir);
+    EXPECT_TRUE(s.singleClick); // the file exists but lacks the key
+    EXPECT_TRUE(s.pdfViewer);
+}
+
+TEST(Settings, KeysAndSectionsMatchIgnoringCaseAndBlanks)
+{
+    SettingsFile f;
+    f.parse("[ general ]\r\n  pdfviewer = TRUE \r\nBRIGHTNESSFACTOR=3\r\nthumbnailsize= 42\r\nuseThumbNails=True\r\n");
+    UserSettings s = f.read();
+    EXPECT_TRUE(s.pdfViewer);
+    EXPECT_EQ(s.brightnessFactor, 3);
+    EXPECT_EQ(s.thumbnailSize, 42);
+    EXPECT_TRUE(s.useThumbNails);
+}
+
+TEST(Settings, BadValuesReadAsDefaultsAndOutOfRangeValuesAreKept)
+{
+    SettingsFile f;
+    f.parse("[General]\nBrightnessFactor=abc\nTitleShow=yes\nPollingInterval=99999\nThumbnailSize=3.5\n"
+            "PrintScale=garbage\nTopMargin=-7\nLeftMargin=9999999999\n");
+    UserSettings s = f.read();
+    EXPECT_EQ(s.brightnessFactor, 6);
+    EXPECT_TRUE(s.titleShow);
+    EXPECT_EQ(s.pollingInterval, 99999);
+    EXPECT_EQ(s.thumbnailSize, 150);
+    EXPECT_EQ(s.printScale, 1.0);
+    EXPECT_EQ(s.topMargin, -7);
+    EXPECT_EQ(s.leftMargin, 20); // does not fit in 32 bits
+}
+
+TEST(Settings, PrintScaleHalvesRoundTrip)
+{
+    EXPECT_EQ(printScaleToText(1.0), "0.1072693248");
+    // 1.1 has a low half above 2^31, written as a negative number.
+    EXPECT_EQ(printScaleToText(1.1), "-1717986918.1072798105");
+    EXPECT_EQ(printScaleFromText("-1717986918.1072798105"), 1.1);
+    EXPECT_EQ(printScaleFromText("0.1072693248"), 1.0);
+    EXPECT_FALSE(printScaleFromText("1"));
+    EXPECT_FALSE(printScaleFromText("a.b"));
+
+    SettingsFile f;
+    f.parse("[General]\nPrintScale=-1717986918.1072798105\n");
+    UserSettings s = f.read();
+    EXPECT_EQ(s.printScale, 1.1);
+    f.write(s);
+    EXPECT_NE(f.text().find("PrintScale=-1717986918.1072798105\n"), std::string::npos);
+}
+
+TEST(Settings, UnknownKeysSectionsAndGarbageAreKept)
+{
+    SettingsFile f;
+    f.parse(";Automatically generated file. DO NOT MODIFY!!!\n\n[Robot]\nLastRun=2005-01-31\n[General]\n"
+            "robotkey=1\npdfviewer=true\nthis line is garbage\n; a comment\n");
+    EXPECT_EQ(f.warnings().size(), 1u);
+    UserSettings s = f.read();
+    s.pollingInterval = 10;
+    s.tablePassword = "abc123xyz";
+    f.write(s);
+    const std::string expected = ";Automatically generated file. DO NOT MODIFY!!!\n"
+                                 "\n"
+                                 "[Robot]\n"
+                                 "LastRun=2005-01-31\n"
+                                 "\n"
+                                 "[General]\n"
+                                 "robotkey=1\n"
+                                 "pdfviewer=true\n"
+                                 "this line is garbage\n"
+                                 "; a comment\n"
+                                 "RetrieveXmp=false\n"
+                                 "Singleclick=true\n"
+                                 "DeleteAfterImport=false\n"
+                                 "ShowSubFolders=false\n"
+                                 "RandomColors=true\n"
+                                 "UseThumbNails=false\n"
+                                 "BrightnessFactor=6\n"
+                                 "PollingInterval=10\n"
+                                 "ThumbnailSize=150\n"
+                                 "DocTypeShow=false\n"
+                                 "TitleShow=true\n"
+                                 "SizeShow=true\n"
+                                 "FileDateShow=true\n"
+                                 "TimeShow=true\n"
+                                 "StatusShow=false\n"
+                                 "StickyHeaders=true\n"
+                                 "PrintScale=0.1072693248\n"
+                                 "TopMargin=20\n"
+                                 "LeftMargin=20\n"
+                                 "RightMargin=20\n"
+                                 "BottomMargin=20\n"
+                                 "TablePassword=abc123xyz\n";
+    EXPECT_EQ(f.text(), expected);
+}
+
+TEST(Settings, DisplayAndSetFromText)
+{
+    UserSettings s;
+    setSettingFromText(s, "singleclick", "TRUE");
+    setSettingFromText(s, " PollingInterval ", "15");
+    setSettingFromText(s, "PrintScale", "1.5");
+    EXPECT_TRUE(s.singleClick);
+    EXPECT_EQ(s.pollingInterval, 15);
+    EXPECT_EQ(s.printScale, 1.5);
+    EXPECT_THROW(setSettingFromText(s, "PdfViewer", "yes"), kiv::Error);
+    EXPECT_THROW(setSettingFromText(s, "ThumbnailSize", "12px"), kiv::Error);
+    EXPECT_THROW(setSettingFromText(s, "NoSuchKey", "1"), kiv::Error);
+    EXPECT_THROW(setSettingFromText(s, "TablePassword", "x"), kiv::Error);
+    s.tablePassword = "secret123";
+    for (const auto& [k, v] : settingsForDisplay(s)) {
+        EXPECT_NE(k, "TablePassword");
+        EXPECT_EQ(v.find("secret"), std::string::npos);
+    }
+    EXPECT_EQ(settingsForDisplay(s).size(), 22u);
+}
+
+TEST(Settings, TablePasswordIsNineLowerCaseLettersAndDigits)
+{
+    std::string a = generateTablePassword();
+    ASSERT_EQ(a.size(), 9u);
+    for (char c : a) {
+        EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << a;
+    }
+    EXPECT_NE(a, generateTablePassword());
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// Users: upper-cased ids, dates, unique names, own record, last Admin, the user check, and the
+// sealing of records in the file.
+
+#include "catalogue/catalogue.h"
+#include "catalogue/settings.h"
+#include "catalogue_fixture.h"
+#include "util/error.h"
+#include "util/strings.h"
+
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace kiv::catalogue;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string threwMessage(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const kiv::Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+UserRecord user(const std::string& id, const std::string& name, const std::string& security = "User")
+{
+    UserRecord u;
+    u.userId = id;
+    u.userName = name;
+    u.security = security;
+    return u;
+}
+
+TEST(Users, EmptyTableRefusesEveryoneWithAHint)
+{
+    auto cat = Catalogue::openInMemory();
+    EXPECT_THAT(threwMessage([&] { cat->checkUser("anyone"); }),
+                ::testing::AllOf(HasSubstr("You have no rights to use the application"), HasSubstr("kiv users add")));
+    // The first user is always an Admin.
+    cat->insertUser(user("first", "First", "User"));
+    EXPECT_TRUE(cat->findUser("FIRST")->isAdmin());
+}
+
+TEST(Users, IdsAreUpperCasedAndMatchIgnoringCase)
+{
+    auto cat = Catalogue::openInMemory();
+    cat->insertUser(user("admin", "Admin person", "Admin"));
+    cat->insertUser(user("jsmith", "John Smith"));
+    auto u = cat->findUser("JSmith");
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->userId, "JSMITH");
+    EXPECT_EQ(u->date, kiv::DateTime::now().dateOnly());
+    EXPECT_EQ(u->security, "User");
+    EXPECT_TRUE(cat->hasUser("jSmItH"));
+    EXPECT_EQ(cat->checkUser("JSmith").userName, "John Smith");
+    EXPECT_FALSE(cat->hasUser("nobody"));
+    EXPECT_EQ(threwMessage([&] { cat->checkUser("nobody"); }), "You have no rights to use the application");
+
+    UserRecord dated = user("old", "Old timer");
+    dated.date = kiv::DateTime::date(2005, 1, 31);
+    cat->insertUser(dated);
+    EXPECT_EQ(cat->findUser("old")->date, kiv::DateTime::date(2005, 1, 31));
+
+    EXPECT_THAT(threwMessage([&] { cat->insertUser(user("JSMITH", "Another")); }), HasSubstr("already exists"));
+    EXPECT_THAT(threwMessage([&] { cat->insertUser(user("other", "John Smith")); }), HasSubstr("already used"));
+    cat->insertUser(user("other", "john smith")); // the name index is case-sensitive
+    EXPECT_THAT(threwMessage([&] { cat->insertUser(user("", "Nobody")); }), HasSubstr("UserID"));
+    EXPECT_THAT(threwMessage([&] { cat->insertUser(user("x", " ")); }), HasSubstr("UserName"));
+    EXPECT_THAT(threwMessage([&] { cat->insertUser(user("y", "Y", "Root")); }), HasSubstr("Admin or User"));
+
+    std::vector<std::string> ids;
+    for (const auto& r : cat->users()) {
+        ids.push_back(r.userId);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"ADMIN", "JSMITH", "OLD", "OTHER"}));
+}
+
+TEST(Users, OwnRecordAndLastAdminAreProtected)
+{
+    auto cat = Catalogue::openInMemory();
+    cat->insertUser(user("boss", "Boss", "Admin"));
+    cat->insertUser(user("clerk", "Clerk"));
+    EXPECT_EQ(threwMessage([&] { cat->deleteUser("CLERK", "clerk"); }), "You cannot delete your own record");
+    EXPECT_THAT(threwMessage([&] { cat->deleteUser("boss", "clerk"); }), HasSubstr("last Admin"));
+
+    auto boss = *cat->findUser("boss");
+    boss.security = "User";
+    EXPECT_THAT(threwMessage([&] { cat->updateUser(boss); }), HasSubstr("last Admin"));
+    boss.security = "Admin";
+    boss.disabled = true;
+    EXPECT_THAT(threwMessage([&] { cat->updateUser(boss); }), HasSubstr("last Admin"));
+
+    auto clerk = *cat->findUser("clerk");
+    clerk.security = "admin";
+    cat->updateUser(clerk);
+    EXPECT_EQ(cat->findUser("clerk")->security, "Admin");
+    cat->deleteUser("boss", "clerk");
+    EXPECT_FALSE(cat->findUser("boss"));
+    EXPECT_THROW(cat->deleteUser("boss", "clerk"), kiv::Error);
+}
+
+TEST(Users, DisabledUsersAreRefused)
+{
+    auto cat = Catalogue::openInMemory();
+    cat->insertUser(user("boss", "Boss", "Admin"));
+    auto u = user("gone", "Gone");
+    u.disabled = true;
+    cat->insertUser(u);
+    EXPECT_FALSE(cat->hasUser("gone"));
+    EXPECT_EQ(threwMessage([&] { cat->checkUser("GONE"); }), "You have no rights to use the application");
+}
+
+class UserFiles : public TempDirTest
+{
+};
+
+TEST_F(UserFiles, RecordsAreSealedAndNeedTheTablePassword)
+{
+    {
+        auto cat = Catalogue::create(m_dir, "creator", "Distinctive Creator Name");
+        cat->insertUser(user("second", "Second Person"));
+    }
+    {
+        std::ifstream in(path("kiv.db"), std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        EXPECT_EQ(ss.str().find("Distinctive Creator Name"), std::string::npos);
+        EXPECT_EQ(ss.str().find("CREATOR"), std::string::npos);
+    }
+    {
+        auto cat = Catalogue::open(m_dir);
+        EXPECT_EQ(cat->checkUser("Creator").userName, "Distinctive Creator Name");
+        EXPECT_EQ(cat->users().size(), 2u);
+    }
+    // A wrong table password is reported, not taken for an empty table.
+    UserSettings s = loadUserSettings(m_dir);
+    s.tablePassword = "wrongpass";
+    saveUserSettings(m_dir, s);
+    auto cat = Catalogue::open(m_dir);
+    EXPECT_THAT(threwMessage([&] { cat->checkUser("creator"); }), HasSubstr("TablePassword"));
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// The word rules: splitting, folding, stop words, the 60-character cut, and TEXTSEARCH both
+// evaluated directly and through the word index of a catalogue.
+
+#include "catalogue/catalogue.h"
+#include "catalogue/word_index.h"
+#include "util/error.h"
+
+#include <gtest/gtest.h>
+
+using namespace kiv::catalogue;
+
+namespace {
+
+struct WordsCase
+{
+    const char* text;
+    std::vector<std::string> words;
+};
+
+TEST(WordIndex, IndexWordsFollowTheSplittingRules)
+{
+    const std::string w61(61, 'x');
+    const WordsCase cases[] = {
+        {"e-mail", {"e", "mail"}},                                         // hyphen is a space character
+        {"don't O'Brien's", {"dont", "obriens"}},                          // apostrophes dropped inside the word
+        {"The annual report of the board", {"annual", "report", "board"}}, // stop words not indexed
+        {"Report REPORT report", {"report"}},                              // case folded, each word once
+        {"Café CAFÉ café", {"café"}},                                      // Unicode case folding
+        {"Stra\xc3\x9f"
+         "e",
+         {"strasse"}},                                        // full case folding
+        {"e\xcc\x81t\xc3\xa9", {"\xc3\xa9t\xc3\xa9"}},        // decomposed accents composed (NFC)
+        {"path\\to/file.pdf", {"path", "file", "pdf"}},       // \ / . separate; "to" is a stop word
+        {"50% x@y #tag (note)", {"50", "xy", "tag", "note"}}, // dropped characters
+        {"a_b snake_case", {"a_b", "snake_case"}},            // underscore is a word character
+        {"`tick`;semi:colon<lt>gt=eq+plus,comma*star",
+         {"tick", "semi", "colon", "lt", "gt", "eq", "plus", "comma", "star"}},
+        {"tab\there\nnew\rline", {"tab", "here", "new", "line"}}, // control characters separate
+        {"!!! ??? ---", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(indexWords(c.text), c.words) << c.text;
+    }
+    EXPECT_EQ(indexWords(w61), std::vector<std::string>{std::string(60, 'x')});
+    // The cut counts characters, not bytes.
+    std::string accented;
+    for (int i = 0; i < 61; ++i) {
+        accented += "\xc3\xa9";
+    }
+    std::string cut;
+    for (int i = 0; i < 60; ++i) {
+        cut += "\xc3\xa9";
+    }
+    EXPECT_EQ(indexWords(accented), std::vector<std::string>{cut});
+}
+
+TEST(WordIndex, StopWordsAreTheTwentyTwoInOrder)
+{
+    const std::vector<std::string> expected = {"A",   "AN",   "AND",  "BE",    "FOR",  "HOW", "IN",   "IS",
+                                               "IT",  "OF",   "ON",   "OR",    "THAT", "THE", "THIS", "TO",
+                                               "WAS", "WHAT", "WHEN", "WHICH", "WHY",  "WILL"};
+    EXPECT_EQ(stopWords(), expected);
+}
+
+struct MatchCase
+{
+    const char* search;
+    const char* value;
+    bool expected;
+};
+
+// Cases of TEXTSEARCH(search in a column holding value).
+const MatchCase kMatchCases[] = {
+    {"report*", "Reports 2005", true},
+    {"report*", "Annual", false},
+    {"the annual", "Annual report", true},
+    {"annual the", "Report", false},
+    {"the of and", "anything at all", true}, // stop words only: every row
+    {"the of and", "", true},
+    {"!!! ???", "x", true}, // no include characters: every row
+    {"", "", true},
+    {"e-mail", "mail sent by e", true}, // both words, any order
+    {"e-mail", "email", false},
+    {"ANNUAL", "annual", true},
+    {"annual", "ANNUAL REPORT", true},
+    {"café", "CAFÉ crème", true},
+    {"cafe", "café", false}, // accents are not letters to drop
+    {"don't", "Dont stop", true},
+    {"don't", "don t", false},
+    {"rep* ann*", "Annual Report", true},
+    {"rep* ann*", "Annual", false},
+    {"report", "reports", false}, // exact unless a prefix
+    {"th*", "the cat", true},     // a prefix of stop words still finds them in the value
+    {"the*", "theory", true},
+    {"the*", "cat", false},
+    {"wh*", "Which one", true},
+    {"*", "x", true}, // an empty prefix: any word
+    {"*", "", false},
+    {"re*port", "report", false}, // an asterisk inside a word never matches
+    {"2005", "Reports 2005", true},
+    {"o'brien", "OBrien", true},
+    {"x-ray*", "X rays", true},
+};
+
+TEST(WordIndex, TextMatchesFollowsTheSearchRules)
+{
+    for (const auto& c : kMatchCases) {
+        EXPECT_EQ(textMatches(c.search, c.value), c.expected) << c.search << " in " << c.value;
+    }
+}
+
+TEST(WordIndex, SearchTermsDropStopWordsButKeepPrefixes)
+{
+    auto terms = searchTerms("The Annual rep* THE* annual");
+    ASSERT_EQ(terms.size(), 3u);
+    EXPECT_EQ(terms[0].word, "annual");
+    EXPECT_FALSE(terms[0].prefix);
+    EXPECT_EQ(terms[1].word, "rep");
+    EXPECT_TRUE(terms[1].prefix);
+    EXPECT_EQ(terms[2].word, "the");
+    EXPECT_TRUE(terms[2].prefix);
+}
+
+// The same cases through the catalogue's statements, for a word-indexed column (Title), for a
+// column without a word index (Status), and for a folder column.
+TEST(WordIndex, TextSearchThroughTheCatalogueAgreesWithTheRules)
+{
+    auto cat = Catalogue::openInMemory();
+    int n = 0;
+    for (const auto& c : kMatchCases) {
+        DocumentRecord d;
+        d.driveMap = "M";
+        d.fileName = "f" + std::to_string(n);
+        d.title = c.value;
+        d.status = c.value;
+        cat->insertDocument(d);
+        FolderRecord f;
+        f.driveMap = "M";
+        f.folder = "f" + std::to_string(n++);
+        f.folderTitle = c.value;
+        cat->insertFolder(f);
+    }
+    n = 0;
+    for (const auto& c : kMatchCases) {
+        std::string name = "f" + std::to_string(n++);
+        for (const char* column : {"Title", "Status"}) {
+            SearchQuery q;
+            q.where(Condition::compare("File name", CompareOp::Equal, name));
+            q.where(Condition::textSearch(column, c.search));
+            EXPECT_EQ(cat->searchDocuments(q).size(), c.expected ? 1u : 0u)
+                << c.search << " in " << column << " holding " << c.value;
+        }
+        SearchQuery fq;
+        fq.where(Condition::textSearch("Folder Title", c.search));
+        fq.where(Condition::compare("Folder", CompareOp::Equal, name));
+        EXPECT_EQ(cat->searchFolders(fq).size(), c.expected ? 1u : 0u) << c.search << " in folder " << c.value;
+    }
+    cat->verifyWordIndex();
+}
+
+TEST(WordIndex, IndexFollowsInsertUpdateDeleteAndRollback)
+{
+    auto cat = Catalogue::openInMemory();
+    auto count = [&](const char* column, const char* words) {
+        SearchQuery q;
+        q.where(Condition::textSearch(column, words));
+        return cat->searchDocuments(q).size();
+    };
+    DocumentRecord d;
+    d.driveMap = "M";
+    d.folder = "A";
+    d.fileName = "alpha.pdf";
+    d.title = "Annual report";
+    cat->insertDocument(d);
+    EXPECT_EQ(count("Title", "annual"), 1u);
+
+    d.title = "Quarterly figures";
+    cat->updateDocument(d);
+    EXPECT_EQ(count("Title", "annual"), 0u);
+    EXPECT_EQ(count("Title", "quarterly"), 1u);
+
+    // A key change keeps the words with the record.
+    DocumentRecord moved = d;
+    moved.folder = "B";
+    moved.fileName = "beta.pdf";
+    cat->updateDocument(d.key(), moved);
+    EXPECT_EQ(count("File name", "beta"), 1u);
+    EXPECT_EQ(count("File name", "alpha"), 0u);
+
+    {
+        Catalogue::Transaction tx(*cat);
+        cat->deleteDocument(moved.key());
+        EXPECT_EQ(count("Title", "quarterly"), 0u);
+    } // rolled back
+    EXPECT_EQ(count("Title", "quarterly"), 1u);
+    cat->verifyWordIndex();
+
+    cat->deleteDocument(moved.key());
+    EXPECT_EQ(count("Title", "quarterly"), 0u);
+    cat->verifyWordIndex();
+}
+
+TEST(WordIndex, SearchValuesAreBoundNotSql)
+{
+    auto cat = Catalogue::openInMemory();
+    DocumentRecord d;
+    d.driveMap = "M";
+    d.fileName = "x";
+    d.title = "x";
+    cat->insertDocument(d);
+    for (const char* evil : {"x' OR 1=1 --", "\" OR 1=1 --", "x\") OR (\"1\"=\"1", "title : x OR y"}) {
+        SearchQuery q;
+        q.where(Condition::compare("Title", CompareOp::Equal, std::string(evil)));
+        EXPECT_TRUE(cat->searchDocuments(q).empty()) << evil;
+    }
+    // Word search text with FTS5 syntax is only words.
+    SearchQuery q;
+    q.where(Condition::textSearch("Title", "x OR NOT NEAR(\"y\")"));
+    EXPECT_TRUE(cat->searchDocuments(q).empty()); // "or" is a stop word; "not", "near", "y" are required
+    SearchQuery bad;
+    bad.where(Condition::compare("Title\" OR 1=1 --", CompareOp::Equal, std::string("x")));
+    EXPECT_THROW(cat->searchDocuments(bad), kiv::Error);
+}
+
+} // namespace
