@@ -417,7 +417,9 @@ void setControlValue(std::string& form, size_t position, std::string_view value)
         }
         if (kind == "Text" || kind == "Hidden" || kind == "File") {
             std::string newTag;
-            const std::string attr = "value=\"" + v + "\"";
+            // A ">" in the value is written as "&gt;" so that the tag still ends at its own ">".
+            const std::string av = str::replaceAll(">", "&gt;", v);
+            const std::string attr = "value=\"" + av + "\"";
             size_t p = str::posTextFrom("Value=", tagText);
             size_t close = std::string::npos;
             if (p != 0 && p - 1 + 6 < tagText.size() && tagText[p - 1 + 6] == '"') {
@@ -430,7 +432,7 @@ void setControlValue(std::string& form, size_t position, std::string_view value)
                 }
                 newTag = tagText.substr(0, b) + attr + tagText.substr(close + 1);
             } else {
-                newTag = tagText + " Value=\"" + v + "\"";
+                newTag = tagText + " Value=\"" + av + "\"";
             }
             form = str::replaceAll(tagText, newTag, form);
             return;

@@ -104,6 +104,10 @@ TEST(FillMetadataForm, ValuesAreQuotedAndTrimmed)
     const std::string form = "<input type=\"text\" id=\"wyn:metadata/T\">";
     EXPECT_EQ(fillMetadataForm(packet("<T>\r\n  He said \"hi\"  \r\n</T>"), form),
               "<input type=\"text\" id=\"wyn:metadata/T\" Value=\"He said &#034;hi&#034;\">");
+    // A ">" in a value does not end the tag: the form can be filled again.
+    std::string once = fillMetadataForm(packet("<T>a &gt; b</T>"), form);
+    EXPECT_EQ(once, "<input type=\"text\" id=\"wyn:metadata/T\" Value=\"a &gt; b\">");
+    EXPECT_EQ(fillMetadataForm(packet("<T>c</T>"), once), "<input type=\"text\" id=\"wyn:metadata/T\" value=\"c\">");
     EXPECT_EQ(fillMetadataForm(packet("<T>&amp;#xA0;</T>"), form),
               "<input type=\"text\" id=\"wyn:metadata/T\" Value=\"\">");
 }
