@@ -1,10 +1,10 @@
 // kiv: the command-line face of the WynKiv catalogue.
 
-#include <CLI/CLI.hpp>
-#include <iostream>
-
 #include "cli/registry.h"
 #include "util/error.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
 
 int main(int argc, char** argv)
 {

@@ -15,8 +15,8 @@ namespace kiv::population {
 
 namespace {
 
-// The smallest compound document: its header alone takes 512 bytes.
-constexpr off_t kCompoundHeaderSize = 512;
+// A file shorter than the compound document signature cannot be one.
+constexpr off_t kSignatureSize = 8;
 
 bool hasCompoundSignature(int fd)
 {
@@ -81,8 +81,8 @@ ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64
         return out;
     };
     const bool pdfXmp = retrieveXmp && str::sameTextStr(fileExtension(path), ".pdf");
-    if (listedSize >= 0 && listedSize < kCompoundHeaderSize && !pdfXmp) {
-        // Too small to be a compound document: only the extended attributes can hold anything.
+    if (listedSize >= 0 && listedSize < kSignatureSize && !pdfXmp) {
+        // Too short to be a compound document: only the extended attributes can hold anything.
         SummaryInfo summary;
         if (int err = readAttributeSummary(path, -1, summary)) {
             return failed(err);
@@ -100,7 +100,7 @@ ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64
         out.read = FileRead::Vanished;
         return out;
     }
-    bool compound = st.st_size >= kCompoundHeaderSize && hasCompoundSignature(fd);
+    bool compound = st.st_size >= kSignatureSize && hasCompoundSignature(fd);
     if (!compound) {
         SummaryInfo summary;
         int err = readAttributeSummary(path, fd, summary);

@@ -49,8 +49,8 @@ struct ExtractOutcome
 // extractDocumentMetadata for a file met by a listing, which may have changed since: a file that
 // has vanished, that cannot be read (no permission), or a compound document that cannot be read
 // is reported in the outcome instead of thrown. listedSize is the size the listing gave (-1:
-// unknown); a file smaller than a compound document header is not opened, only its extended
-// attributes are read. Safe to call from several threads at once; never throws kiv::Error.
+// unknown); a file too short to hold the compound document signature is not opened, only its
+// extended attributes are read. Safe to call from several threads at once; never throws kiv::Error.
 ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64_t listedSize = -1);
 
 } // namespace kiv::population

@@ -46,6 +46,20 @@ bool isPlainName(std::string_view name)
            name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
+bool isContainedKey(const catalogue::DocumentKey& key)
+{
+    std::string_view parents = key.parentFolders;
+    while (!parents.empty()) {
+        size_t sep = parents.find('\\');
+        std::string_view part = parents.substr(0, sep);
+        if (!part.empty() && !isPlainName(part)) {
+            return false;
+        }
+        parents = sep == std::string_view::npos ? std::string_view() : parents.substr(sep + 1);
+    }
+    return (key.folder.empty() || isPlainName(key.folder)) && (key.fileName.empty() || isPlainName(key.fileName));
+}
+
 std::optional<std::string> findNameIgnoringCase(const std::string& dir, const std::string& name)
 {
     std::string exact = dir + "/" + name;
@@ -82,6 +96,9 @@ std::string folderDirectory(const catalogue::Catalogue& catalogue, const catalog
 
 std::string documentPath(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, bool useNetwork)
 {
+    if (!isContainedKey(key)) {
+        return {};
+    }
     std::string root = catalogue::driveMapPath(catalogue, key.driveMap, useNetwork);
     if (root == catalogue::kUnknownDriveMap) {
         return {};

@@ -38,6 +38,10 @@ class OverwriteAsker
 // without "/", "\" or a NUL character.
 bool isPlainName(std::string_view name);
 
+// True when the key's names can only address a file inside its drive map's root: every folder
+// name of Parent folders and Folder is empty or a plain name, and so is a non-empty File name.
+bool isContainedKey(const catalogue::DocumentKey& key);
+
 // The path of the entry of dir whose name equals name, letter case ignored (ASCII letters, as
 // catalogue keys compare); the exact name is preferred. nullopt when there is none.
 std::optional<std::string> findNameIgnoringCase(const std::string& dir, const std::string& name);
@@ -47,7 +51,8 @@ std::optional<std::string> findNameIgnoringCase(const std::string& dir, const st
 // map name and for a drive map that cannot be resolved.
 std::string folderDirectory(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder, bool useNetwork);
 
-// The file of a document, or empty when its drive map cannot be resolved.
+// The file of a document, or empty when its drive map cannot be resolved or its key is not
+// contained (isContainedKey).
 std::string documentPath(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, bool useNetwork);
 
 // True when a drive map root can be used to decide that files are missing: an absolute path

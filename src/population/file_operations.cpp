@@ -182,6 +182,11 @@ DeleteResult deleteDocuments(catalogue::Catalogue& catalogue, const std::vector<
                                                   key.driveMap, catalogue::displayPath(catalogue::keyPath(key))));
             continue;
         }
+        if (!isContainedKey(key) || !isPlainName(key.fileName)) {
+            result.problems.push_back(fmt::format("Not deleted: {} does not name a file inside its drive map",
+                                                  catalogue::displayPath(catalogue::keyPath(key))));
+            continue;
+        }
         std::string path = catalogue::buildPath(root, key.parentFolders, key.folder, key.fileName);
         if (pathExists(path)) {
             try {
@@ -233,8 +238,9 @@ PasteResult pasteFileList(catalogue::Catalogue& catalogue, FileList& list, const
             continue;
         }
         catalogue::DocumentKey key = catalogue::parseKeyPath(entry);
-        if (!isPlainName(key.fileName)) {
-            result.problems.push_back(fmt::format("Not pasted: '{}' is not a file name", key.fileName));
+        if (!isPlainName(key.fileName) || !isContainedKey(key)) {
+            result.problems.push_back(
+                fmt::format("Not pasted: {} does not name a file inside its drive map", catalogue::displayPath(entry)));
             continue;
         }
         std::string source = documentPath(catalogue, key, useNetwork);
