@@ -817,6 +817,16 @@ bool Catalogue::driveMapHasFolders(const std::string& driveMap) const
     return q.step();
 }
 
+std::vector<std::string> Catalogue::folderDriveMaps() const
+{
+    std::vector<std::string> out;
+    Query q(*m_impl->db, R"(SELECT DISTINCT "DriveMap" FROM "Folders" ORDER BY "DriveMap")");
+    while (q.step()) {
+        out.push_back(q.text(0));
+    }
+    return out;
+}
+
 // --- Documents ---------------------------------------------------------------------------
 
 std::optional<DocumentRecord> Catalogue::findDocument(const DocumentKey& key) const

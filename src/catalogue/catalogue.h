@@ -124,6 +124,8 @@ class Catalogue
     std::vector<FolderRecord> foldersOfDriveMap(const std::string& driveMap) const;
     // True when some folder record of the drive map exists.
     bool driveMapHasFolders(const std::string& driveMap) const;
+    // Every distinct DriveMap of the Folders table (drive maps with folder records), in key order.
+    std::vector<std::string> folderDriveMaps() const;
 
     // --- Documents ------------------------------------------------------------------------
     std::optional<DocumentRecord> findDocument(const DocumentKey& key) const;

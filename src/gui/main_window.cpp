@@ -97,7 +97,7 @@ MainWindow::MainWindow(MainPresenter& presenter, QWidget* parent) : QMainWindow(
     buildRightPane(splitter);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({300, 1000});
+    splitter->setSizes({270, 1030});
     setCentralWidget(splitter);
     buildStatusBar();
 
@@ -175,11 +175,12 @@ void MainWindow::refreshActions()
         a->setToolTip(hint.isEmpty() ? a->text().remove('&') : hint);
     }
     // The idle rule of SelectDir: Parent folders and Folder are free-text drop-downs while the folder
-    // record is edited or inserted, plain fields otherwise; the quick filter works only then.
+    // record is inserted (an edited record keeps its key), plain fields otherwise; the quick filter
+    // works only while the record is not edited.
     const bool editing = state.folderEditing();
     if (m_parentFoldersEdit) {
-        m_parentFoldersEdit->lineEdit()->setReadOnly(!editing);
-        m_folderEdit->lineEdit()->setReadOnly(!editing);
+        m_parentFoldersEdit->lineEdit()->setReadOnly(state.folderTable != FolderTableState::Insert);
+        m_folderEdit->lineEdit()->setReadOnly(state.folderTable != FolderTableState::Insert);
     }
     if (m_filterStrip) {
         m_filterStrip->setEnabled(!editing);
@@ -300,7 +301,7 @@ void MainWindow::buildLeftPane(QSplitter* splitter)
     connect(m_folderTreePopup, &QMenu::aboutToShow, this, &MainWindow::refreshActions);
     connect(m_folderTree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_folderTreePopup->popup(m_folderTree->viewport()->mapToGlobal(pos)); });
-    pane->setMinimumWidth(220);
+    pane->setMinimumWidth(180);
 }
 
 QWidget* MainWindow::buildFolderInfoPage()
@@ -415,6 +416,8 @@ QWidget* MainWindow::buildCommandStrip()
                   style()->standardIcon(QStyle::SP_FileDialogContentsView));
     bar->addAction(action("EditDocProp"));
     bar->addAction(action("DeleteDoc"));
+    // The quick filter gives way before the command buttons fold into an overflow menu.
+    bar->setMinimumWidth(bar->sizeHint().width());
     layout->addWidget(bar);
 
     auto* subFolders = new QCheckBox("Files in sub-folders");
@@ -432,20 +435,20 @@ QWidget* MainWindow::buildCommandStrip()
     auto* fieldLabel = new QLabel("Field");
     auto* field = new QComboBox;
     field->setObjectName("FilterField");
-    field->setMinimumContentsLength(10);
+    field->setMinimumContentsLength(7);
     field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     fieldLabel->setBuddy(field);
     auto* conditionLabel = new QLabel("Condition");
     auto* condition = new QComboBox;
     condition->setObjectName("FilterCondition");
-    condition->setMinimumContentsLength(14);
+    condition->setMinimumContentsLength(10);
     condition->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     conditionLabel->setBuddy(condition);
     auto* valueLabel = new QLabel("Search value");
     valueLabel->setObjectName("SearchValueLabel");
     auto* value = new QLineEdit;
     value->setObjectName("FilterValue");
-    value->setMinimumWidth(120);
+    value->setMinimumWidth(80);
     valueLabel->setBuddy(value);
     auto* filterButton = new QToolButton;
     filterButton->setObjectName("FilterButton");
@@ -603,6 +606,7 @@ bool MainWindow::activate()
         return false;
     }
     if (m_presenter.activate()) {
+        emit activated();
         return true;
     }
     m_refused = true;

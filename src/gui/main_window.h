@@ -76,6 +76,8 @@ class MainWindow : public QMainWindow
   signals:
     // The activation refused the user: the program must end without writing the settings.
     void userRefused();
+    // The activation steps ran and admitted the user (at start and after each dialog).
+    void activated();
 
     // The DriveMap table may have changed (the "Drive mapping" dialog closed): the Folder Info page
     // reloads its drive-map choices.

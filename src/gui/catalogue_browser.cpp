@@ -1,0 +1,694 @@
+#include "gui/catalogue_browser.h"
+
+#include "catalogue/drive_maps.h"
+#include "gui/document_list.h"
+#include "gui/document_record_dialog.h"
+#include "gui/error_handler.h"
+#include "gui/folder_info_page.h"
+#include "gui/folder_tree.h"
+#include "gui/html_view.h"
+#include "gui/main_window.h"
+#include "gui/navigator.h"
+#include "gui/prompts.h"
+#include "gui/simple_population_dialog.h"
+#include "metadata/forms.h"
+#include "metadata/packets.h"
+#include "population/archive.h"
+#include "util/error.h"
+#include "util/files.h"
+#include "util/strings.h"
+
+#include <QCheckBox>
+#include <QStandardItem>
+#include <QTabWidget>
+#include <QTreeView>
+#include <algorithm>
+#include <filesystem>
+
+namespace kiv::gui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+FolderKey toStateKey(const catalogue::FolderKey& k)
+{
+    return {k.driveMap, k.parentFolders, k.folder};
+}
+
+// Suspends a widget's painting for a scope; painting resumes however the scope ends.
+class PaintingSuspended
+{
+  public:
+    explicit PaintingSuspended(QWidget& widget) : m_widget(widget), m_was(widget.updatesEnabled())
+    {
+        m_widget.setUpdatesEnabled(false);
+    }
+    ~PaintingSuspended() { m_widget.setUpdatesEnabled(m_was); }
+    PaintingSuspended(const PaintingSuspended&) = delete;
+    PaintingSuspended& operator=(const PaintingSuspended&) = delete;
+
+  private:
+    QWidget& m_widget;
+    bool m_was;
+};
+
+// The sub-directories of dir by name (hidden ones left out), sorted; empty when dir cannot be read.
+QStringList subDirectories(const std::string& dir)
+{
+    QStringList names;
+    std::error_code ec;
+    if (dir.empty() || !fs::path(dir).is_absolute()) {
+        return names;
+    }
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        std::error_code typeError;
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.' || !entry.is_directory(typeError) || entry.is_symlink(typeError)) {
+            continue;
+        }
+        names << qs(name);
+    }
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+} // namespace
+
+CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Catalogue& catalogue,
+                                   catalogue::UserSettings& settings, QObject* parent)
+    : QObject(parent), m_window(window), m_presenter(window.presenter()), m_catalogue(catalogue), m_settings(settings),
+      m_viewer(window.metadataViewer())
+{
+    m_tree = std::make_unique<FolderTree>(window.folderTree(), catalogue, settings);
+    m_info = std::make_unique<FolderInfoPage>(window.folderInfoPage());
+    QWidget* filterStrip = window.commandStrip() ? window.commandStrip()->findChild<QWidget*>("QuickFilter") : nullptr;
+    m_docs = std::make_unique<DocumentList>(window.docTree(), filterStrip, catalogue, settings);
+    m_subFoldersBox =
+        window.commandStrip() ? window.commandStrip()->findChild<QCheckBox*>("ShowSubFoldersCheck") : nullptr;
+
+    connect(m_tree.get(), &FolderTree::nodeSelected, this,
+            [this](QStandardItem* node) { runGuarded([this, node] { selectFolderNode(node); }); });
+    // The tree-follow flag: off while the tree has the focus, on otherwise.
+    connect(m_tree.get(), &FolderTree::focusChanged, this,
+            [this](bool focused) { m_presenter.state().treeFollow = !focused; });
+    connect(m_docs.get(), &DocumentList::selectionChanged, this, [this] { updateSelectionState(); });
+    connect(m_docs.get(), &DocumentList::filled, this, [this] { updateSelectionState(); });
+
+    Navigator* nav = m_info->navigator();
+    connect(nav, &Navigator::aboutToPress, this, [this](Navigator::Button b) {
+        if (b != Navigator::Insert) {
+            m_presenter.state().treeFollow = true;
+        }
+    });
+    connect(nav, &Navigator::pressed, this, [this](Navigator::Button b) {
+        runGuarded([this, b] {
+            switch (b) {
+            case Navigator::Insert:
+                insertFolder();
+                break;
+            case Navigator::Delete:
+                deleteFolder();
+                break;
+            case Navigator::Edit:
+                editFolder();
+                break;
+            case Navigator::Post:
+                postFolder();
+                break;
+            case Navigator::Cancel:
+                cancelFolder();
+                break;
+            case Navigator::Refresh:
+                refreshFolder();
+                break;
+            default:
+                break;
+            }
+        });
+    });
+    connect(m_info.get(), &FolderInfoPage::folderTypeChanged, this,
+            [this](const QString& type) { runGuarded([this, type] { showForm(type.toStdString(), m_xmp); }); });
+    connect(m_info.get(), &FolderInfoPage::driveMapChosen, this,
+            [this](const QString& d) { runGuarded([this, d] { driveMapChosen(d); }); });
+    connect(m_info.get(), &FolderInfoPage::parentFoldersChanged, this,
+            [this](const QString& p) { runGuarded([this, p] { parentFoldersChanged(p); }); });
+    if (m_subFoldersBox) {
+        m_subFoldersBox->setChecked(m_settings.showSubFolders);
+        connect(m_subFoldersBox, &QCheckBox::clicked, this, [this] { runGuarded([this] { toggleShowSubFolders(); }); });
+    }
+    connect(&window, &MainWindow::activated, this, [this] { runGuarded([this] { activated(); }); });
+
+    m_presenter.setHandler("ResetFolders", [this] { reset(); });
+    m_presenter.setHandler("AddFolder", [this] { addFolder(); });
+    m_presenter.setHandler("Repopulate", [this] { repopulate(); });
+    m_presenter.setHandler("RemoveDrive", [this] { removeDrive(); });
+    m_presenter.setHandler("SetToday", [this] { setToday(); });
+    m_presenter.setHandler("EditDocProp", [this] { editDocProp(); });
+}
+
+CatalogueBrowser::~CatalogueBrowser() = default;
+
+FolderTableState CatalogueBrowser::tableState() const
+{
+    return m_state;
+}
+
+void CatalogueBrowser::start()
+{
+    m_tree->fillDriveMapNodes();
+    m_docs->applySettings();
+    if (m_subFoldersBox) {
+        m_subFoldersBox->setChecked(m_settings.showSubFolders);
+    }
+    loadDriveMapChoices();
+    loadFolderTypes();
+}
+
+void CatalogueBrowser::activated()
+{
+    loadFolderTypes();
+    loadDriveMapChoices();
+}
+
+void CatalogueBrowser::loadFolderTypes()
+{
+    std::vector<std::string> types;
+    if (m_catalogue.tableExists(catalogue::Table::FolderCfg)) {
+        types = m_catalogue.typeNames(catalogue::TypeKind::Folder);
+    }
+    m_info->setFolderTypeChoices(types);
+}
+
+void CatalogueBrowser::loadDriveMapChoices()
+{
+    std::vector<std::string> names;
+    for (const auto& d : m_catalogue.driveMaps()) {
+        names.push_back(d.driveMap);
+    }
+    m_info->setDriveMapChoices(names);
+}
+
+std::string CatalogueBrowser::rootOf(const std::string& driveMap) const
+{
+    return catalogue::driveMapPath(m_catalogue, driveMap, m_presenter.state().networkPaths);
+}
+
+void CatalogueBrowser::updateSelectionState()
+{
+    MainState& s = m_presenter.state();
+    const int selected =
+        m_docs->isOpen() ? static_cast<int>(m_docs->view()->selectionModel()->selectedRows().size()) : 0;
+    if (selected != s.selectedDocuments) {
+        s.selectedDocuments = selected;
+        m_presenter.stateChanged();
+    }
+}
+
+// ---- the folder table ------------------------------------------------------------------------------
+
+void CatalogueBrowser::setTableState(FolderTableState state)
+{
+    m_state = state;
+    m_info->setMode(state);
+    m_info->navigator()->setState(state == FolderTableState::Closed   ? Navigator::State::Closed
+                                  : state == FolderTableState::Browse ? Navigator::State::Browse
+                                                                      : Navigator::State::Editing);
+    m_presenter.state().folderTable = state;
+    m_presenter.stateChanged();
+}
+
+void CatalogueBrowser::setCurrent(std::optional<catalogue::FolderRecord> record)
+{
+    m_current = std::move(record);
+    setTableState(m_current ? FolderTableState::Browse : FolderTableState::Closed);
+}
+
+void CatalogueBrowser::closeFolderTable()
+{
+    m_current.reset();
+    m_xmp.clear();
+    clearForm();
+    m_info->showRecord(nullptr);
+    setTableState(FolderTableState::Closed);
+}
+
+// A record being edited or inserted is posted before the table moves elsewhere.
+void CatalogueBrowser::checkBrowseMode()
+{
+    if (m_state == FolderTableState::Edit || m_state == FolderTableState::Insert) {
+        postFolder();
+    }
+}
+
+void CatalogueBrowser::selectFolderNode(QStandardItem* node)
+{
+    MainState& s = m_presenter.state();
+    s.treeFollow = false;
+    s.driveMapNodeSelected = node && !node->parent();
+    if (!node) {
+        m_presenter.stateChanged();
+        return;
+    }
+    PaintingSuspended painting(m_window);
+    const catalogue::FolderKey key = FolderTree::nodeKey(node);
+    checkBrowseMode();
+    if (auto record = m_catalogue.findFolder(key)) {
+        setCurrent(std::move(record));
+        showFolder();
+    } else {
+        closeFolderTable();
+    }
+    s.currentFolder = toStateKey(key);
+    m_presenter.stateChanged();
+}
+
+void CatalogueBrowser::gotoFolder(const catalogue::FolderKey& key)
+{
+    m_presenter.state().treeFollow = true;
+    checkBrowseMode();
+    auto record = m_catalogue.findFolder(key);
+    if (!record) {
+        throw Error("Folder not found: " +
+                    catalogue::displayPath(catalogue::keyPath({key.driveMap, key.parentFolders, key.folder, {}})));
+    }
+    setCurrent(std::move(record));
+    showFolder();
+}
+
+void CatalogueBrowser::clearForm()
+{
+    m_form.clear();
+    m_viewer->clear();
+    m_window.setMetadataPageVisible(false);
+}
+
+void CatalogueBrowser::showForm(const std::string& folderType, const std::string& xmp)
+{
+    clearForm();
+    if (!folderType.empty()) {
+        std::string form = m_catalogue.folderTypeHtmlForm(folderType);
+        if (!form.empty()) {
+            if (!xmp.empty()) {
+                form = metadata::fillMetadataForm(xmp, form);
+            }
+            m_form = qs(form);
+            m_viewer->loadHtml(m_form);
+        }
+    }
+    m_window.setMetadataPageVisible(formShown());
+}
+
+void CatalogueBrowser::showFolder()
+{
+    if (!m_current) {
+        return;
+    }
+    PaintingSuspended painting(m_window);
+    struct Finish
+    {
+        CatalogueBrowser* b;
+        ~Finish()
+        {
+            b->m_info->resetLabels();
+            if (b->m_state != FolderTableState::Edit && b->m_state != FolderTableState::Insert) {
+                b->m_info->setMode(b->m_state);
+            }
+        }
+    } finish{this};
+
+    catalogue::FolderRecord& rec = *m_current;
+    m_xmp = rec.xmpData;
+    m_info->showRecord(&rec);
+    m_window.pageControl()->setCurrentIndex(0);
+    showForm(rec.folderType, m_xmp);
+
+    MainState& s = m_presenter.state();
+    s.currentFolder = toStateKey(rec.key());
+    s.rootPath = rootOf(rec.driveMap);
+    m_presenter.stateChanged();
+
+    // The out-of-date question, when the folder's directory changed after the record's date. A drive map
+    // that does not resolve has no directories.
+    if (s.rootPath != catalogue::kUnknownDriveMap) {
+        const std::string dir = catalogue::buildPath(s.rootPath, rec.parentFolders, rec.folder);
+        const DateTime modified = files::folderDate(dir);
+        if (!modified.isZero() && modified > rec.date &&
+            prompts().askYesNo(kOutOfDateQuestion, "Confirm") == Answer::Yes) {
+            rec.date = modified;
+            m_catalogue.updateFolder(rec);
+            m_info->setDate(rec.date);
+            updateFolder(rec.key());
+        }
+    }
+
+    m_docs->setUseNetwork(s.networkPaths);
+    m_docs->fill(rec.key(), s.rootPath);
+    syncTree();
+}
+
+void CatalogueBrowser::syncTree()
+{
+    if (m_presenter.state().treeFollow && m_current) {
+        m_tree->syncFolderTree(m_current->key());
+        m_presenter.state().driveMapNodeSelected = m_current->key().isRoot();
+    }
+}
+
+// ---- the navigator ---------------------------------------------------------------------------------
+
+void CatalogueBrowser::insertFolder()
+{
+    if (m_state != FolderTableState::Browse) {
+        return;
+    }
+    m_insertRoot.clear();
+    m_xmp.clear();
+    clearForm();
+    setTableState(FolderTableState::Insert);
+    m_info->showRecord(nullptr);
+    m_info->setParentFolderChoices({});
+    m_info->setFolderChoices({});
+}
+
+void CatalogueBrowser::editFolder()
+{
+    if (m_state != FolderTableState::Browse) {
+        return;
+    }
+    setTableState(FolderTableState::Edit);
+}
+
+// The "XMP data" to store: the packet built from the shown form. With no form shown, or a form without a
+// "wyn:xsd" entry (hand-written forms may lack it), the folder keeps the extended metadata it has.
+std::string CatalogueBrowser::packetToStore()
+{
+    if (!formShown()) {
+        return m_xmp;
+    }
+    metadata::FormData lines;
+    for (const FormEntry& e : m_viewer->formData()) {
+        lines.push_back(metadata::formEntry(e.name.toStdString(), e.value.toStdString()));
+    }
+    metadata::MetadataPacket packet = metadata::buildMetadataPacket(lines, true);
+    return packet.text.empty() ? m_xmp : packet.text;
+}
+
+void CatalogueBrowser::postFolder()
+{
+    if (m_state != FolderTableState::Edit && m_state != FolderTableState::Insert) {
+        return;
+    }
+    catalogue::FolderRecord rec = m_info->record();
+    rec.xmpData = packetToStore();
+    const bool inserting = m_state == FolderTableState::Insert;
+    if (inserting) {
+        m_catalogue.insertFolder(rec);
+    } else {
+        const catalogue::FolderKey oldKey = m_current->key();
+        rec.driveMap = oldKey.driveMap;
+        rec.parentFolders = oldKey.parentFolders;
+        rec.folder = oldKey.folder;
+        m_catalogue.updateFolder(oldKey, rec);
+    }
+    auto stored = m_catalogue.findFolder(rec.key());
+    setCurrent(std::move(stored));
+    if (!m_current) {
+        closeFolderTable();
+        return;
+    }
+    m_xmp = m_current->xmpData;
+    if (inserting) {
+        // The new record is the current one: show it everywhere.
+        showFolder();
+    } else {
+        m_info->showRecord(&*m_current);
+        syncTree();
+    }
+}
+
+void CatalogueBrowser::cancelFolder()
+{
+    if (m_state != FolderTableState::Edit && m_state != FolderTableState::Insert) {
+        return;
+    }
+    const bool typeChanged = !m_current || m_state == FolderTableState::Insert ||
+                             m_info->folderType().toStdString() != m_current->folderType;
+    setTableState(m_current ? FolderTableState::Browse : FolderTableState::Closed);
+    m_info->showRecord(m_current ? &*m_current : nullptr);
+    if (m_current) {
+        m_xmp = m_current->xmpData;
+        if (typeChanged) {
+            showForm(m_current->folderType, m_xmp);
+        }
+    }
+}
+
+void CatalogueBrowser::refreshFolder()
+{
+    if (!m_current) {
+        return;
+    }
+    auto record = m_catalogue.findFolder(m_current->key());
+    if (!record) {
+        closeFolderTable();
+        return;
+    }
+    setCurrent(std::move(record));
+    showFolder();
+}
+
+void CatalogueBrowser::deleteFolder()
+{
+    if (m_state != FolderTableState::Browse || !m_current) {
+        return;
+    }
+    const catalogue::FolderKey key = m_current->key();
+    QStandardItem* node = m_tree->selectedNode();
+    // The rule looks at the selected node; without one, at the node the record stands for.
+    if (node ? m_tree->hasSubFolders(node) : m_catalogue.hasChildFolders(key)) {
+        throw Error(kHasSubFolders);
+    }
+
+    // The directory first (to the Trash, after confirmation); a cancelled deletion leaves everything.
+    const std::string root = rootOf(key.driveMap);
+    if (root != catalogue::kUnknownDriveMap) {
+        const std::string dir = catalogue::buildPath(root, key.parentFolders, key.folder);
+        std::error_code ec;
+        if (fs::is_directory(dir, ec)) {
+            const bool aborted = files::deleteFolderTree(dir, [](const std::string& question) {
+                return prompts().askYesNo(qs(question), "Confirm") == Answer::Yes;
+            });
+            if (aborted) {
+                return;
+            }
+        }
+    }
+
+    {
+        catalogue::Catalogue::Transaction tx(m_catalogue);
+        m_catalogue.deleteFolderDocuments(key);
+        if (m_catalogue.tableExists(catalogue::Table::Thumbnails)) {
+            for (const auto& thumb : m_catalogue.folderThumbnails(key)) {
+                m_catalogue.deleteThumbnail(thumb.key());
+            }
+        }
+        m_catalogue.deleteFolder(key);
+        tx.commit();
+    }
+
+    // The record is gone: the node goes and its parent becomes the selection (and the current folder).
+    m_current.reset();
+    setTableState(FolderTableState::Closed);
+    if (node && node->parent() && str::sameTextStr(node->text().toStdString(), key.folder)) {
+        QStandardItem* parent = node->parent();
+        m_tree->removeNode(node);
+        m_tree->selectNode(parent, true);
+    } else {
+        closeFolderTable();
+        m_docs->clear();
+    }
+}
+
+// While inserting: the drive map chosen gives the root and the "Parent folders" choices.
+void CatalogueBrowser::driveMapChosen(const QString& driveMap)
+{
+    m_insertRoot = rootOf(driveMap.toStdString());
+    m_presenter.state().rootPath = m_insertRoot;
+    const QStringList choices =
+        m_insertRoot == catalogue::kUnknownDriveMap ? QStringList() : subDirectories(m_insertRoot);
+    m_info->setParentFolders({});
+    m_info->setFolder({});
+    m_info->setParentFolderChoices(choices);
+    m_info->setFolderChoices({});
+}
+
+void CatalogueBrowser::parentFoldersChanged(const QString& parentFolders)
+{
+    if (parentFolders.trimmed().isEmpty() || m_insertRoot.empty() || m_insertRoot == catalogue::kUnknownDriveMap) {
+        m_info->setFolderChoices({});
+        m_info->setFolder({});
+        return;
+    }
+    QString parent = parentFolders.trimmed();
+    parent.replace('/', '\\');
+    m_info->setFolder({});
+    m_info->setFolderChoices(subDirectories(catalogue::buildPath(m_insertRoot, parent.toStdString(), {})));
+}
+
+// ---- commands --------------------------------------------------------------------------------------
+
+void CatalogueBrowser::reset()
+{
+    checkBrowseMode();
+    m_tree->fillDriveMapNodes();
+    closeFolderTable();
+    m_docs->clear();
+    MainState& s = m_presenter.state();
+    s.currentFolder = {};
+    s.rootPath.clear();
+    s.driveMapNodeSelected = false;
+    m_presenter.stateChanged();
+}
+
+bool CatalogueBrowser::runPopulation(const PopulationRequest& request)
+{
+    if (m_populationDialog) {
+        return m_populationDialog(request);
+    }
+    return standInPopulation(request);
+}
+
+void CatalogueBrowser::addFolder()
+{
+    PopulationRequest request;
+    request.retrieveXmp = m_settings.retrieveXmp;
+    request.excludedExtensions = m_presenter.state().excludedExtensions;
+    if (runPopulation(request)) {
+        reset();
+    }
+}
+
+void CatalogueBrowser::repopulate()
+{
+    QStandardItem* node = m_tree->selectedNode();
+    if (!node) {
+        return;
+    }
+    PopulationRequest request;
+    request.driveMap = FolderTree::driveMapOf(node);
+    request.startPath = node->parent() ? FolderTree::ownPath(node) : std::string();
+    request.rootPath = rootOf(request.driveMap);
+    request.retrieveXmp = m_settings.retrieveXmp;
+    request.excludedExtensions = m_presenter.state().excludedExtensions;
+    runPopulation(request);
+
+    m_tree->reloadSubFolderNodes(node);
+    m_window.folderTree()->expand(node->index());
+    selectFolderNode(node);
+}
+
+void CatalogueBrowser::removeDrive()
+{
+    const MainState& s = m_presenter.state();
+    QStandardItem* node = m_tree->selectedNode();
+    const std::string driveMap = node && !node->parent() ? node->text().toStdString() : s.currentFolder.driveMap;
+    if (driveMap.empty()) {
+        return;
+    }
+    if (prompts().askYesNo(kRemoveDriveQuestion, "Confirm") != Answer::Yes) {
+        return;
+    }
+    struct ResetAfter
+    {
+        CatalogueBrowser* b;
+        ~ResetAfter()
+        {
+            runGuarded([this] { b->reset(); });
+        }
+    } resetAfter{this};
+    catalogue::removeDriveMap(m_catalogue, driveMap);
+}
+
+void CatalogueBrowser::setToday()
+{
+    if (m_state == FolderTableState::Edit || m_state == FolderTableState::Insert) {
+        m_info->setDate(DateTime::now().dateOnly());
+    }
+}
+
+void CatalogueBrowser::toggleShowSubFolders()
+{
+    m_settings.showSubFolders = !m_settings.showSubFolders;
+    if (m_subFoldersBox) {
+        m_subFoldersBox->setChecked(m_settings.showSubFolders);
+    }
+    if (QStandardItem* node = m_tree->selectedNode()) {
+        selectFolderNode(node);
+    } else if (m_current) {
+        showFolder();
+    }
+}
+
+void CatalogueBrowser::editDocProp()
+{
+    const std::vector<int> rows = m_docs->selectedRows();
+    if (rows.empty()) {
+        return;
+    }
+    const int row = rows.front();
+    DocumentEditRequest request;
+    request.key = m_docs->documentKey(row);
+    request.rootPath = rootOf(request.key.driveMap);
+    request.userId = m_presenter.state().userId;
+    request.settings = m_settings;
+    request.updatePdfXmp = m_settings.updatePdfXmp;
+
+    if (m_documentEditor) {
+        const bool ok = m_documentEditor(request);
+        PaintingSuspended painting(m_window);
+        if (ok) {
+            m_docs->refreshRow(row);
+        }
+        return;
+    }
+    const auto record = m_catalogue.findDocument(request.key);
+    if (!record) {
+        throw Error("The document record of " + request.key.fileName + " was not found");
+    }
+    DocumentRecordDialog dialog(*record, &m_window);
+    m_window.execDialog(dialog);
+}
+
+bool CatalogueBrowser::standInPopulation(const PopulationRequest& request)
+{
+    SimplePopulationDialog dialog(m_catalogue, request, m_presenter.state().networkPaths, &m_window);
+    return m_window.execDialog(dialog) == QDialog::Accepted;
+}
+
+void CatalogueBrowser::updateFolder(const catalogue::FolderKey& key)
+{
+    if (m_folderUpdate) {
+        m_folderUpdate(key, m_presenter.state().rootPath);
+        return;
+    }
+    population::ArchiveSettings settings;
+    settings.excludedExtensions = m_presenter.state().excludedExtensions;
+    settings.addFile.retrieveXmp = m_settings.retrieveXmp;
+    settings.addFile.thumbnails = {m_settings.useThumbNails, m_settings.thumbnailSize};
+    settings.deleteAfterImport = m_settings.deleteAfterImport;
+    BusyCursor busy;
+    const population::UpdateResult result = population::updateList(
+        m_catalogue, {key, m_presenter.state().networkPaths}, settings,
+        [](const std::string& question) { return prompts().askYesNo(qs(question), "Confirm") == Answer::Yes; });
+    if (!result.rootReachable && !result.note.empty()) {
+        prompts().showMessage(qs(result.note), "Update");
+    }
+}
+
+} // namespace kiv::gui

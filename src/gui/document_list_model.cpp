@@ -1,0 +1,285 @@
+#include "gui/document_list_model.h"
+
+#include <QCollator>
+
+namespace kiv::gui {
+
+namespace {
+
+constexpr const char* kCaptions[DocColumnCount] = {"Sub-folders", "File name", "Doc type", "Title",
+                                                   "File date",   "Time",      "Size",     "Status"};
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+int timeOfDay(const DateTime& d)
+{
+    return (d.hour * 60 + d.minute) * 60 + d.second;
+}
+
+const QCollator& textCollator()
+{
+    static const QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+} // namespace
+
+QString docColumnCaption(int column)
+{
+    return column >= 0 && column < DocColumnCount ? QString(kCaptions[column]) : QString();
+}
+
+SortKind docColumnSortKind(int column)
+{
+    switch (column) {
+    case ColFileDate:
+        return SortKind::Date;
+    case ColTime:
+        return SortKind::Time;
+    case ColSize:
+        return SortKind::Number;
+    default:
+        return SortKind::Text;
+    }
+}
+
+// ---- DocumentListModel ----------------------------------------------------------------------------
+
+DocumentListModel::DocumentListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+}
+
+void DocumentListModel::setRows(std::vector<DocumentRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+bool DocumentListModel::hasSubFolderRows() const
+{
+    for (const auto& r : m_rows) {
+        if (!r.caption.isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString DocumentListModel::cellText(const DocumentRow& row, int column)
+{
+    switch (column) {
+    case ColSubFolders:
+        return QString(row.caption).replace('\\', '/');
+    case ColFileName:
+        return row.fileName;
+    case ColDocType:
+        return row.docType;
+    case ColTitle:
+        return row.title;
+    case ColFileDate:
+        return row.filedate.isZero() ? QString() : qs(str::dateToStrFmt("", row.filedate));
+    case ColTime:
+        return row.filedate.isZero() ? QString() : qs(formatDateTime("hh:nn:ss am/pm", row.filedate));
+    case ColSize:
+        return QString::number(row.fileSize);
+    case ColStatus:
+        return row.status;
+    default:
+        return {};
+    }
+}
+
+QString DocumentListModel::cellText(int row, int column) const
+{
+    return cellText(this->row(row), column);
+}
+
+void DocumentListModel::setHidden(const std::vector<bool>& hidden)
+{
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        m_rows[i].hidden = i < hidden.size() && hidden[i];
+    }
+}
+
+void DocumentListModel::updateRow(int index, const QString& docType, const QString& title)
+{
+    if (index < 0 || index >= rowCount()) {
+        return;
+    }
+    auto& r = m_rows[static_cast<size_t>(index)];
+    r.docType = docType;
+    r.title = title;
+    emit dataChanged(this->index(index, ColDocType), this->index(index, ColTitle));
+}
+
+void DocumentListModel::setCellText(int index, int column, const QString& text)
+{
+    if (index < 0 || index >= rowCount()) {
+        return;
+    }
+    auto& r = m_rows[static_cast<size_t>(index)];
+    if (column == ColFileName) {
+        r.fileName = text;
+    } else if (column == ColTitle) {
+        r.title = text;
+    } else {
+        return;
+    }
+    emit dataChanged(this->index(index, column), this->index(index, column));
+}
+
+void DocumentListModel::setGroupColoursShown(bool shown)
+{
+    if (shown == m_groupColours) {
+        return;
+    }
+    m_groupColours = shown;
+    if (!m_rows.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, DocColumnCount - 1), {Qt::BackgroundRole});
+    }
+}
+
+int DocumentListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int DocumentListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : DocColumnCount;
+}
+
+QVariant DocumentListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const DocumentRow& r = row(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return cellText(r, index.column());
+    case Qt::ToolTipRole:
+        if (index.column() == ColTitle || index.column() == ColFileName || index.column() == ColSubFolders) {
+            const QString text = cellText(r, index.column());
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        }
+        return {};
+    case Qt::BackgroundRole:
+        if (m_groupColours && r.background.isValid()) {
+            return r.background;
+        }
+        return {};
+    case Qt::ForegroundRole:
+        // Group colours are light; keep the text dark on them whatever the palette.
+        if (m_groupColours && r.background.isValid()) {
+            return QColor(Qt::black);
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == ColSize) {
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant DocumentListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        return docColumnCaption(section);
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags DocumentListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && (index.column() == ColFileName || index.column() == ColTitle)) {
+        f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+bool DocumentListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) {
+        return false;
+    }
+    const QString text = value.toString();
+    if (text == cellText(index.row(), index.column())) {
+        return false;
+    }
+    if (m_editHandler && !m_editHandler(index.row(), index.column(), text)) {
+        return false;
+    }
+    setCellText(index.row(), index.column(), text);
+    return true;
+}
+
+// ---- DocumentListProxy ----------------------------------------------------------------------------
+
+DocumentListProxy::DocumentListProxy(QObject* parent) : QSortFilterProxyModel(parent)
+{
+    setDynamicSortFilter(false);
+}
+
+void DocumentListProxy::setFilterActive(bool active)
+{
+    if (active == m_filterActive) {
+        return;
+    }
+    m_filterActive = active;
+    invalidateRowsFilter();
+}
+
+void DocumentListProxy::refilter()
+{
+    invalidateRowsFilter();
+}
+
+int DocumentListProxy::sourceRow(int proxyRow) const
+{
+    const QModelIndex source = mapToSource(index(proxyRow, 0));
+    return source.isValid() ? source.row() : -1;
+}
+
+bool DocumentListProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const
+{
+    if (!m_filterActive) {
+        return true;
+    }
+    const auto* model = static_cast<const DocumentListModel*>(sourceModel());
+    return !model->row(sourceRow).hidden;
+}
+
+bool DocumentListProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    const auto* model = static_cast<const DocumentListModel*>(sourceModel());
+    const DocumentRow& a = model->row(left.row());
+    const DocumentRow& b = model->row(right.row());
+    const int column = left.column();
+    switch (docColumnSortKind(column)) {
+    case SortKind::Date:
+        return a.filedate.dayIndex() < b.filedate.dayIndex();
+    case SortKind::Time:
+        return timeOfDay(a.filedate) < timeOfDay(b.filedate);
+    case SortKind::Number:
+        return a.fileSize < b.fileSize;
+    case SortKind::Text:
+        break;
+    }
+    return textCollator().compare(DocumentListModel::cellText(a, column), DocumentListModel::cellText(b, column)) < 0;
+}
+
+} // namespace kiv::gui

@@ -1,0 +1,371 @@
+#include "gui/folder_tree.h"
+
+#include "util/error.h"
+#include "util/strings.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QEvent>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTreeView>
+
+namespace kiv::gui {
+
+namespace {
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// A node of the tree; nodes sort by caption, letter case ignored.
+class FolderItem : public QStandardItem
+{
+  public:
+    explicit FolderItem(const QString& text) : QStandardItem(text) {}
+    bool operator<(const QStandardItem& other) const override
+    {
+        static const QCollator collator = [] {
+            QCollator c;
+            c.setCaseSensitivity(Qt::CaseInsensitive);
+            return c;
+        }();
+        return collator.compare(text(), other.text()) < 0;
+    }
+};
+
+} // namespace
+
+// ---- FolderTreeModel -------------------------------------------------------------------------------
+
+FolderTreeModel::FolderTreeModel(QObject* parent) : QStandardItemModel(0, 1, parent)
+{
+    setHorizontalHeaderLabels({"Folder tree"});
+}
+
+bool FolderTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid()) {
+        return QStandardItemModel::hasChildren(parent);
+    }
+    if (QStandardItemModel::hasChildren(parent)) {
+        return true;
+    }
+    return !parent.data(LoadedRole).toBool() && parent.data(MayHaveChildRole).toBool();
+}
+
+bool FolderTreeModel::canFetchMore(const QModelIndex& parent) const
+{
+    return parent.isValid() && !parent.data(LoadedRole).toBool() && !QStandardItemModel::hasChildren(parent);
+}
+
+void FolderTreeModel::fetchMore(const QModelIndex& parent)
+{
+    if (m_loader && parent.isValid()) {
+        m_loader(itemFromIndex(parent));
+    }
+}
+
+// ---- FolderTree ------------------------------------------------------------------------------------
+
+FolderTree::FolderTree(QTreeView* view, catalogue::Catalogue& catalogue, const catalogue::UserSettings& settings,
+                       QObject* parent)
+    : QObject(parent), m_view(view), m_catalogue(catalogue), m_settings(settings), m_model(new FolderTreeModel(this))
+{
+    m_model->setItemPrototype(new FolderItem(QString()));
+    m_model->setLoader([this](QStandardItem* node) { loadSubFolderNodes(node); });
+    QAbstractItemModel* old = m_view->model();
+    m_view->setModel(m_model);
+    if (old && old->parent() == m_view) {
+        old->deleteLater();
+    }
+    m_view->setObjectName(m_view->objectName().isEmpty() ? QString("FolderTree1") : m_view->objectName());
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setUniformRowHeights(true);
+    m_view->setExpandsOnDoubleClick(true);
+    m_view->setAnimated(false);
+    m_view->header()->setSectionsClickable(true);
+    m_view->header()->setSortIndicatorShown(false);
+    m_view->header()->setStretchLastSection(true);
+
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_silent) {
+            emit nodeSelected(selectedNode());
+        }
+    });
+    // A double click expands a node (loading it); with SingleClick a click does.
+    connect(m_view, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (m_settings.singleClick && index.isValid()) {
+            QStandardItem* node = m_model->itemFromIndex(index);
+            loadSubFolderNodes(node);
+            m_view->expand(index);
+        }
+    });
+    connect(m_view, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) {
+            loadSubFolderNodes(m_model->itemFromIndex(index));
+        }
+    });
+    // Expanding a node (its arrow, the keyboard, a double click) loads it, also before the view is laid out.
+    connect(m_view, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { loadSubFolderNodes(m_model->itemFromIndex(index)); });
+    connect(m_view->header(), &QHeaderView::sectionClicked, this, [this] { toggleSort(); });
+    m_view->installEventFilter(this);
+}
+
+QStandardItem* FolderTree::makeNode(const QString& caption, bool driveMap, bool mayHaveChildren) const
+{
+    auto* node = new FolderItem(caption);
+    node->setEditable(false);
+    node->setIcon(QApplication::style()->standardIcon(driveMap ? QStyle::SP_DriveHDIcon : QStyle::SP_DirIcon));
+    node->setData(false, FolderTreeModel::LoadedRole);
+    node->setData(mayHaveChildren, FolderTreeModel::MayHaveChildRole);
+    return node;
+}
+
+void FolderTree::fillDriveMapNodes()
+{
+    m_view->setUpdatesEnabled(false);
+    m_model->removeRows(0, m_model->rowCount());
+    for (const std::string& driveMap : m_catalogue.folderDriveMaps()) {
+        const bool children = m_catalogue.hasChildFolders(catalogue::FolderKey{driveMap, {}, {}});
+        m_model->appendRow(makeNode(qs(driveMap), true, children));
+    }
+    m_sorted = false;
+    m_view->header()->setSortIndicatorShown(false);
+    m_view->setUpdatesEnabled(true);
+}
+
+void FolderTree::loadSubFolderNodes(QStandardItem* node)
+{
+    if (!node || node->hasChildren()) {
+        return;
+    }
+    m_view->setUpdatesEnabled(false);
+    node->setData(true, FolderTreeModel::LoadedRole);
+    const catalogue::FolderKey key = nodeKey(node);
+    QList<QStandardItem*> children;
+    for (const auto& rec : m_catalogue.childFolders(key)) {
+        if (rec.folder.empty()) {
+            continue;
+        }
+        children << makeNode(qs(rec.folder), false, m_catalogue.hasChildFolders(rec.key()));
+    }
+    for (QStandardItem* child : children) {
+        node->appendRow(child);
+    }
+    node->setData(!children.isEmpty(), FolderTreeModel::MayHaveChildRole);
+    m_view->setUpdatesEnabled(true);
+}
+
+void FolderTree::reloadSubFolderNodes(QStandardItem* node)
+{
+    if (!node) {
+        return;
+    }
+    node->removeRows(0, node->rowCount());
+    node->setData(false, FolderTreeModel::LoadedRole);
+    loadSubFolderNodes(node);
+}
+
+int FolderTree::level(const QStandardItem* node)
+{
+    int n = 0;
+    for (const QStandardItem* p = node ? node->parent() : nullptr; p; p = p->parent()) {
+        ++n;
+    }
+    return n;
+}
+
+std::string FolderTree::driveMapOf(const QStandardItem* node)
+{
+    const QStandardItem* top = node;
+    while (top && top->parent()) {
+        top = top->parent();
+    }
+    return top ? top->text().toStdString() : std::string();
+}
+
+std::string FolderTree::ownPath(const QStandardItem* node)
+{
+    std::string path;
+    for (const QStandardItem* n = node; n && n->parent(); n = n->parent()) {
+        path = path.empty() ? n->text().toStdString() : n->text().toStdString() + "\\" + path;
+    }
+    return path;
+}
+
+catalogue::FolderKey FolderTree::nodeKey(const QStandardItem* node)
+{
+    if (!node) {
+        return {};
+    }
+    if (!node->parent()) {
+        return {node->text().toStdString(), {}, {}};
+    }
+    return {driveMapOf(node), ownPath(node->parent()), node->text().toStdString()};
+}
+
+bool FolderTree::hasSubFolders(const QStandardItem* node) const
+{
+    if (!node) {
+        return false;
+    }
+    if (node->hasChildren()) {
+        return true;
+    }
+    if (!node->parent()) {
+        // A drive map node: any folder of the drive map besides its root record.
+        catalogue::SearchQuery query;
+        query.where(catalogue::Condition::compare("DriveMap", catalogue::CompareOp::Equal, node->text().toStdString()))
+            .where(catalogue::Condition::compare("Folder", catalogue::CompareOp::NotEqual, std::string()));
+        query.limit = 1;
+        bool found = false;
+        m_catalogue.forEachFolder(query, [&](const catalogue::FolderRecord&) {
+            found = true;
+            return false;
+        });
+        return found;
+    }
+    return m_catalogue.hasChildFolders(nodeKey(node));
+}
+
+QStandardItem* FolderTree::selectedNode() const
+{
+    const QModelIndexList selected = m_view->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? nullptr : m_model->itemFromIndex(selected.first());
+}
+
+void FolderTree::selectNode(QStandardItem* node, bool notify)
+{
+    const bool wasSilent = m_silent;
+    m_silent = !notify;
+    if (node) {
+        m_view->selectionModel()->setCurrentIndex(node->index(), QItemSelectionModel::ClearAndSelect);
+    } else {
+        m_view->selectionModel()->clear();
+    }
+    m_silent = wasSilent;
+}
+
+QStandardItem* FolderTree::driveMapNode(const std::string& driveMap) const
+{
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        QStandardItem* node = m_model->item(r);
+        if (str::sameTextStr(node->text().toStdString(), driveMap)) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+QStandardItem* FolderTree::childNamed(QStandardItem* node, const std::string& name)
+{
+    if (!node) {
+        return nullptr;
+    }
+    for (int r = 0; r < node->rowCount(); ++r) {
+        QStandardItem* child = node->child(r);
+        if (str::sameTextStr(child->text().toStdString(), name)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void FolderTree::removeNode(QStandardItem* node)
+{
+    if (!node) {
+        return;
+    }
+    const bool wasSilent = m_silent;
+    m_silent = true;
+    if (QStandardItem* parent = node->parent()) {
+        parent->removeRow(node->row());
+        if (!parent->hasChildren()) {
+            parent->setData(false, FolderTreeModel::MayHaveChildRole);
+        }
+    } else {
+        m_model->removeRow(node->row());
+    }
+    m_silent = wasSilent;
+}
+
+void FolderTree::syncFolderTree(const catalogue::FolderKey& key)
+{
+    const bool wasSilent = m_silent;
+    m_silent = true;
+    struct Restore
+    {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m_silent, wasSilent};
+
+    QStandardItem* previous = selectedNode();
+    QStandardItem* node = driveMapNode(key.driveMap);
+    if (!node) {
+        node = makeNode(qs(key.driveMap), true, true);
+        m_model->appendRow(node);
+        selectNode(node, false);
+        loadSubFolderNodes(node);
+        m_view->expand(node->index());
+    }
+    std::string remaining = key.parentFolders;
+    if (!remaining.empty()) {
+        remaining += '\\';
+    }
+    remaining += key.folder + '\\';
+    for (;;) {
+        const size_t pos = remaining.find('\\');
+        if (pos == std::string::npos || pos == 0) {
+            break;
+        }
+        const std::string name = remaining.substr(0, pos);
+        remaining.erase(0, pos + 1);
+        QStandardItem* child = childNamed(node, name);
+        if (!child) {
+            selectNode(node, false);
+            reloadSubFolderNodes(node);
+            child = childNamed(node, name);
+            if (!child) {
+                throw Error(kSyncFailed);
+            }
+        }
+        m_view->expand(node->index());
+        node = child;
+    }
+    selectNode(node, false);
+    if (node != previous) {
+        m_view->scrollTo(node->index());
+    }
+}
+
+void FolderTree::toggleSort()
+{
+    m_sortOrder = (!m_sorted || m_sortOrder == Qt::DescendingOrder) ? Qt::AscendingOrder : Qt::DescendingOrder;
+    m_sorted = true;
+    if (QStandardItem* node = selectedNode()) {
+        node->sortChildren(0, m_sortOrder);
+    } else {
+        m_model->sort(0, m_sortOrder);
+    }
+    m_view->header()->setSortIndicatorShown(true);
+    m_view->header()->setSortIndicator(0, m_sortOrder);
+}
+
+bool FolderTree::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view) {
+        if (event->type() == QEvent::FocusIn) {
+            emit focusChanged(true);
+        } else if (event->type() == QEvent::FocusOut) {
+            emit focusChanged(false);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace kiv::gui

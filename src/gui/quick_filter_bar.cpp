@@ -1,0 +1,292 @@
+#include "gui/quick_filter_bar.h"
+
+#include "gui/error_handler.h"
+#include "gui/quick_filter.h"
+#include "metadata/value_templates.h"
+#include "util/error.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <optional>
+
+namespace kiv::gui {
+
+namespace {
+
+template <typename T> T* child(QWidget* parent, const char* name)
+{
+    auto* w = parent->findChild<T*>(name);
+    Q_ASSERT_X(w, "QuickFilterBar", name);
+    return w;
+}
+
+// The calendar of the "Date" button: the chosen date, or nothing when cancelled.
+std::optional<DateTime> chooseDate(QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName("CalendarDialog");
+    dialog.setWindowTitle("Date");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* calendar = new QCalendarWidget(&dialog);
+    calendar->setObjectName("Calendar");
+    calendar->setGridVisible(true);
+    layout->addWidget(calendar);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const QDate d = calendar->selectedDate();
+    return DateTime::date(d.year(), d.month(), d.day());
+}
+
+// The calculator of the "Calc" button: an arithmetic expression and its result, taken to the nearest
+// integer; nothing when cancelled or when the expression gives no number.
+std::optional<qint64> calculate(QWidget* parent, const QString& start)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName("CalculatorDialog");
+    dialog.setWindowTitle("Calculator");
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel("Expression (for example 1.5*1024*1024):", &dialog));
+    auto* expression = new QLineEdit(start, &dialog);
+    expression->setObjectName("CalculatorExpression");
+    expression->setMinimumWidth(260);
+    layout->addWidget(expression);
+    auto* result = new QLabel(&dialog);
+    result->setObjectName("CalculatorResult");
+    layout->addWidget(result);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    auto evaluate = [expression]() -> std::optional<double> {
+        const std::string text = metadata::evaluateArithmetic(expression->text().toStdString());
+        try {
+            size_t used = 0;
+            const double v = std::stod(text, &used);
+            if (used == text.size() && std::isfinite(v)) {
+                return v;
+            }
+        } catch (const std::exception&) {
+        }
+        return std::nullopt;
+    };
+    auto show = [&] {
+        const auto v = evaluate();
+        result->setText(v ? QString("= %1").arg(std::llround(*v)) : QString("= #Error"));
+        buttons->button(QDialogButtonBox::Ok)->setEnabled(v.has_value());
+    };
+    QObject::connect(expression, &QLineEdit::textChanged, &dialog, show);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    show();
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const auto v = evaluate();
+    if (!v) {
+        return std::nullopt;
+    }
+    return std::llround(*v);
+}
+
+} // namespace
+
+QuickFilterBar::QuickFilterBar(QWidget* strip, DocumentListModel& model, DocumentListProxy& proxy, QObject* parent)
+    : QObject(parent), m_model(model), m_proxy(proxy)
+{
+    m_field = child<QComboBox>(strip, "FilterField");
+    m_condition = child<QComboBox>(strip, "FilterCondition");
+    m_value = child<QLineEdit>(strip, "FilterValue");
+    m_valueLabel = child<QLabel>(strip, "SearchValueLabel");
+    m_filterButton = child<QToolButton>(strip, "FilterButton");
+    m_valueButton = child<QToolButton>(strip, "FilterValueButton");
+    m_filterButton->setCheckable(true);
+    m_filterButton->setToolTip("Press to hide the rows that do not match; release to show every row");
+    m_value->setEnabled(false);
+    m_condition->setInsertPolicy(QComboBox::NoInsert);
+
+    connect(m_field, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_updating) {
+            runGuarded([this] { fieldChanged(); });
+        }
+    });
+    connect(m_condition, &QComboBox::currentTextChanged, this, [this] {
+        if (!m_updating) {
+            runGuarded([this] { conditionChanged(); });
+        }
+    });
+    connect(m_value, &QLineEdit::textChanged, this, [this] {
+        if (!m_updating) {
+            valueChanged();
+        }
+    });
+    connect(m_value, &QLineEdit::returnPressed, this, [this] { setFilterDown(true); });
+    connect(m_filterButton, &QToolButton::toggled, this, &QuickFilterBar::filterToggled);
+    connect(m_valueButton, &QToolButton::clicked, this, [this] { runGuarded([this] { chooseValue(); }); });
+}
+
+QString QuickFilterBar::field() const
+{
+    return m_field->currentText();
+}
+
+QString QuickFilterBar::condition() const
+{
+    return m_condition->currentText();
+}
+
+void QuickFilterBar::refreshFields(const std::vector<bool>& columnVisible)
+{
+    const QString remembered = m_field->currentText();
+    m_updating = true;
+    m_field->clear();
+    m_field->addItems(quickfilter::fieldChoices(columnVisible));
+    const int index = remembered.isEmpty() ? -1 : m_field->findText(remembered, Qt::MatchExactly);
+    m_field->setCurrentIndex(index);
+    m_updating = false;
+    if (index < 0 && !remembered.isEmpty()) {
+        // The chosen field is no longer offered: nothing is chosen, so no condition either.
+        fieldChanged();
+    }
+}
+
+void QuickFilterBar::listFilled()
+{
+    release();
+    // "Extension" offers the extensions of the rows now listed.
+    if (quickfilter::fieldKind(field()) == quickfilter::FieldKind::Extension) {
+        fieldChanged();
+    }
+}
+
+void QuickFilterBar::release()
+{
+    if (m_filterButton->isChecked()) {
+        m_filterButton->setChecked(false); // filterToggled(false) switches the filtered view off
+    } else {
+        m_proxy.setFilterActive(false);
+    }
+}
+
+void QuickFilterBar::fieldChanged()
+{
+    release();
+    m_valueButton->hide();
+    const quickfilter::ConditionChoices choices = quickfilter::conditionChoices(field(), m_model.rows());
+    m_updating = true;
+    m_condition->clear();
+    m_condition->setEditable(choices.editable);
+    if (choices.editable) {
+        m_condition->setInsertPolicy(QComboBox::NoInsert);
+    }
+    m_condition->addItems(choices.items);
+    m_condition->setCurrentIndex(choices.chosen);
+    m_updating = false;
+    if (!choices.valueButton.isEmpty()) {
+        m_valueButton->setText(choices.valueButton);
+        m_valueButton->setToolTip(choices.valueButton == "Date" ? "Choose the date from a calendar"
+                                                                : "Work the size out with a calculator");
+        m_valueButton->show();
+    }
+    m_value->setVisible(choices.valueShown);
+    m_valueLabel->setVisible(choices.valueShown);
+    m_filterButton->setVisible(choices.valueShown);
+    updateValueEnabled();
+}
+
+void QuickFilterBar::updateValueEnabled()
+{
+    m_value->setEnabled(!field().isEmpty() && !m_condition->currentText().isEmpty());
+}
+
+void QuickFilterBar::conditionChanged()
+{
+    release();
+    updateValueEnabled();
+    if (quickfilter::fieldKind(field()) != quickfilter::FieldKind::Extension) {
+        return;
+    }
+    const QString ext = m_condition->currentText().trimmed();
+    if (ext.isEmpty()) {
+        m_proxy.setFilterActive(false);
+        return;
+    }
+    m_model.setHidden(quickfilter::hiddenByExtension(m_model.rows(), ext));
+    m_proxy.setFilterActive(true);
+    m_proxy.refilter();
+}
+
+void QuickFilterBar::valueChanged()
+{
+    if (m_filterButton->isChecked()) {
+        // The filter follows the value while the button is down; a value that does not read releases it.
+        if (!runGuarded([this] { apply(); })) {
+            release();
+        }
+    }
+}
+
+bool QuickFilterBar::setFilterDown(bool down)
+{
+    m_filterButton->setChecked(down);
+    return m_filterButton->isChecked() && m_proxy.filterActive();
+}
+
+void QuickFilterBar::filterToggled(bool down)
+{
+    if (!down) {
+        m_proxy.setFilterActive(false);
+        return;
+    }
+    if (!runGuarded([this] { apply(); })) {
+        QSignalBlocker block(m_filterButton);
+        m_filterButton->setChecked(false);
+        m_proxy.setFilterActive(false);
+    }
+}
+
+void QuickFilterBar::apply()
+{
+    BusyCursor busy;
+    // Throws for an empty value, no field, a size that is not an integer or a date that does not read.
+    const std::vector<bool> hidden =
+        quickfilter::hiddenRows(m_model.rows(), field(), m_condition->currentText(), m_value->text());
+    m_model.setHidden(hidden);
+    if (m_proxy.filterActive()) {
+        m_proxy.refilter();
+    } else {
+        m_proxy.setFilterActive(true);
+    }
+}
+
+void QuickFilterBar::chooseValue()
+{
+    QWidget* parent = m_value->window();
+    switch (quickfilter::fieldKind(field())) {
+    case quickfilter::FieldKind::FileDate:
+        if (const auto d = chooseDate(parent)) {
+            m_value->setText(QString::fromStdString(str::dateToStrFmt("", *d)));
+        }
+        break;
+    case quickfilter::FieldKind::Size:
+        if (const auto n = calculate(parent, m_value->text())) {
+            m_value->setText(QString::number(*n));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace kiv::gui

@@ -1,0 +1,38 @@
+#pragma once
+
+// SimplePopulationDialog: a small stand-in for the population dialog, so that "Add folder" and
+// "Re-populate" work before the full dialog is plugged into the catalogue browser. It asks for the
+// drive map and its folder path (preset by Re-populate), runs the population with a progress bar that
+// can be cancelled, and reports the files it could not read.
+
+#include "catalogue/catalogue.h"
+#include "gui/catalogue_browser.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+
+namespace kiv::gui {
+
+class SimplePopulationDialog : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    SimplePopulationDialog(catalogue::Catalogue& catalogue, const PopulationRequest& request, bool useNetwork,
+                           QWidget* parent = nullptr);
+
+    // Runs the population with the dialog's values (OK does this). Returns true when it ran; failures
+    // are shown in an error box.
+    bool populate();
+
+  private:
+    catalogue::Catalogue& m_catalogue;
+    PopulationRequest m_request;
+    bool m_useNetwork;
+    QComboBox* m_drive = nullptr;
+    QLineEdit* m_path = nullptr;
+};
+
+} // namespace kiv::gui
