@@ -1,10 +1,8 @@
 // wynkiv: the WynKiv desktop application.
 
+#include "gui/catalogue_browser.h"
 #include "gui/catalogue_commands.h"
 #include "gui/catalogue_session.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/settings.h"
-#include "gui/catalogue_browser.h"
 #include "gui/error_handler.h"
 #include "gui/html_view.h"
 #include "gui/main_presenter.h"
@@ -91,21 +89,13 @@ int main(int argc, char** argv)
         &window, &MainWindow::userRefused, &app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 
     // ---- The catalogue browser: folder tree, Folder Info page and document list over the catalogue.
-    std::unique_ptr<kiv::catalogue::Catalogue> catalogue;
-    kiv::catalogue::UserSettings settings;
-    std::unique_ptr<CatalogueBrowser> browser;
-    if (kiv::catalogue::Catalogue::exists(state.programDir)) {
-        runGuarded([&] {
-            catalogue = kiv::catalogue::Catalogue::open(state.programDir);
-            settings = kiv::catalogue::loadUserSettings(state.programDir);
-        });
-    }
-    if (catalogue) {
-        state.networkPaths = catalogue->onNetwork();
-        state.useThumbNails = settings.useThumbNails;
-        browser = std::make_unique<CatalogueBrowser>(window, *catalogue, settings);
-        runGuarded([&] { browser->start(); });
-    }
+    CatalogueBrowser browser(window, session->catalogue(), state.settings);
+    // "Add folder" and "Re-populate" open the population dialog at the chosen folder.
+    browser.setPopulationDialog([&](const PopulationRequest& request) {
+        auto inputs = populationInputs(state, *session, request.driveMap, request.rootPath, request.startPath);
+        return runPopulateDialog(window, *session, inputs) == QDialog::Accepted;
+    });
+    runGuarded([&] { browser.start(); });
     // ---- end of the catalogue browser
 
     // Without a window manager (a bare X server) maximising does nothing: start at screen size.
@@ -118,11 +108,5 @@ int main(int argc, char** argv)
         auto* splash = new Splash;
         splash->showFor();
     }
-    const int result = app.exec();
-    // ---- The browser's settings (column switches, "Files in sub-folders", sticky headers) are written at
-    // the close; a refused user ends without writing anything.
-    if (browser && !window.isRefused()) {
-        runGuarded([&] { kiv::catalogue::saveUserSettings(state.programDir, settings); });
-    }
-    return result;
+    return app.exec();
 }
