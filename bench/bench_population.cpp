@@ -19,8 +19,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using namespace kiv;
@@ -33,12 +37,57 @@ double seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-double findSeconds(const std::string& tree)
+// Wall and CPU (user + system) seconds of a piece of work.
+struct Times
 {
-    kivbench::timeRun({"find", tree, "-printf", "%s %T@ %p\\n"}); // warms the cache
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        best = std::min(best, kivbench::timeRun({"find", tree, "-printf", "%s %T@ %p\\n"}));
+    double wall = 1e9;
+    double cpu = 1e9;
+    void keepBest(const Times& t)
+    {
+        wall = std::min(wall, t.wall);
+        cpu = std::min(cpu, t.cpu);
+    }
+};
+
+double cpuSeconds(const rusage& r)
+{
+    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+double processCpu()
+{
+    rusage r{};
+    ::getrusage(RUSAGE_SELF, &r);
+    return cpuSeconds(r);
+}
+
+// find over the tree, output to /dev/null: best of three after a run that warms the cache.
+Times findTimes(const std::string& tree)
+{
+    std::vector<std::string> argv = {"find", tree, "-printf", "%s %T@ %p\\n"};
+    Times best;
+    for (int i = 0; i < 4; ++i) {
+        std::vector<char*> args;
+        for (auto& a : argv) {
+            args.push_back(a.data());
+        }
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        auto t0 = Clock::now();
+        pid_t pid = 0;
+        if (::posix_spawnp(&pid, "find", &actions, nullptr, args.data(), environ) != 0) {
+            throw std::runtime_error("cannot run find");
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        rusage r{};
+        ::wait4(pid, &status, 0, &r);
+        if (i > 0) {
+            best.keepBest({seconds(t0), cpuSeconds(r)});
+        }
     }
     return best;
 }
@@ -54,7 +103,7 @@ std::unique_ptr<catalogue::Catalogue> freshCatalogue(const std::string& name, co
 }
 
 population::PopulationResult populate(catalogue::Catalogue& cat, const std::string& root, bool xmp, bool thumbnails,
-                                      double& secondsTaken)
+                                      Times& taken)
 {
     population::PopulationInputs in;
     in.driveMap = "D";
@@ -66,8 +115,9 @@ population::PopulationResult populate(catalogue::Catalogue& cat, const std::stri
         throw std::runtime_error("prepare failed");
     }
     auto t0 = Clock::now();
+    double c0 = processCpu();
     population::PopulationResult r = run.execute();
-    secondsTaken = seconds(t0);
+    taken = {seconds(t0), processCpu() - c0};
     if (r.status != population::RunStatus::Completed) {
         throw std::runtime_error("population failed: " + r.error);
     }
@@ -81,26 +131,28 @@ void benchTree(int files)
     size_t folders = std::count_if(listing.entries.begin(), listing.entries.end(), [](auto& e) { return e.isFolder; });
     size_t entries = listing.entries.size() - folders / 2 + 1; // as find prints them: each once, the root too
 
-    double find = findSeconds(tree);
+    Times find = findTimes(tree);
     auto cat = freshCatalogue(std::to_string(files), tree);
-    double first = 0;
+    Times first;
     population::PopulationResult r = populate(*cat, tree, false, false, first);
-    double again = 1e9;
+    Times again;
     for (int i = 0; i < 3; ++i) {
-        double t = 0;
+        Times t;
         population::PopulationResult r2 = populate(*cat, tree, false, false, t);
         if (r2.stats.documentsAdded + r2.stats.documentsRefreshed + r2.stats.foldersAdded != 0) {
             throw std::runtime_error("the unchanged tree was written again");
         }
-        again = std::min(again, t);
+        again.keepBest(t);
     }
-    std::printf("tree of %d files: %zu entries (%lld documents, %lld folders), find %.3f s (%.2f us/entry)\n", files,
-                entries, static_cast<long long>(r.stats.documentsAdded), static_cast<long long>(r.stats.foldersAdded),
-                find, find * 1e6 / static_cast<double>(entries));
-    std::printf("  first population      %.3f s  %9.0f entries/s  %.2f x find\n", first,
-                static_cast<double>(entries) / first, first / find);
-    std::printf("  unchanged re-run      %.3f s  %9.0f entries/s  %.2f x find\n", again,
-                static_cast<double>(entries) / again, again / find);
+    double n = static_cast<double>(entries);
+    std::printf("tree of %d files: %zu entries (%lld documents, %lld folders); find %.3f s wall, %.3f s CPU "
+                "(%.2f us/entry)\n",
+                files, entries, static_cast<long long>(r.stats.documentsAdded),
+                static_cast<long long>(r.stats.foldersAdded), find.wall, find.cpu, find.wall * 1e6 / n);
+    std::printf("  first population   %.3f s wall %8.0f entries/s  %.2f x find | CPU %.3f s, %.2f x find's\n",
+                first.wall, n / first.wall, first.wall / find.wall, first.cpu, first.cpu / find.cpu);
+    std::printf("  unchanged re-run   %.3f s wall %8.0f entries/s  %.2f x find | CPU %.3f s, %.2f x find's\n",
+                again.wall, n / again.wall, again.wall / find.wall, again.cpu, again.cpu / find.cpu);
     std::fflush(stdout);
 }
 
@@ -133,8 +185,8 @@ void benchExtraction()
     std::string pdfDir = std::string(KIV_BENCH_DATA) + "/sample-pdf";
     auto pdfs = sample(tree, pdfDir, 1000,
                        [](const std::string& n) { return str::sameTextStr(population::fileExtension(n), ".pdf"); });
-    double without = 0;
-    double with = 0;
+    Times without;
+    Times with;
     {
         auto cat = freshCatalogue("pdf", pdfDir);
         populate(*cat, pdfDir, false, false, without);
@@ -144,11 +196,12 @@ void benchExtraction()
         populate(*cat, pdfDir, true, false, with);
     }
     std::printf("PDF XMP: %zu small PDFs, population %.3f s with XMP, %.3f s without: %.3f ms per PDF for XMP\n",
-                pdfs.size(), with, without, (with - without) * 1e3 / static_cast<double>(pdfs.size()));
+                pdfs.size(), with.wall, without.wall,
+                (with.wall - without.wall) * 1e3 / static_cast<double>(pdfs.size()));
 
     std::string imgDir = std::string(KIV_BENCH_DATA) + "/sample-images";
     auto images = sample(tree, imgDir, 200, [](const std::string& n) { return thumbnails::isThumbnailFile(n); });
-    double thumbs = 0;
+    Times thumbs;
     {
         auto cat = freshCatalogue("images", imgDir);
         population::PopulationResult r = populate(*cat, imgDir, false, true, thumbs);
@@ -167,8 +220,8 @@ void benchExtraction()
     double vips = seconds(t0);
     std::printf("thumbnails: %zu images (up to 1 megapixel), population %.1f ms per image, vipsthumbnail batch "
                 "%.1f ms per image: %.2f x\n",
-                images.size(), thumbs * 1e3 / static_cast<double>(images.size()),
-                vips * 1e3 / static_cast<double>(images.size()), thumbs / vips);
+                images.size(), thumbs.wall * 1e3 / static_cast<double>(images.size()),
+                vips * 1e3 / static_cast<double>(images.size()), thumbs.wall / vips);
 }
 
 } // namespace
