@@ -13,6 +13,7 @@
 #include "gui/startup.h"
 #include "util/system.h"
 
+#include <QDialog>
 #include <QScreen>
 #include <QTimer>
 #include <filesystem>
