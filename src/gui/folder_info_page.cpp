@@ -51,7 +51,10 @@ FolderInfoPage::FolderInfoPage(QWidget* page, QObject* parent) : QObject(parent)
     m_parentLabel = child<QLabel>(page, "ParentFoldersLabel");
     m_folderLabel = child<QLabel>(page, "FolderLabel");
     m_titleLabel = child<QLabel>(page, "FolderTitleLabel");
-    m_date->setPlaceholderText(QString::fromStdString(Locale::system().shortDateFormat));
+    // The short date pattern writes "/" for the locale's date separator.
+    const Locale& locale = Locale::system();
+    m_date->setPlaceholderText(
+        QString::fromStdString(locale.shortDateFormat).replace('/', QChar(locale.dateSeparator)));
 
     for (QComboBox* combo : {m_drive, m_folderType, m_parentFolders, m_folder}) {
         combo->setStyleSheet(kComboStyle);

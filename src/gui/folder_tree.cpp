@@ -80,7 +80,6 @@ FolderTree::FolderTree(QTreeView* view, catalogue::Catalogue& catalogue, const c
     if (old && old->parent() == m_view) {
         old->deleteLater();
     }
-    m_view->setObjectName(m_view->objectName().isEmpty() ? QString("FolderTree1") : m_view->objectName());
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setUniformRowHeights(true);
