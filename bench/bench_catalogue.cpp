@@ -49,7 +49,7 @@ struct Vocabulary
         const char* common =
             "the of and to in for on a with from by at is this that be will was report annual budget invoice "
             "contract minutes meeting project proposal offer quote delivery customer supplier audit tax payroll "
-            "salary insurance lease building maintenance safety training policy procedure manual specification "
+            "salary insurance lease building maintenance safety training policy procedure manual requirements "
             "drawing plan survey analysis forecast quarterly summary review draft final approved signed scan "
             "letter memo agenda schedule tender order receipt statement bank loan asset inventory warehouse "
             "logistics shipping export customs marketing brochure catalogue pricing campaign website press "
@@ -60,7 +60,7 @@ struct Vocabulary
             "sales product market research development quality system data results team staff client finance "
             "health education environment transport property site design engineering technical support request "
             "application permit inspection certificate notice agreement amendment renewal annex appendix chapter "
-            "volume issue edition version revision status update overview introduction conclusion recommendation";
+            "volume release edition version revision status update overview introduction conclusion recommendation";
         std::string w;
         for (const char* p = common;; ++p) {
             if (*p == ' ' || *p == '\0') {

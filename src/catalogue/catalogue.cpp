@@ -340,7 +340,7 @@ void configure(detail::Db& db, bool network, bool inMemory)
         // touch many pages, and each read through the file costs a system call.
         db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA mmap_size = 1073741824;");
     }
-    db.exec("PRAGMA cache_size = -32768;");
+    db.exec("PRAGMA cache_size = -65536;");
 }
 
 std::string dbPath(const std::string& dir)
@@ -462,7 +462,11 @@ std::unique_ptr<Catalogue> Catalogue::open(const std::string& dirIn)
         configure(*impl->db, impl->network, false);
         impl->version = detail::readSchemaVersion(*impl->db);
     } catch (const Error& e) {
-        throw Error(fmt::format("The catalogue file {} is damaged or is not a catalogue: {}", file, e.what()));
+        int code = impl->db->lastErrorCode() & 0xFF;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+            throw Error(fmt::format("The catalogue file {} is damaged or is not a catalogue: {}", file, e.what()));
+        }
+        throw Error(fmt::format("Cannot open the catalogue file {}: {}", file, e.what()));
     }
     if (impl->version == 0) {
         throw Error(fmt::format("The file {} is not a WynKiv catalogue", file));

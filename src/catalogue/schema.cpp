@@ -9,6 +9,8 @@ namespace kiv::catalogue::detail {
 namespace {
 
 // The word index tables are external-content FTS5 tables over a view that renames the columns.
+// They keep column numbers but no positions or column sizes (searches need neither) and collect
+// up to 8 MB of new words in memory before writing a segment, which makes bulk inserts cheaper.
 // The catalogue keeps them in step itself (see catalogue.cpp), not through triggers: an FTS5
 // table written from a trigger flushes its pending words at every statement, which makes bulk
 // inserts several times slower.
@@ -47,6 +49,7 @@ CREATE VIEW "Folders_words_content" AS SELECT rowid AS "rid",
 CREATE VIRTUAL TABLE "Folders_words" USING fts5(
   parentfolders, folder, foldertitle, description, keywords, xmpdata, owner,
   content='Folders_words_content', content_rowid='rid', tokenize='kiv', detail='column', columnsize=0);
+INSERT INTO "Folders_words" ("Folders_words", rank) VALUES ('hashsize', 8388608);
 )";
 
 constexpr const char* kDocumentsSql = R"(
@@ -82,6 +85,7 @@ CREATE VIEW "Documents_words_content" AS SELECT rowid AS "rid",
 CREATE VIRTUAL TABLE "Documents_words" USING fts5(
   filename, title, subject, category, author, description, keywords, annotation, xmpdata,
   content='Documents_words_content', content_rowid='rid', tokenize='kiv', detail='column', columnsize=0);
+INSERT INTO "Documents_words" ("Documents_words", rank) VALUES ('hashsize', 8388608);
 )";
 
 constexpr const char* kThumbnailsSql = R"(
