@@ -1,5 +1,7 @@
 #include "population/listing.h"
 
+#include "population/work_pool.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -7,6 +9,8 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fnmatch.h>
+#include <future>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +41,93 @@ std::string joinPath(const std::string& dir, const char* name)
     return p;
 }
 
+// The entries of one directory, read and stat'ed, sorted by name.
+struct DirectoryRead
+{
+    bool ok = false;
+    std::vector<DirEntry> entries;
+    std::vector<ListingProblem> problems; // sorted by path
+};
+
+void addProblem(std::vector<ListingProblem>& problems, const std::string& path, const char* what, int err)
+{
+    problems.push_back({path, fmt::format("{} {}: {}", what, path, std::strerror(err))});
+}
+
+// Reads and stats every entry of dir, sorted by name. Uses one directory descriptor.
+DirectoryRead readDirectory(const std::string& dir, bool followDirLink, bool includeHidden)
+{
+    DirectoryRead out;
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followDirLink ? 0 : O_NOFOLLOW);
+    int fd = ::open(dir.c_str(), flags);
+    if (fd < 0) {
+        if (errno != ENOENT || followDirLink) {
+            addProblem(out.problems, dir, "Cannot read folder", errno);
+        }
+        return out;
+    }
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        int err = errno;
+        ::close(fd);
+        addProblem(out.problems, dir, "Cannot read folder", err);
+        return out;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* de = ::readdir(d);
+        if (!de) {
+            if (errno != 0) {
+                addProblem(out.problems, dir, "Cannot read folder", errno);
+            }
+            break;
+        }
+        const char* name = de->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
+            continue;
+        }
+        if (!includeHidden && isHiddenName(name)) {
+            continue;
+        }
+        struct stat st;
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) {
+                addProblem(out.problems, joinPath(dir, name), "Cannot read", errno);
+            }
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            // A link to a file is listed as that file; a link to a folder is not followed.
+            if (::fstatat(fd, name, &st, 0) != 0) {
+                addProblem(out.problems, joinPath(dir, name), "Cannot read", errno);
+                continue;
+            }
+            if (!S_ISREG(st.st_mode)) {
+                continue;
+            }
+        } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        DirEntry e;
+        e.name = name;
+        e.facts.path = joinPath(dir, name);
+        e.facts.isFolder = S_ISDIR(st.st_mode);
+        e.facts.size = e.facts.isFolder ? 0 : static_cast<int64_t>(st.st_size);
+        e.facts.date = DateTime::fromTimeT(st.st_mtim.tv_sec);
+        out.entries.push_back(std::move(e));
+    }
+    ::closedir(d);
+    std::sort(out.problems.begin(), out.problems.end(),
+              [](const ListingProblem& a, const ListingProblem& b) { return a.path < b.path; });
+    std::sort(out.entries.begin(), out.entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    out.ok = true;
+    return out;
+}
+
+// Walks the tree in the listing's order. With recursion, the sub-folders of each folder are read
+// ahead on worker threads (reading a folder is mostly waiting for the file system); the order of
+// entries and problems does not depend on them.
 class Walker
 {
   public:
@@ -45,17 +136,28 @@ class Walker
     {
     }
 
-    void walk(const std::string& dir, bool followDirLink)
+    void walk(DirectoryRead read)
     {
-        std::vector<DirEntry> entries;
-        if (!readDirectory(dir, followDirLink, entries)) {
+        m_out.problems.insert(m_out.problems.end(), std::make_move_iterator(read.problems.begin()),
+                              std::make_move_iterator(read.problems.end()));
+        if (!read.ok) {
             return;
         }
+        std::vector<DirEntry>& entries = read.entries;
         if (m_options.recurse) {
+            std::vector<std::future<DirectoryRead>> ahead;
+            for (const auto& e : entries) {
+                if (e.facts.isFolder) {
+                    ahead.push_back(pool().submit([path = e.facts.path, hidden = m_options.includeHidden] {
+                        return readDirectory(path, false, hidden);
+                    }));
+                }
+            }
+            size_t next = 0;
             for (const auto& e : entries) {
                 if (e.facts.isFolder) {
                     m_out.entries.push_back(e.facts);
-                    walk(e.facts.path, false);
+                    walk(ahead[next++].get());
                 }
             }
         }
@@ -67,90 +169,18 @@ class Walker
     }
 
   private:
-    void problem(const std::string& path, const char* what, int err)
+    WorkPool& pool()
     {
-        m_out.problems.push_back({path, fmt::format("{} {}: {}", what, path, std::strerror(err))});
-    }
-
-    // Problems met while reading one directory, reported in name order like the entries.
-    void sortProblemsFrom(size_t first)
-    {
-        std::sort(m_out.problems.begin() + static_cast<std::ptrdiff_t>(first), m_out.problems.end(),
-                  [](const ListingProblem& a, const ListingProblem& b) { return a.path < b.path; });
-    }
-
-    // Reads and stats every entry of dir, sorted by name. One directory descriptor is open at a
-    // time, whatever the depth of the tree.
-    bool readDirectory(const std::string& dir, bool followDirLink, std::vector<DirEntry>& entries)
-    {
-        int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followDirLink ? 0 : O_NOFOLLOW);
-        int fd = ::open(dir.c_str(), flags);
-        if (fd < 0) {
-            if (errno != ENOENT || followDirLink) {
-                problem(dir, "Cannot read folder", errno);
-            }
-            return false;
+        if (!m_pool) {
+            m_pool = std::make_unique<WorkPool>();
         }
-        size_t firstProblem = m_out.problems.size();
-        DIR* d = ::fdopendir(fd);
-        if (!d) {
-            int err = errno;
-            ::close(fd);
-            problem(dir, "Cannot read folder", err);
-            return false;
-        }
-        for (;;) {
-            errno = 0;
-            const dirent* de = ::readdir(d);
-            if (!de) {
-                if (errno != 0) {
-                    problem(dir, "Cannot read folder", errno);
-                }
-                break;
-            }
-            const char* name = de->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
-                continue;
-            }
-            if (!m_options.includeHidden && isHiddenName(name)) {
-                continue;
-            }
-            struct stat st;
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno != ENOENT) {
-                    problem(joinPath(dir, name), "Cannot read", errno);
-                }
-                continue;
-            }
-            if (S_ISLNK(st.st_mode)) {
-                // A link to a file is listed as that file; a link to a folder is not followed.
-                if (::fstatat(fd, name, &st, 0) != 0) {
-                    problem(joinPath(dir, name), "Cannot read", errno);
-                    continue;
-                }
-                if (!S_ISREG(st.st_mode)) {
-                    continue;
-                }
-            } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-                continue;
-            }
-            DirEntry e;
-            e.name = name;
-            e.facts.path = joinPath(dir, name);
-            e.facts.isFolder = S_ISDIR(st.st_mode);
-            e.facts.size = e.facts.isFolder ? 0 : static_cast<int64_t>(st.st_size);
-            e.facts.date = DateTime::fromTimeT(st.st_mtim.tv_sec);
-            entries.push_back(std::move(e));
-        }
-        ::closedir(d);
-        sortProblemsFrom(firstProblem);
-        std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-        return true;
+        return *m_pool;
     }
 
     const ListOptions& m_options;
     Listing& m_out;
     bool m_maskAll;
+    std::unique_ptr<WorkPool> m_pool;
 };
 
 } // namespace
@@ -170,7 +200,7 @@ Listing listFiles(const std::string& startDir, const ListOptions& options)
     while (dir.size() > 1 && dir.back() == '/') {
         dir.pop_back();
     }
-    Walker(options, out).walk(dir, true);
+    Walker(options, out).walk(readDirectory(dir, true, options.includeHidden));
     return out;
 }
 

@@ -53,7 +53,8 @@ struct Listing
 // with link loops or links leading outside it is walked once. Sockets, pipes and devices are
 // left out. A directory that cannot be opened, and a link that cannot be resolved, go into
 // problems; the walk goes on. Entries that vanish while the tree is walked are left out
-// silently. Never throws for file-system errors (only std::bad_alloc).
+// silently. With recursion, folders are read ahead on worker threads; the result does not depend
+// on them. Never throws for file-system errors (only std::bad_alloc).
 Listing listFiles(const std::string& startDir, const ListOptions& options = {});
 
 // True when name matches mask in the way listFiles applies it ("*.*" matches every name).

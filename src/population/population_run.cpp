@@ -113,6 +113,7 @@ struct Pending
 {
     enum class Kind { Skip, Folder, File, Image } kind = Kind::Skip;
     const FileFacts* entry = nullptr;
+    std::string skipMessage;    // Skip: the report of a name that cannot be keyed
     catalogue::DocumentKey key; // Folder: driveMap, parentFolders and folder only
     RecordPlan plan = RecordPlan::Unchanged;
     std::shared_ptr<ReadBatch> batch; // where the file is read (Refresh and Insert)
@@ -188,6 +189,17 @@ void addListingProblems(const Listing& listing, PopulationResult& result, std::u
             continue;
         }
         result.problems.push_back({p.path, p.message});
+    }
+}
+
+// Counts a file left out and reports a name that cannot be keyed.
+void skipped(const Pending& p, PopulationResult& result)
+{
+    if (!p.skipMessage.empty()) {
+        result.problems.push_back({p.entry->path, p.skipMessage});
+    }
+    if (!p.entry->isFolder) {
+        ++result.stats.skipped;
     }
 }
 
@@ -378,12 +390,7 @@ void PopulationRun::populate(PopulationResult& result)
         const FileFacts& e = *p.entry;
         EntryFilter::Decision d = filter.check(e);
         if (d.reason != SkipReason::None) {
-            if (isReportedSkip(d.reason)) {
-                result.problems.push_back({e.path, d.message});
-            }
-            if (!e.isFolder) {
-                ++stats.skipped;
-            }
+            p.skipMessage = std::move(d.message);
             return;
         }
         if (e.isFolder) {
@@ -436,6 +443,10 @@ void PopulationRun::populate(PopulationResult& result)
 
     auto apply = [&](Pending& p) {
         const FileFacts& e = *p.entry;
+        if (p.kind == Pending::Kind::Skip) {
+            skipped(p, result);
+            return;
+        }
         if (p.kind == Pending::Kind::Folder) {
             addFolder(p.key.parentFolders, p.key.folder, e.date);
             return;
@@ -496,15 +507,13 @@ void PopulationRun::refreshThumbnails(PopulationResult& result)
 
     auto decide = [&](Pending& p) {
         const FileFacts& e = *p.entry;
-        if (e.isFolder) {
-            return;
-        }
+        // Folders go through the filter too, so that nothing below a skipped one is keyed.
         EntryFilter::Decision d = filter.check(e);
         if (d.reason != SkipReason::None) {
-            if (isReportedSkip(d.reason)) {
-                result.problems.push_back({e.path, d.message});
-            }
-            ++result.stats.skipped;
+            p.skipMessage = std::move(d.message);
+            return;
+        }
+        if (e.isFolder) {
             return;
         }
         p.kind = Pending::Kind::Image;
@@ -516,7 +525,9 @@ void PopulationRun::refreshThumbnails(PopulationResult& result)
         }
     };
     auto apply = [&](Pending& p) {
-        if (p.wantThumbnail) {
+        if (p.kind == Pending::Kind::Skip) {
+            skipped(p, result);
+        } else if (p.wantThumbnail) {
             storeMadeThumbnail(m_catalogue, p, result);
         }
     };

@@ -34,28 +34,37 @@ make_files "$T/root/first" 500
 kiv populate D --path "$T/root" --yes >/dev/null
 [ "$(count Documents)" = 500 ]
 
-# SIGKILL while the second run writes its transaction.
-make_files "$T/root/second" 60000
-kiv populate D >/dev/null 2>&1 &
-pid=$!
-for _ in $(seq 1 600); do
-    wal=$(stat -c %s "$T/cat/kiv.db-wal" 2>/dev/null || echo 0)
-    [ "$wal" -gt 200000 ] && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.05
-done
-killed=no
-if kill -9 $pid 2>/dev/null; then killed=yes; fi
-echo "killed: $killed" >&2
-wait $pid || true
-n=$(count Documents)
-if [ $killed = yes ]; then
-    [ "$n" = 500 ] || { echo "killed run left $n documents"; exit 1; }
-else
-    [ "$n" = 60500 ] || { echo "finished run left $n documents"; exit 1; }
+# SIGKILL during the second run: once a second into it, and once while its transaction is being
+# written out (the write-ahead log grows). Each time the catalogue is sound and holds either
+# nothing of the run or all of it.
+make_files "$T/root/second" 25000
+check_after_kill() {
+    local n
+    n=$(count Documents)
+    [ "$n" = 500 ] || [ "$n" = 25500 ] || {
+        echo "a killed run left $n documents"
+        exit 1
+    }
+    [ "$n" = 500 ] || kiv populate D | tail -n 1 | grep -q '	0$' # the next run has nothing to fix
+}
+(timeout -s KILL 1 "$KIV" --catalogue "$T/cat" populate D) >/dev/null 2>&1 || true
+check_after_kill
+if [ "$(count Documents)" = 500 ]; then
+    wal0=$(stat -c %s "$T/cat/kiv.db-wal" 2>/dev/null || echo 0)
+    "$KIV" --catalogue "$T/cat" populate D >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 1 1200); do
+        wal=$(stat -c %s "$T/cat/kiv.db-wal" 2>/dev/null || echo 0)
+        [ "$wal" -gt $((wal0 + 100000)) ] && break
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.02
+    done
+    kill -9 $pid 2>/dev/null || true
+    wait $pid 2>/dev/null || true
+    check_after_kill
 fi
-kiv populate D | tail -n 1 | grep -q '	0$' # no errors
-[ "$(count Documents)" = 60500 ]
+kiv populate D >/dev/null
+[ "$(count Documents)" = 25500 ]
 
 # A full disk while thumbnails are written: the run fails, nothing of it stays.
 kiv settings set UseThumbNails true >/dev/null

@@ -328,6 +328,7 @@ TEST_F(PopulationRunTest, ThumbnailModeTouchesOnlyThumbnails)
     fixture("img_100x80.tif", "pics/c.tiff");
     fixture("img_400x600.png", "~old/d.png");
     fixture("not_an_image.jpg", "pics/e.jpg");
+    fixture("img_600x400.jpg", "back\\slash/f.jpg"); // a folder that cannot be keyed
     file("pics/notes.txt");
     // Images older than the thumbnails made of them (a thumbnail made in the file's own second
     // is made again).
@@ -345,8 +346,9 @@ TEST_F(PopulationRunTest, ThumbnailModeTouchesOnlyThumbnails)
     EXPECT_EQ(cat->recordCount(catalogue::Table::Thumbnails), 2);
     EXPECT_EQ(cat->recordCount(catalogue::Table::Documents), 0);
     EXPECT_EQ(cat->recordCount(catalogue::Table::Folders), 0);
-    ASSERT_EQ(r.problems.size(), 1u);
-    EXPECT_EQ(r.problems[0].message, "Problem generating thumbnail for file: " + path("pics/e.jpg"));
+    ASSERT_EQ(r.problems.size(), 2u);
+    EXPECT_EQ(r.problems[0].message, "Not catalogued: the name holds a backslash: " + path("back\\slash"));
+    EXPECT_EQ(r.problems[1].message, "Problem generating thumbnail for file: " + path("pics/e.jpg"));
     EXPECT_EQ(populate(in).stats.thumbnailsStored, 0);
 }
 
