@@ -2,7 +2,9 @@
 // searches over a catalogue of N documents, and the folder report of a folder holding 10,000
 // documents (gathering the rows and building the text).
 //
-//   bench_search [--docs N] [--queries Q] [--dir DIR]
+//   bench_search [--docs N] [--queries Q] [--dir DIR [--reuse]]
+//
+// --reuse runs the queries on the catalogue a previous run left in DIR.
 //
 // Defaults: 200,000 documents (make bench); pass --docs 1000000 for the full-size measurement.
 
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -92,13 +95,43 @@ double msSince(Clock::time_point t)
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-void report(const char* what, std::vector<double> ms, size_t rows)
+// CPU time of this thread in milliseconds: on a shared machine the wall time also counts the
+// time other processes held the cores.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Wall and CPU times of repeated runs.
+struct Timings
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+
+    template <class F> void measure(F&& f)
+    {
+        auto start = Clock::now();
+        double c = cpuMs();
+        f();
+        cpu.push_back(cpuMs() - c);
+        wall.push_back(msSince(start));
+    }
+};
+
+std::pair<double, double> medianP95(std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
-    double median = ms[ms.size() / 2];
-    double p95 = ms[std::min(ms.size() - 1, static_cast<size_t>(std::ceil(ms.size() * 0.95)) - 1)];
-    std::printf("%-52s median %8.3f ms   p95 %8.3f ms   rows/query %6.1f\n", what, median, p95,
-                static_cast<double>(rows) / static_cast<double>(ms.size()));
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, static_cast<size_t>(std::ceil(ms.size() * 0.95)) - 1)]};
+}
+
+void report(const char* what, const Timings& t, size_t rows)
+{
+    auto [median, p95] = medianP95(t.wall);
+    auto [cpuMedian, cpuP95] = medianP95(t.cpu);
+    std::printf("%-56s median %8.3f ms  p95 %8.3f ms  (CPU median %8.3f  p95 %8.3f)  rows/query %6.1f\n", what, median,
+                p95, cpuMedian, cpuP95, static_cast<double>(rows) / static_cast<double>(t.wall.size()));
 }
 
 const char* const kTypes[] = {"Report", "Invoice", "Letter", "Memo", "Contract", "Manual", "Minutes", "Plan"};
@@ -110,6 +143,7 @@ int main(int argc, char** argv)
     long docs = 200000;
     int queries = 200;
     std::string dir;
+    bool reuse = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--docs" && i + 1 < argc) {
@@ -118,8 +152,10 @@ int main(int argc, char** argv)
             queries = std::atoi(argv[++i]);
         } else if (a == "--dir" && i + 1 < argc) {
             dir = argv[++i];
+        } else if (a == "--reuse") {
+            reuse = true;
         } else {
-            std::fprintf(stderr, "usage: bench_search [--docs N] [--queries Q] [--dir DIR]\n");
+            std::fprintf(stderr, "usage: bench_search [--docs N] [--queries Q] [--dir DIR [--reuse]]\n");
             return 2;
         }
     }
@@ -127,13 +163,16 @@ int main(int argc, char** argv)
     if (dir.empty()) {
         dir = scratch.path() + "/catalogue";
     }
-    fs::remove_all(dir);
+    reuse = reuse && catalogue::Catalogue::exists(dir);
+    if (!reuse) {
+        fs::remove_all(dir);
+    }
 
     std::mt19937_64 rng(20050828);
     Words words(rng);
     const long bigFolder = 10000; // documents of the folder whose report is built
     auto t0 = Clock::now();
-    {
+    if (!reuse) {
         auto cat = catalogue::Catalogue::create(dir, "BENCH");
         catalogue::Catalogue::Transaction tx(*cat);
         catalogue::DocumentRecord d;
@@ -175,28 +214,31 @@ int main(int argc, char** argv)
         cat->insertFolder(f);
         tx.commit();
     }
-    std::printf("catalogue of %ld documents made in %.1f s\n", docs, msSince(t0) / 1000);
+    if (!reuse) {
+        std::printf("catalogue of %ld documents made in %.1f s\n", docs, msSince(t0) / 1000);
+    }
     auto cat = catalogue::Catalogue::open(dir);
 
     // Two mid-frequency words, as a person would type them; a third of them with a prefix.
+    // Queries draw from their own generator, so that they are the same with --reuse.
+    std::mt19937_64 qrng(19991231);
     std::vector<std::string> texts;
     std::uniform_int_distribution<size_t> mid(8, 400);
     for (int i = 0; i < queries; ++i) {
-        std::string t = words.list[mid(rng)] + " " + words.list[mid(rng)];
+        std::string t = words.list[mid(qrng)] + " " + words.list[mid(qrng)];
         if (i % 3 == 0) {
-            t += " " + words.list[mid(rng)].substr(0, 4) + "*";
+            t += " " + words.list[mid(qrng)].substr(0, 4) + "*";
         }
         texts.push_back(t);
     }
     auto fullText = [&](const char* what, const search::SearchOptions& o) {
-        std::vector<double> ms;
+        Timings times;
         size_t rows = 0;
         for (const auto& t : texts) {
-            auto start = Clock::now();
-            rows += search::runDocumentSearch(*cat, search::documentFullTextSearch(t), o).size();
-            ms.push_back(msSince(start));
+            times.measure(
+                [&] { rows += search::runDocumentSearch(*cat, search::documentFullTextSearch(t), o).size(); });
         }
-        report(what, ms, rows);
+        report(what, times, rows);
     };
     search::SearchOptions first100;
     first100.limit = 100;
@@ -208,38 +250,37 @@ int main(int argc, char** argv)
 
     // Title words, document type and a one-year date range.
     auto metadataSearch = [&](const char* what, const search::SearchOptions& o) {
-        std::vector<double> ms;
+        Timings times;
         size_t rows = 0;
         for (int i = 0; i < queries; ++i) {
             search::DocumentCriteria c;
-            c.title = words.list[mid(rng)];
+            c.title = words.list[mid(qrng)];
             c.documentType = kTypes[i % std::size(kTypes)];
             int year = 2000 + i % 8;
             c.fileDate = ">='" + std::to_string(year) + "-01-01',<='" + std::to_string(year) + "-12-31'";
-            auto start = Clock::now();
-            rows += search::runDocumentSearch(*cat, search::documentMetadataSearch(c), o).size();
-            ms.push_back(msSince(start));
+            times.measure(
+                [&] { rows += search::runDocumentSearch(*cat, search::documentMetadataSearch(c), o).size(); });
         }
-        report(what, ms, rows);
+        report(what, times, rows);
     };
     metadataSearch("metadata search (title, type, date), first 100 rows", first100);
     metadataSearch("metadata search (title, type, date), all rows", search::SearchOptions{});
 
     catalogue::UserSettings settings;
     for (bool withMetadata : {false, true}) {
-        std::vector<double> ms;
+        Timings times;
         size_t bytes = 0;
         for (int i = 0; i < 5; ++i) {
-            auto start = Clock::now();
-            auto data = reports::folderReportData(*cat, {"Bench", "Archive", "Big"}, settings, false, withMetadata,
-                                                  Locale::iso());
-            bytes = reports::buildFolderReport(data, withMetadata, reports::ReportContext::current()).size();
-            ms.push_back(msSince(start));
+            times.measure([&] {
+                auto data = reports::folderReportData(*cat, {"Bench", "Archive", "Big"}, settings, false, withMetadata,
+                                                      Locale::iso());
+                bytes = reports::buildFolderReport(data, withMetadata, reports::ReportContext::current()).size();
+            });
         }
         char what[96];
         std::snprintf(what, sizeof what, "folder report of %ld documents%s (%zu KB)", bigFolder,
                       withMetadata ? " with metadata" : "", bytes / 1024);
-        report(what, ms, static_cast<size_t>(bigFolder) * ms.size());
+        report(what, times, static_cast<size_t>(bigFolder) * times.wall.size());
     }
     return 0;
 }

@@ -35,7 +35,9 @@ void addFolderSearchOptions(CLI::App* cmd, FolderSearchArgs& a)
     cmd->add_option("--text", a.text, "Full-text search: words in title, description, keywords or folder names");
     cmd->add_option("--drive", c.driveMap, "Drive map equals");
     cmd->add_option("--parent", c.parentFolders, "Parent folders equal (\"/\" or \"\\\" between names)");
-    cmd->add_option("--type", c.folderType, "Folder type equals");
+    cmd->add_option("--type", c.folderType,
+                    "Folder type equals; a type with a metadata form also checks the folders' metadata against "
+                    "the --xmp fields, as the search dialog does (folders without metadata are left out)");
     cmd->add_option("--folder", c.folder, "Words in the folder name");
     cmd->add_option("--owner", c.owner, "Owner equals");
     cmd->add_option("--title", c.folderTitle, "Words in the folder title");

@@ -1,6 +1,7 @@
-// Result rows of the lists: colour groups, cells, and the status query.
+// Result rows of the lists: colour groups, cells, the status query and the criteria choices.
 
 #include "search/catalogue_fixture.h"
+#include "search/criteria_lists.h"
 #include "search/document_search.h"
 #include "search/folder_search.h"
 #include "search/row_groups.h"
@@ -81,6 +82,41 @@ TEST(StatusQuery, KindsSelectTheirStoredValue)
     EXPECT_EQ(parseStatusKind("unchecked"), StatusKind::Unchecked);
     EXPECT_EQ(parseStatusKind("RESCAN"), StatusKind::Rescan);
     EXPECT_THROW(parseStatusKind("reviewed"), Error);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CriteriaLists, ChoicesFromTheCatalogue)
+{
+    auto cat = catalogue::Catalogue::openInMemory();
+    cat->insertDriveMap({"D1", "/srv/d1", ""});
+    cat->insertDriveMap({"D2", "/srv/d2", ""});
+    cat->insertDriveMap({"Empty", "/srv/empty", ""});
+    const std::tuple<const char*, const char*, const char*> folders[] = {
+        {"D1", "", ""}, {"D1\\A", "Project", "anna"}, {"D1\\A\\B", "", "bob"}, {"D2\\X", "Archive", "anna"}};
+    for (const auto& [path, type, owner] : folders) {
+        auto f = fixture::folderAt(path);
+        f.folderType = type;
+        f.owner = owner;
+        cat->insertFolder(f);
+    }
+    catalogue::TypeConfigRecord t;
+    t.typeName = "Project";
+    cat->insertType(catalogue::TypeKind::Folder, t);
+    t.typeName = "Invoice";
+    cat->insertType(catalogue::TypeKind::Document, t);
+
+    using V = std::vector<std::string>;
+    EXPECT_EQ(driveChoices(*cat), (V{"", "D1", "D2"}));
+    EXPECT_EQ(folderTypeChoices(*cat), (V{"", "Project"}));
+    EXPECT_EQ(ownerChoices(*cat), (V{"", "anna", "bob"}));
+    EXPECT_EQ(parentFolderChoices(*cat, "D1"), (V{"", "A"}));
+    EXPECT_EQ(parentFolderChoices(*cat, ""), V{});
+    EXPECT_EQ(folderTypeChoicesOfDrive(*cat, "D2"), (V{"", "Archive"}));
+    EXPECT_EQ(folderTypeChoicesOfDrive(*cat, ""), (V{"", "Project"}));
+    EXPECT_EQ(documentTypeChoices(*cat), (V{"", "Invoice"}));
 }
 
 } // namespace
