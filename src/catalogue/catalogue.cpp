@@ -9,9 +9,11 @@
 #include "util/error.h"
 #include "util/strings.h"
 
+#include <array>
 #include <filesystem>
 #include <fmt/format.h>
 #include <sqlite3.h>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -187,14 +189,16 @@ std::string showDocumentKey(const DocumentKey& k)
 }
 
 // Runs a write; a unique-key violation becomes duplicateMessage.
-void runWrite(Query& q, const std::string& duplicateMessage)
+// Runs a write; a unique-key clash throws the message that duplicateMessage() makes (built only
+// then: bulk inserts would otherwise format a message for every row).
+template <typename Message> void runWrite(Query& q, Message&& duplicateMessage)
 {
     try {
         q.run();
     } catch (const Error& e) {
         int code = q.errorCode();
         if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
-            throw Error(duplicateMessage);
+            throw Error(duplicateMessage());
         }
         throw;
     }
@@ -261,7 +265,18 @@ WordValues wordValues(const FolderRecord& r)
     return {r.parentFolders, r.folder, r.folderTitle, r.description, r.keywords, r.xmpData, r.owner};
 }
 
-void wordsWrite(detail::Db& db, const std::string& sql, int64_t rowid, const WordValues& values)
+// The indexed values of a record being inserted, without copying them.
+std::array<std::string_view, 9> wordViews(const DocumentRecord& r)
+{
+    return {r.fileName, r.title, r.subject, r.category, r.author, r.description, r.keywords, r.annotation, r.xmpData};
+}
+
+std::array<std::string_view, 7> wordViews(const FolderRecord& r)
+{
+    return {r.parentFolders, r.folder, r.folderTitle, r.description, r.keywords, r.xmpData, r.owner};
+}
+
+template <typename Values> void wordsWrite(detail::Db& db, const std::string& sql, int64_t rowid, const Values& values)
 {
     Query q(db, sql);
     q.bind(1, rowid);
@@ -271,7 +286,7 @@ void wordsWrite(detail::Db& db, const std::string& sql, int64_t rowid, const Wor
     q.run();
 }
 
-void wordsAdd(detail::Db& db, const WordIndex& w, int64_t rowid, const WordValues& values)
+template <typename Values> void wordsAdd(detail::Db& db, const WordIndex& w, int64_t rowid, const Values& values)
 {
     wordsWrite(db, w.addSql, rowid, values);
 }
@@ -644,7 +659,7 @@ void Catalogue::insertDriveMap(const DriveMapRecord& rec)
     }
     Query q(*m_impl->db, R"(INSERT INTO "DriveMap" ("DriveMap", "Path", "Network Path") VALUES (?, ?, ?))");
     q.bind(1, rec.driveMap).bind(2, rec.path).bind(3, rec.networkPath);
-    runWrite(q, fmt::format("Drive map: {} already defined", rec.driveMap));
+    runWrite(q, [&] { return fmt::format("Drive map: {} already defined", rec.driveMap); });
 }
 
 void Catalogue::updateDriveMap(const DriveMapRecord& rec)
@@ -687,8 +702,8 @@ void Catalogue::insertFolder(const FolderRecord& rec)
     Query q(*m_impl->db,
             fmt::format(R"(INSERT INTO "Folders" ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))", kFolderCols));
     bindFolder(q, rec);
-    runWrite(q, fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
-    wordsAdd(*m_impl->db, folderWords(), m_impl->db->lastInsertRowid(), wordValues(rec));
+    runWrite(q, [&] { return fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())); });
+    wordsAdd(*m_impl->db, folderWords(), m_impl->db->lastInsertRowid(), wordViews(rec));
 }
 
 void Catalogue::updateFolder(const FolderKey& oldKey, const FolderRecord& rec)
@@ -705,7 +720,7 @@ void Catalogue::updateFolder(const FolderKey& oldKey, const FolderRecord& rec)
  WHERE rowid = ?)");
     bindFolder(q, rec);
     q.bind(11, old->first);
-    runWrite(q, fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
+    runWrite(q, [&] { return fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())); });
     WordValues now = wordValues(rec);
     if (now != old->second) {
         wordsRemove(*m_impl->db, folderWords(), old->first, old->second);
@@ -847,8 +862,8 @@ void Catalogue::insertDocument(const DocumentRecord& rec)
         kDocCols);
     Query q(*m_impl->db, sql);
     bindDocument(q, rec);
-    runWrite(q, fmt::format("Document {} already exists in the catalogue", showDocumentKey(rec.key())));
-    wordsAdd(*m_impl->db, documentWords(), m_impl->db->lastInsertRowid(), wordValues(rec));
+    runWrite(q, [&] { return fmt::format("Document {} already exists in the catalogue", showDocumentKey(rec.key())); });
+    wordsAdd(*m_impl->db, documentWords(), m_impl->db->lastInsertRowid(), wordViews(rec));
 }
 
 void Catalogue::updateDocument(const DocumentKey& oldKey, const DocumentRecord& rec)
@@ -863,7 +878,7 @@ void Catalogue::updateDocument(const DocumentKey& oldKey, const DocumentRecord& 
  "File size" = ?, "NoOfPages" = ?, "Checked by" = ?, "Date checked" = ?, "Status" = ? WHERE rowid = ?)");
     bindDocument(q, rec);
     q.bind(22, old->first);
-    runWrite(q, fmt::format("Document {} already exists in the catalogue", showDocumentKey(rec.key())));
+    runWrite(q, [&] { return fmt::format("Document {} already exists in the catalogue", showDocumentKey(rec.key())); });
     WordValues now = wordValues(rec);
     if (now != old->second) {
         wordsRemove(*m_impl->db, documentWords(), old->first, old->second);

@@ -1,8 +1,14 @@
 #include "catalogue/fts.h"
 
+#include "catalogue/word_scan.h"
 #include "util/error.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <sqlite3.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kiv::catalogue::detail {
 
@@ -10,14 +16,85 @@ namespace {
 
 // --- The "kiv" FTS5 tokenizer --------------------------------------------------------------
 
+// One tokenizer object per word index table and connection; FTS5 never nests its calls, so the
+// buffers are reused from column to column.
 struct KivTokenizer
 {
-    int unused = 0;
+    std::string word;
+
+    // The words already passed for the column being tokenized: an open-addressing set of
+    // indexes into seen (0 = empty slot), the words themselves stored one after another in
+    // seenText.
+    struct Seen
+    {
+        uint64_t hash;
+        uint32_t offset;
+        uint32_t size;
+    };
+    std::vector<Seen> seen;
+    std::string seenText;
+    std::vector<uint32_t> slots = std::vector<uint32_t>(64, 0);
+
+    void startColumn()
+    {
+        seen.clear();
+        seenText.clear();
+        if (slots.size() > 1024) {
+            slots.assign(64, 0); // after a very long column: don't clear a large table for every short one
+        } else {
+            std::fill(slots.begin(), slots.end(), 0);
+        }
+    }
+
+    static uint64_t hashOf(std::string_view w)
+    {
+        uint64_t h = 14695981039346656037ull; // FNV-1a
+        for (char c : w) {
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+        return h;
+    }
+
+    // True the first time w occurs since startColumn().
+    bool firstTime(std::string_view w)
+    {
+        const uint64_t h = hashOf(w);
+        const size_t mask = slots.size() - 1;
+        size_t i = h & mask;
+        for (; slots[i] != 0; i = (i + 1) & mask) {
+            const Seen& s = seen[slots[i] - 1];
+            if (s.hash == h && std::string_view(seenText).substr(s.offset, s.size) == w) {
+                return false;
+            }
+        }
+        seen.push_back({h, static_cast<uint32_t>(seenText.size()), static_cast<uint32_t>(w.size())});
+        seenText += w;
+        slots[i] = static_cast<uint32_t>(seen.size());
+        if (seen.size() * 2 > slots.size()) {
+            grow();
+        }
+        return true;
+    }
+
+    void grow()
+    {
+        slots.assign(slots.size() * 2, 0);
+        const size_t mask = slots.size() - 1;
+        for (size_t k = 0; k < seen.size(); ++k) {
+            size_t i = seen[k].hash & mask;
+            while (slots[i] != 0) {
+                i = (i + 1) & mask;
+            }
+            slots[i] = static_cast<uint32_t>(k + 1);
+        }
+    }
 };
 
 int tokCreate(void*, const char**, int, Fts5Tokenizer** out)
 {
-    *out = reinterpret_cast<Fts5Tokenizer*>(new KivTokenizer);
+    auto* t = new KivTokenizer;
+    t->word.reserve(64);
+    *out = reinterpret_cast<Fts5Tokenizer*>(t);
     return SQLITE_OK;
 }
 
@@ -26,21 +103,27 @@ void tokDelete(Fts5Tokenizer* t)
     delete reinterpret_cast<KivTokenizer*>(t);
 }
 
-int tokTokenize(Fts5Tokenizer*, void* ctx, int flags, const char* text, int n,
+int tokTokenize(Fts5Tokenizer* tokenizer, void* ctx, int flags, const char* text, int n,
                 int (*token)(void*, int, const char*, int, int, int))
 {
+    auto* self = reinterpret_cast<KivTokenizer*>(tokenizer);
     // Documents leave stop words out of the index. Queries are built from words that are
     // already folded; a stop word there is the stem of a prefix term and must stay.
+    //
+    // The index keeps which columns of a row hold a word, not where (detail=column), so a word
+    // that comes again in the same column is passed once: each word costs a look-up in the index
+    // being built. The same text always gives the same words, which deleting a row relies on.
     const bool document = (flags & FTS5_TOKENIZE_DOCUMENT) != 0;
+    self->startColumn();
     int rc = SQLITE_OK;
-    forEachWord(std::string_view(text, n > 0 ? static_cast<size_t>(n) : 0), false,
-                [&](std::string_view w, size_t begin, size_t end) {
-                    if (rc != SQLITE_OK || (document && isStopWord(w))) {
-                        return;
-                    }
-                    rc = token(ctx, 0, w.data(), static_cast<int>(w.size()), static_cast<int>(begin),
-                               static_cast<int>(end));
-                });
+    scanWords(std::string_view(text, n > 0 ? static_cast<size_t>(n) : 0), false, self->word,
+              [&](std::string_view w, size_t begin, size_t end) {
+                  if (rc != SQLITE_OK || (document && (isStopWord(w) || !self->firstTime(w)))) {
+                      return;
+                  }
+                  rc = token(ctx, 0, w.data(), static_cast<int>(w.size()), static_cast<int>(begin),
+                             static_cast<int>(end));
+              });
     return rc;
 }
 

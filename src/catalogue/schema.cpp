@@ -11,6 +11,9 @@ namespace {
 // The word index tables are external-content FTS5 tables over a view that renames the columns.
 // They keep column numbers but no positions or column sizes (searches need neither) and collect
 // up to 8 MB of new words in memory before writing a segment, which makes bulk inserts cheaper.
+// Segments are merged once eight of a size have piled up (the default is four): a population
+// run writes many segments in one transaction, and merging in larger steps rewrites each word
+// fewer times; searches stay as fast.
 // The catalogue keeps them in step itself (see catalogue.cpp), not through triggers: an FTS5
 // table written from a trigger flushes its pending words at every statement, which makes bulk
 // inserts several times slower.
@@ -50,6 +53,7 @@ CREATE VIRTUAL TABLE "Folders_words" USING fts5(
   parentfolders, folder, foldertitle, description, keywords, xmpdata, owner,
   content='Folders_words_content', content_rowid='rid', tokenize='kiv', detail='column', columnsize=0);
 INSERT INTO "Folders_words" ("Folders_words", rank) VALUES ('hashsize', 8388608);
+INSERT INTO "Folders_words" ("Folders_words", rank) VALUES ('automerge', 8);
 )";
 
 constexpr const char* kDocumentsSql = R"(
@@ -86,6 +90,7 @@ CREATE VIRTUAL TABLE "Documents_words" USING fts5(
   filename, title, subject, category, author, description, keywords, annotation, xmpdata,
   content='Documents_words_content', content_rowid='rid', tokenize='kiv', detail='column', columnsize=0);
 INSERT INTO "Documents_words" ("Documents_words", rank) VALUES ('hashsize', 8388608);
+INSERT INTO "Documents_words" ("Documents_words", rank) VALUES ('automerge', 8);
 )";
 
 constexpr const char* kThumbnailsSql = R"(
@@ -267,7 +272,16 @@ void migrate(Db& db, int fromVersion)
     // steps[i] takes a file of version i + 1 to version i + 2, inside one transaction. Version 1
     // is the first; each later version adds its step here.
     using Step = void (*)(Db&);
-    static const std::vector<Step> steps = {};
+    static const std::vector<Step> steps = {
+        // 1 -> 2: word index segments merge eight at a time.
+        [](Db& d) {
+            for (const char* fts : {kFolderWords, kDocumentWords}) {
+                if (tableExists(d, fts)) {
+                    d.exec(fmt::format(R"(INSERT INTO "{0}" ("{0}", rank) VALUES ('automerge', 8))", fts));
+                }
+            }
+        },
+    };
     for (int v = fromVersion; v < kSchemaVersion; ++v) {
         size_t i = static_cast<size_t>(v - 1);
         if (v < 1 || i >= steps.size()) {

@@ -1,6 +1,7 @@
 #include "catalogue/word_index.h"
 
 #include "catalogue/fts.h"
+#include "catalogue/word_scan.h"
 
 #include <algorithm>
 #include <array>
@@ -11,34 +12,6 @@
 namespace kiv::catalogue {
 
 namespace {
-
-enum CharClass : unsigned char { Dropped = 0, Space = 1, Include = 2, NonAscii = 3 };
-
-constexpr std::array<unsigned char, 256> makeClasses()
-{
-    std::array<unsigned char, 256> t{};
-    for (int c = 1; c <= 32; ++c) {
-        t[c] = Space;
-    }
-    for (char c : std::string_view("*+,-./:;<=>\\`")) {
-        t[static_cast<unsigned char>(c)] = Space;
-    }
-    for (int c = '0'; c <= '9'; ++c) {
-        t[c] = Include;
-    }
-    for (int c = 'A'; c <= 'Z'; ++c) {
-        t[c] = Include;
-    }
-    for (int c = 'a'; c <= 'z'; ++c) {
-        t[c] = Include;
-    }
-    t['_'] = Include;
-    for (int c = 128; c < 256; ++c) {
-        t[c] = NonAscii;
-    }
-    return t;
-}
-constexpr std::array<unsigned char, 256> kClasses = makeClasses();
 
 constexpr std::array<std::string_view, 22> kStopWordsLower = {
     "a",  "an",   "and", "be",   "for", "how", "in",   "is",   "it",    "of",  "on",
@@ -57,31 +30,6 @@ void cutWord(std::string& w)
             ++chars;
         }
     }
-}
-
-// Folds a word holding non-ASCII bytes with Unicode rules; ASCII letters are lower-cased.
-void foldInPlace(std::string& w, bool hasNonAscii)
-{
-    if (hasNonAscii) {
-        utf8proc_uint8_t* out = nullptr;
-        utf8proc_ssize_t n =
-            utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(w.data()), static_cast<utf8proc_ssize_t>(w.size()),
-                         &out, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD));
-        if (n >= 0 && out) {
-            w.assign(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
-            std::free(out);
-            cutWord(w);
-            return;
-        }
-        std::free(out);
-        // Invalid UTF-8: keep the bytes, fold ASCII letters only.
-    }
-    for (char& c : w) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c + 32);
-        }
-    }
-    cutWord(w);
 }
 
 } // namespace
@@ -117,11 +65,41 @@ bool detail::isStopWordPrefix(std::string_view stem)
     return false;
 }
 
+void detail::foldNonAsciiWord(std::string& w)
+{
+    utf8proc_uint8_t* out = nullptr;
+    utf8proc_ssize_t n =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(w.data()), static_cast<utf8proc_ssize_t>(w.size()), &out,
+                     static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD));
+    if (n >= 0 && out) {
+        w.assign(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
+    } else {
+        // Invalid UTF-8: keep the bytes, fold ASCII letters only.
+        for (char& c : w) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c + 32);
+            }
+        }
+    }
+    std::free(out);
+    cutWord(w);
+}
+
 std::string foldWord(std::string_view word)
 {
     std::string w(word);
-    bool nonAscii = std::any_of(w.begin(), w.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; });
-    foldInPlace(w, nonAscii);
+    bool nonAscii = false;
+    for (char& c : w) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + 32);
+        }
+        nonAscii = nonAscii || static_cast<unsigned char>(c) >= 128;
+    }
+    if (nonAscii) {
+        detail::foldNonAsciiWord(w);
+    } else if (w.size() > kMaxWordChars) {
+        w.resize(kMaxWordChars);
+    }
     return w;
 }
 
@@ -130,52 +108,7 @@ void forEachWord(std::string_view text, bool searchMode,
 {
     std::string word;
     word.reserve(64);
-    bool nonAscii = false;
-    size_t begin = 0;
-    size_t end = 0;
-    auto flush = [&]() {
-        if (!word.empty()) {
-            // A trailing asterisk of a search word marks a prefix: the cut applies to the rest.
-            bool star = searchMode && word.back() == '*';
-            if (star) {
-                word.pop_back();
-            }
-            foldInPlace(word, nonAscii);
-            if (star) {
-                word.push_back('*');
-            }
-            emit(word, begin, end);
-            word.clear();
-        }
-        nonAscii = false;
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        unsigned char cls = kClasses[c];
-        if (searchMode && c == '*') {
-            cls = Include;
-        }
-        switch (cls) {
-        case Space:
-            flush();
-            break;
-        case Include:
-        case NonAscii:
-            if (word.empty()) {
-                begin = i;
-            }
-            word.push_back(static_cast<char>(c));
-            nonAscii = nonAscii || cls == NonAscii;
-            end = i + 1;
-            break;
-        default: // dropped: neither part of the word nor its end
-            if (!word.empty()) {
-                end = i + 1;
-            }
-            break;
-        }
-    }
-    flush();
+    detail::scanWords(text, searchMode, word, emit);
 }
 
 std::vector<std::string> indexWords(std::string_view text)

@@ -371,7 +371,7 @@ TEST_F(CatalogueFiles, CreateMakesEveryTableAndStartupRecreatesOnlyFive)
                         Table::FolderCfg, Table::DocCfg, Table::FileExt}) {
             EXPECT_TRUE(cat->tableExists(t)) << tableName(t);
         }
-        EXPECT_EQ(cat->schemaVersion(), 1);
+        EXPECT_EQ(cat->schemaVersion(), 2);
         EXPECT_EQ(cat->users().at(0).userId, "JSMITH");
         EXPECT_TRUE(cat->users().at(0).isAdmin());
         EXPECT_TRUE(std::filesystem::is_directory(path("logs")));
@@ -438,6 +438,47 @@ TEST_F(CatalogueFiles, DataSurvivesReopen)
     cat->rebuildWordIndex();
     cat->verifyWordIndex();
     EXPECT_EQ(cat->searchDocuments(SearchQuery().where(Condition::textSearch("Title", "changed"))).size(), 1u);
+}
+
+std::string rawText(const std::string& dbFile, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(dbFile.c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    std::string out = "(no row)";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+TEST_F(CatalogueFiles, FirstVersionFileIsMigratedAndKeepsItsRecords)
+{
+    {
+        auto cat = Catalogue::create(m_dir, "me");
+        auto d = doc("D", "A", "B", "c.pdf");
+        d.title = "Kept words";
+        cat->insertDocument(d);
+    }
+    // A catalogue as the first version made it: default merging of the word index segments.
+    rawExec(path("kiv.db"), "UPDATE meta SET Value = '1' WHERE Key = 'schema_version';"
+                            "DELETE FROM Documents_words_config WHERE k = 'automerge';"
+                            "DELETE FROM Folders_words_config WHERE k = 'automerge';");
+    {
+        auto cat = Catalogue::open(m_dir);
+        EXPECT_EQ(cat->schemaVersion(), 2);
+        EXPECT_EQ(cat->searchDocuments(SearchQuery().where(Condition::textSearch("Title", "kept"))).size(), 1u);
+        cat->verifyWordIndex();
+    }
+    EXPECT_EQ(rawText(path("kiv.db"), "SELECT Value FROM meta WHERE Key = 'schema_version'"), "2");
+    EXPECT_EQ(rawText(path("kiv.db"), "SELECT v FROM Documents_words_config WHERE k = 'automerge'"), "8");
+    EXPECT_EQ(rawText(path("kiv.db"), "SELECT v FROM Folders_words_config WHERE k = 'automerge'"), "8");
+
+    // A file from a later version is refused, not opened and changed.
+    rawExec(path("kiv.db"), "UPDATE meta SET Value = '99' WHERE Key = 'schema_version'");
+    EXPECT_THAT(threwMessage([&] { Catalogue::open(m_dir); }), HasSubstr("newer version"));
 }
 
 } // namespace

@@ -201,6 +201,47 @@ TEST(WordIndex, IndexFollowsInsertUpdateDeleteAndRollback)
     cat->verifyWordIndex();
 }
 
+// A word that comes again in a column is indexed once for it; long columns (thousands of words,
+// many repeated) and the short ones after them must still index every word and delete cleanly.
+TEST(WordIndex, RepeatedWordsAndLongColumnsStayInStep)
+{
+    auto cat = Catalogue::openInMemory();
+    auto count = [&](const char* column, const std::string& words) {
+        SearchQuery q;
+        q.where(Condition::textSearch(column, words));
+        return cat->searchDocuments(q).size();
+    };
+    std::string longText;
+    for (int i = 0; i < 5000; ++i) {
+        longText += "w" + std::to_string(i % 1700) + (i % 3 ? " " : " Word" + std::to_string(i % 1700) + " ");
+    }
+    DocumentRecord d;
+    d.driveMap = "M";
+    d.fileName = "report report.pdf";
+    d.title = "Budget budget BUDGET Büdget büdget plan";
+    d.xmpData = longText;
+    d.description = "after the long one: zeta";
+    cat->insertDocument(d);
+    EXPECT_EQ(count("Title", "budget plan"), 1u);
+    EXPECT_EQ(count("Title", "BÜDGET"), 1u);
+    EXPECT_EQ(count("File name", "report pdf"), 1u);
+    EXPECT_EQ(count("XMP data", "w0 w1699 word1699"), 1u);
+    EXPECT_EQ(count("XMP data", "w1700"), 0u);
+    EXPECT_EQ(count("Description", "zeta"), 1u);
+    cat->verifyWordIndex();
+
+    d.title = "plan plan";
+    d.xmpData = "short";
+    cat->updateDocument(d);
+    EXPECT_EQ(count("Title", "budget"), 0u);
+    EXPECT_EQ(count("XMP data", "w5"), 0u);
+    EXPECT_EQ(count("XMP data", "short"), 1u);
+    cat->verifyWordIndex();
+    cat->deleteDocument(d.key());
+    EXPECT_EQ(count("Title", "plan"), 0u);
+    cat->verifyWordIndex();
+}
+
 TEST(WordIndex, SearchValuesAreBoundNotSql)
 {
     auto cat = Catalogue::openInMemory();
