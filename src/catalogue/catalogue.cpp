@@ -351,11 +351,14 @@ void configure(detail::Db& db, bool network, bool inMemory)
         // held exclusively by one process at a time.
         db.exec("PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;");
     } else {
-        // Reads go through a memory map and a larger page cache: listing and search results
-        // touch many pages, and each read through the file costs a system call.
+        // Reads go through a memory map: listing and search results touch many pages, and each
+        // read through the file costs a system call.
         db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA mmap_size = 1073741824;");
     }
-    db.exec("PRAGMA cache_size = -65536;");
+    // A page cache of 16 MB: population runs write hundreds of megabytes in one transaction,
+    // and with a larger cache they ran up to a fifth slower (measured with 0.5 to 1 million
+    // documents); reads of a local file come through the memory map anyway.
+    db.exec("PRAGMA cache_size = -16384;");
 }
 
 std::string dbPath(const std::string& dir)
@@ -428,6 +431,9 @@ std::unique_ptr<Catalogue> Catalogue::create(const std::string& dirIn, const std
     impl->tablePassword = us.tablePassword;
     try {
         impl->db = std::make_unique<detail::Db>(file, true);
+        // 16 KB pages (the default is 4 KB): a catalogue holds long rows and a large word index;
+        // bulk inserts run about a fifth faster and the file is a little smaller.
+        impl->db->exec("PRAGMA page_size = 16384");
         configure(*impl->db, impl->network, false);
         impl->db->exec("BEGIN IMMEDIATE");
         detail::createMeta(*impl->db);
