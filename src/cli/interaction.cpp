@@ -103,8 +103,13 @@ void ProgressLine::update(int64_t line, int64_t count)
         return;
     }
     m_lastMs = ms;
-    std::fprintf(stderr, "\r%s %lld/%lld (%lld%%)\033[K", m_label.c_str(), static_cast<long long>(line),
-                 static_cast<long long>(count), static_cast<long long>(count ? line * 100 / count : 100));
+    if (count > 0) {
+        std::fprintf(stderr, "\r%s %lld/%lld (%lld%%)\033[K", m_label.c_str(), static_cast<long long>(line),
+                     static_cast<long long>(count), static_cast<long long>(line * 100 / count));
+    } else {
+        // The number of lines is not known yet.
+        std::fprintf(stderr, "\r%s %lld\033[K", m_label.c_str(), static_cast<long long>(line));
+    }
     std::fflush(stderr);
     m_drawn = true;
 }

@@ -127,19 +127,60 @@ DirectoryRead readDirectory(const std::string& dir, bool followDirLink, bool inc
 
 // Walks the tree in the listing's order. With recursion, the sub-folders of each folder are read
 // ahead on worker threads (reading a folder is mostly waiting for the file system); the order of
-// entries and problems does not depend on them.
+// entries and problems does not depend on them. Entries go to the sink in pieces.
 class Walker
 {
   public:
-    Walker(const ListOptions& options, Listing& out)
-        : m_options(options), m_out(out), m_maskAll(options.mask == "*.*" || options.mask == "*")
+    Walker(const ListOptions& options, const ListingSink& sink)
+        : m_options(options), m_sink(sink), m_maskAll(options.mask == "*.*" || options.mask == "*")
     {
+    }
+
+    // False when the sink ended the walk.
+    bool run(DirectoryRead read)
+    {
+        walk(std::move(read));
+        return flush() && !m_stopped;
+    }
+
+  private:
+    // A piece holds this many entries at most.
+    static constexpr size_t kPiece = 512;
+
+    void add(FileFacts&& facts)
+    {
+        m_entries.push_back(std::move(facts));
+        if (m_entries.size() >= kPiece) {
+            flush();
+        }
+    }
+
+    bool flush()
+    {
+        if (m_stopped) {
+            return false;
+        }
+        if (m_entries.empty() && m_problems.empty()) {
+            return true;
+        }
+        std::vector<FileFacts> entries;
+        std::vector<ListingProblem> problems;
+        entries.swap(m_entries);
+        problems.swap(m_problems);
+        m_entries.reserve(kPiece);
+        if (!m_sink(std::move(entries), std::move(problems))) {
+            m_stopped = true;
+        }
+        return !m_stopped;
     }
 
     void walk(DirectoryRead read)
     {
-        m_out.problems.insert(m_out.problems.end(), std::make_move_iterator(read.problems.begin()),
-                              std::make_move_iterator(read.problems.end()));
+        if (m_stopped) {
+            return;
+        }
+        m_problems.insert(m_problems.end(), std::make_move_iterator(read.problems.begin()),
+                          std::make_move_iterator(read.problems.end()));
         if (!read.ok) {
             return;
         }
@@ -156,19 +197,21 @@ class Walker
             size_t next = 0;
             for (const auto& e : entries) {
                 if (e.facts.isFolder) {
-                    m_out.entries.push_back(e.facts);
+                    add(FileFacts(e.facts));
                     walk(ahead[next++].get());
+                    if (m_stopped) {
+                        return;
+                    }
                 }
             }
         }
         for (auto& e : entries) {
             if (m_maskAll || matchesMask(e.name, m_options.mask)) {
-                m_out.entries.push_back(std::move(e.facts));
+                add(std::move(e.facts));
             }
         }
     }
 
-  private:
     WorkPool& pool()
     {
         if (!m_pool) {
@@ -178,10 +221,21 @@ class Walker
     }
 
     const ListOptions& m_options;
-    Listing& m_out;
+    const ListingSink& m_sink;
     bool m_maskAll;
+    bool m_stopped = false;
+    std::vector<FileFacts> m_entries;
+    std::vector<ListingProblem> m_problems;
     std::unique_ptr<WorkPool> m_pool;
 };
+
+std::string withoutTrailingSlashes(std::string dir)
+{
+    while (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    return dir;
+}
 
 } // namespace
 
@@ -193,14 +247,26 @@ bool matchesMask(const std::string& name, const std::string& mask)
     return ::fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
 }
 
+bool listFiles(const std::string& startDir, const ListOptions& options, const ListingSink& sink)
+{
+    std::string dir = withoutTrailingSlashes(startDir);
+    return Walker(options, sink).run(readDirectory(dir, true, options.includeHidden));
+}
+
 Listing listFiles(const std::string& startDir, const ListOptions& options)
 {
     Listing out;
-    std::string dir = startDir;
-    while (dir.size() > 1 && dir.back() == '/') {
-        dir.pop_back();
-    }
-    Walker(options, out).walk(readDirectory(dir, true, options.includeHidden));
+    listFiles(startDir, options, [&out](std::vector<FileFacts>&& entries, std::vector<ListingProblem>&& problems) {
+        if (out.entries.empty()) {
+            out.entries = std::move(entries);
+        } else {
+            out.entries.insert(out.entries.end(), std::make_move_iterator(entries.begin()),
+                               std::make_move_iterator(entries.end()));
+        }
+        out.problems.insert(out.problems.end(), std::make_move_iterator(problems.begin()),
+                            std::make_move_iterator(problems.end()));
+        return true;
+    });
     return out;
 }
 

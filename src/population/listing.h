@@ -10,6 +10,7 @@
 #include "util/datetime.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,14 @@ struct Listing
 // silently. With recursion, folders are read ahead on worker threads; the result does not depend
 // on them. Never throws for file-system errors (only std::bad_alloc).
 Listing listFiles(const std::string& startDir, const ListOptions& options = {});
+
+// Receives a listing in order, piece by piece, while the tree is walked: the next entries and
+// the problems met since the last piece. Returns false to end the walk early.
+using ListingSink = std::function<bool(std::vector<FileFacts>&& entries, std::vector<ListingProblem>&& problems)>;
+
+// listFiles in pieces: sink gets the entries in the order of the Listing above, in pieces of a
+// few hundred, as soon as they are known. Returns false when the sink ended the walk.
+bool listFiles(const std::string& startDir, const ListOptions& options, const ListingSink& sink);
 
 // True when name matches mask in the way listFiles applies it ("*.*" matches every name).
 bool matchesMask(const std::string& name, const std::string& mask);

@@ -9,12 +9,17 @@
 #include "util/files.h"
 #include "util/strings.h"
 
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <fmt/format.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace kiv::population {
 
@@ -85,7 +90,7 @@ struct ReadBatch
     void submit(WorkPool& pool)
     {
         submitted = true;
-        future = pool.submit([files = files, xmp = retrieveXmp] {
+        future = pool.submit([files = std::move(files), xmp = retrieveXmp] {
             std::vector<ExtractOutcome> out;
             out.reserve(files.size());
             for (const auto& [path, size] : files) {
@@ -126,35 +131,179 @@ struct Pending
 };
 
 // The state shared by both modes: progress, abort, the look-ahead window and the readers.
+// The listing lines of a run, as the loop below reads them: line i (0-based) or nullptr past the
+// last one. count() is the number of lines once they are all known, 0 before.
+class LineSource
+{
+  public:
+    virtual ~LineSource() = default;
+    // Waits until line i is listed or the listing has ended.
+    virtual const FileFacts* line(size_t i) = 0;
+    // Line i when it is listed already; never waits.
+    virtual const FileFacts* lineIfListed(size_t i) = 0;
+    virtual int64_t count() const = 0;
+};
+
+// Lines listed in full beforehand.
+class ListedLines : public LineSource
+{
+  public:
+    explicit ListedLines(const std::vector<FileFacts>& entries) : m_entries(entries) {}
+    const FileFacts* line(size_t i) override { return lineIfListed(i); }
+    const FileFacts* lineIfListed(size_t i) override { return i < m_entries.size() ? &m_entries[i] : nullptr; }
+    int64_t count() const override { return static_cast<int64_t>(m_entries.size()); }
+
+  private:
+    const std::vector<FileFacts>& m_entries;
+};
+
+// Lines of a tree being listed on a thread of its own while the run writes the records of the
+// lines listed so far: walking the tree and writing the catalogue overlap. The listing problems
+// arrive with the lines and are added to the result in the order met.
+class ListingFeed : public LineSource
+{
+  public:
+    ListingFeed(std::string dir, ListOptions options, PopulationResult& result)
+        : m_result(result), m_thread([this, dir = std::move(dir), options = std::move(options)] { walk(dir, options); })
+    {
+    }
+
+    ~ListingFeed() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_thread.join();
+    }
+
+    const FileFacts* line(size_t i) override
+    {
+        while (i >= m_lines.size()) {
+            std::unique_lock lock(m_mutex);
+            m_arrived.wait(lock, [this] { return !m_pieces.empty() || !m_problems.empty() || m_done; });
+            if (!takeLocked() && m_done) {
+                lock.unlock();
+                rethrow();
+                return nullptr;
+            }
+        }
+        return &m_lines[i];
+    }
+
+    const FileFacts* lineIfListed(size_t i) override
+    {
+        if (i >= m_lines.size()) {
+            std::lock_guard lock(m_mutex);
+            takeLocked();
+        }
+        return i < m_lines.size() ? &m_lines[i] : nullptr;
+    }
+
+    int64_t count() const override { return m_complete ? static_cast<int64_t>(m_lines.size()) : 0; }
+
+  private:
+    void walk(const std::string& dir, const ListOptions& options)
+    {
+        try {
+            listFiles(dir, options, [this](std::vector<FileFacts>&& entries, std::vector<ListingProblem>&& problems) {
+                std::lock_guard lock(m_mutex);
+                if (m_stop) {
+                    return false;
+                }
+                if (!entries.empty()) {
+                    m_pieces.push_back(std::move(entries));
+                }
+                m_problems.insert(m_problems.end(), std::make_move_iterator(problems.begin()),
+                                  std::make_move_iterator(problems.end()));
+                m_arrived.notify_one();
+                return true;
+            });
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            m_error = std::current_exception();
+        }
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+        m_arrived.notify_one();
+    }
+
+    // Moves what has arrived to the reading side (the lines keep their addresses). True when
+    // anything arrived.
+    bool takeLocked()
+    {
+        bool any = !m_pieces.empty() || !m_problems.empty();
+        for (auto& piece : m_pieces) {
+            m_lines.insert(m_lines.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
+        }
+        m_pieces.clear();
+        for (auto& p : m_problems) {
+            m_result.problems.push_back({std::move(p.path), std::move(p.message)});
+        }
+        m_problems.clear();
+        m_complete = m_done;
+        return any;
+    }
+
+    void rethrow()
+    {
+        if (m_error) {
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+        }
+    }
+
+    PopulationResult& m_result;
+    // Written by the listing thread, under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::vector<std::vector<FileFacts>> m_pieces;
+    std::vector<ListingProblem> m_problems;
+    bool m_done = false;
+    bool m_stop = false;
+    std::exception_ptr m_error;
+    // The reading side's own.
+    std::deque<FileFacts> m_lines;
+    bool m_complete = false;
+    std::thread m_thread;
+};
+
+// The loop over the listing lines: each line is decided (skip rules, record look-up, reads
+// started on the worker threads) up to kLookahead lines ahead, then applied (records written)
+// in order on this thread.
 class LineLoop
 {
   public:
-    LineLoop(const std::vector<FileFacts>& entries, PopulationResult& result, const PopulationRun::ProgressFn& progress,
+    LineLoop(LineSource& lines, PopulationResult& result, const PopulationRun::ProgressFn& progress,
              const std::atomic<bool>& abort, WorkPool& pool)
-        : m_entries(entries), m_result(result), m_progress(progress), m_abort(abort), m_pool(pool),
+        : m_lines(lines), m_result(result), m_progress(progress), m_abort(abort), m_pool(pool),
           m_maxJobs(kJobsPerThread * static_cast<size_t>(pool.threadCount()))
     {
     }
 
     template <class Decide, class Apply> void run(Decide decide, Apply apply)
     {
-        const size_t n = m_entries.size();
-        m_result.stats.lines += static_cast<int64_t>(n);
         size_t next = 0;
         size_t jobs = 0;
         std::deque<Pending> window;
         try {
-            for (size_t i = 0; i < n; ++i) {
+            for (size_t i = 0;; ++i) {
+                if (i >= next && !m_lines.line(i)) {
+                    break; // the last line is done
+                }
                 if (m_progress) {
-                    m_progress(static_cast<int64_t>(i + 1), static_cast<int64_t>(n));
+                    m_progress(static_cast<int64_t>(i + 1), m_lines.count());
                 }
                 if (m_abort.load()) {
                     m_result.status = RunStatus::Aborted;
                     break;
                 }
-                while (next < n && (next <= i || (next < i + kLookahead && jobs < m_maxJobs))) {
+                while (next <= i || (next < i + kLookahead && jobs < m_maxJobs)) {
+                    const FileFacts* entry = next <= i ? m_lines.line(next) : m_lines.lineIfListed(next);
+                    if (!entry) {
+                        break;
+                    }
                     Pending p;
-                    p.entry = &m_entries[next];
+                    p.entry = entry;
                     decide(p);
                     jobs += p.jobs();
                     window.push_back(std::move(p));
@@ -171,10 +320,11 @@ class LineLoop
             throw;
         }
         m_pool.cancelPending();
+        m_result.stats.lines += m_lines.count() > 0 ? m_lines.count() : static_cast<int64_t>(next);
     }
 
   private:
-    const std::vector<FileFacts>& m_entries;
+    LineSource& m_lines;
     PopulationResult& m_result;
     const PopulationRun::ProgressFn& m_progress;
     const std::atomic<bool>& m_abort;
@@ -372,9 +522,7 @@ void PopulationRun::populate(PopulationResult& result)
         folders.insert(foldedFolderKey(f.parentFolders, f.folder));
     }
 
-    Listing listing =
-        listFiles(result.startFolder, {.mask = "*.*", .recurse = true, .includeHidden = in.includeHidden});
-    addListingProblems(listing, result, nullptr);
+    ListingFeed lines(result.startFolder, {.mask = "*.*", .recurse = true, .includeHidden = in.includeHidden}, result);
 
     EntryFilter filter(m_root, in.excludedExtensions);
     WorkPool pool(m_workerThreads);
@@ -382,6 +530,8 @@ void PopulationRun::populate(PopulationResult& result)
 
     // The stored File size and Filedate of the documents of the folder met last, read at once.
     std::string currentFolder;
+    std::string lastParentFolders;
+    std::string lastFolder;
     bool haveFolder = false;
     std::unordered_map<std::string, StoredStamp> stamps;
     std::shared_ptr<ReadBatch> batch; // the batch being filled
@@ -407,16 +557,22 @@ void PopulationRun::populate(PopulationResult& result)
         }
         p.key = thumbnails::documentKeyOf(in.driveMap, d.keyPath);
         p.kind = Pending::Kind::File;
-        std::string folderKey = foldedFolderKey(p.key.parentFolders, p.key.folder);
-        if (!haveFolder || folderKey != currentFolder) {
-            stamps.clear();
-            for (const auto& doc : m_catalogue.folderDocuments(p.key.folderKey())) {
-                stamps.emplace(foldedName(doc.fileName), StoredStamp{doc.filedate, doc.fileSize});
+        // The files of a folder come one after another with the same key text: only a change of
+        // that text needs the folded comparison.
+        if (!haveFolder || p.key.parentFolders != lastParentFolders || p.key.folder != lastFolder) {
+            std::string folderKey = foldedFolderKey(p.key.parentFolders, p.key.folder);
+            if (!haveFolder || folderKey != currentFolder) {
+                stamps.clear();
+                for (const auto& doc : m_catalogue.folderDocuments(p.key.folderKey())) {
+                    stamps.emplace(foldedName(doc.fileName), StoredStamp{doc.filedate, doc.fileSize});
+                }
+                currentFolder = std::move(folderKey);
+                haveFolder = true;
             }
-            currentFolder = std::move(folderKey);
-            haveFolder = true;
+            lastParentFolders = p.key.parentFolders;
+            lastFolder = p.key.folder;
         }
-        auto it = stamps.find(foldedName(p.key.fileName));
+        auto it = stamps.empty() ? stamps.end() : stamps.find(foldedName(p.key.fileName));
         p.plan = planRecord(it == stamps.end() ? std::nullopt : std::optional<StoredStamp>(it->second), e.size, e.date);
         if (p.plan == RecordPlan::Refresh || p.plan == RecordPlan::Insert) {
             if (!batch || batch->submitted) {
@@ -488,7 +644,7 @@ void PopulationRun::populate(PopulationResult& result)
         }
     };
 
-    LineLoop(listing.entries, result, m_progress, m_abort, pool).run(decide, apply);
+    LineLoop(lines, result, m_progress, m_abort, pool).run(decide, apply);
 }
 
 void PopulationRun::refreshThumbnails(PopulationResult& result)
@@ -531,7 +687,8 @@ void PopulationRun::refreshThumbnails(PopulationResult& result)
             storeMadeThumbnail(m_catalogue, p, result);
         }
     };
-    LineLoop(entries, result, m_progress, m_abort, pool).run(decide, apply);
+    ListedLines lines(entries);
+    LineLoop(lines, result, m_progress, m_abort, pool).run(decide, apply);
 }
 
 } // namespace kiv::population

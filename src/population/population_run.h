@@ -94,7 +94,8 @@ class PopulationRun
     PopulationRun(const PopulationRun&) = delete;
     PopulationRun& operator=(const PopulationRun&) = delete;
 
-    // Called before every listing line with its 1-based number and the number of lines.
+    // Called before every listing line with its 1-based number and the number of lines, which is
+    // 0 while the tree is still being listed (the run writes records while the walk goes on).
     void setProgress(ProgressFn progress) { m_progress = std::move(progress); }
     // Answers "Add drive mapping to the database?" (true: Yes). Without one the answer is No.
     void setQuestion(files::ConfirmFn question) { m_question = std::move(question); }

@@ -204,7 +204,25 @@ int DateTime::dayOfWeek() const
 
 std::string DateTime::toIso() const
 {
-    return fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}", year, month, day, hour, minute, second);
+    const bool plain = year >= 0 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99 && hour >= 0 &&
+                       hour <= 99 && minute >= 0 && minute <= 99 && second >= 0 && second <= 99;
+    if (!plain) {
+        return fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}", year, month, day, hour, minute, second);
+    }
+    // Written digit by digit: every catalogue write of a date goes through here.
+    char out[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0', ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
+    auto two = [&out](int at, int v) {
+        out[at] = static_cast<char>('0' + v / 10);
+        out[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, year / 100);
+    two(2, year % 100);
+    two(5, month);
+    two(8, day);
+    two(11, hour);
+    two(14, minute);
+    two(17, second);
+    return std::string(out, sizeof out);
 }
 
 std::optional<DateTime> DateTime::parseIso(std::string_view s)

@@ -124,16 +124,6 @@ bool isBlank(char c)
 
 } // namespace
 
-char upperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string upperStr(std::string_view s)
 {
     return mapCodepoints(s, [](utf8proc_int32_t c) { return utf8proc_toupper(c); });

@@ -55,8 +55,14 @@ std::string upperStr(std::string_view s);
 std::string lowerStr(std::string_view s);
 bool sameTextStr(std::string_view a, std::string_view b);
 bool sameChar(char c1, char c2, bool ignoreCase);
-char upperAscii(char c);
-char lowerAscii(char c);
+inline char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Search. Start below 1 counts as 1; an empty pattern is never found.
 size_t posFrom(std::string_view sub, std::string_view s, long start = 1);

@@ -39,6 +39,9 @@ TEST(DateTime, IsoTextRoundTripAndRejects)
     EXPECT_EQ(d->toIso(), "2024-02-29 13:05:09");
     EXPECT_EQ(DateTime::parseIso("2024-03-01T08:00")->toIso(), "2024-03-01 08:00:00");
     EXPECT_EQ(DateTime::parseIso("2024-03-01")->toIso(), "2024-03-01 00:00:00");
+    EXPECT_EQ((DateTime{99, 1, 2, 3, 4, 5, 0}.toIso()), "0099-01-02 03:04:05");
+    EXPECT_EQ((DateTime{9999, 12, 31, 23, 59, 59, 0}.toIso()), "9999-12-31 23:59:59");
+    EXPECT_EQ((DateTime{10000, 1, 1, 0, 0, 0, 0}.toIso()), "10000-01-01 00:00:00");
     for (const char* bad : {"2023-02-29", "2024-13-01", "2024-1-01", "24-01-01", "2024-01-01 25:00", "2024-01-01x", "",
                             "2024-01-01 10:00:00 junk"}) {
         EXPECT_FALSE(DateTime::parseIso(bad)) << bad;
