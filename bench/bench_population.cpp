@@ -132,9 +132,17 @@ void benchTree(int files)
     size_t entries = listing.entries.size() - folders / 2 + 1; // as find prints them: each once, the root too
 
     Times find = findTimes(tree);
-    auto cat = freshCatalogue(std::to_string(files), tree);
+    // The first population, best of three into fresh catalogues, as find's time is the best of three.
+    std::unique_ptr<catalogue::Catalogue> cat;
     Times first;
-    population::PopulationResult r = populate(*cat, tree, false, false, first);
+    population::PopulationResult r;
+    for (int i = 0; i < 3; ++i) {
+        cat.reset();
+        cat = freshCatalogue(std::to_string(files), tree);
+        Times t;
+        r = populate(*cat, tree, false, false, t);
+        first.keepBest(t);
+    }
     Times again;
     for (int i = 0; i < 3; ++i) {
         Times t;
