@@ -185,7 +185,17 @@ class Walker
             return;
         }
         std::vector<DirEntry>& entries = read.entries;
-        if (m_options.recurse) {
+        if (m_options.recurse && !m_options.readAhead) {
+            for (const auto& e : entries) {
+                if (e.facts.isFolder) {
+                    add(FileFacts(e.facts));
+                    walk(readDirectory(e.facts.path, false, m_options.includeHidden));
+                    if (m_stopped) {
+                        return;
+                    }
+                }
+            }
+        } else if (m_options.recurse) {
             std::vector<std::future<DirectoryRead>> ahead;
             for (const auto& e : entries) {
                 if (e.facts.isFolder) {

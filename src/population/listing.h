@@ -41,6 +41,9 @@ struct ListOptions
     // The IncludeHiddenFiles setting: when false, names beginning with "." and "lost+found" are
     // left out together with everything below them.
     bool includeHidden = false;
+    // Read the sub-folders of a folder ahead on worker threads. Worth it when the caller waits
+    // for the listing; a listing that runs beside other work is better read on its one thread.
+    bool readAhead = true;
 };
 
 struct Listing

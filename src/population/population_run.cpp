@@ -522,7 +522,8 @@ void PopulationRun::populate(PopulationResult& result)
         folders.insert(foldedFolderKey(f.parentFolders, f.folder));
     }
 
-    ListingFeed lines(result.startFolder, {.mask = "*.*", .recurse = true, .includeHidden = in.includeHidden}, result);
+    ListingFeed lines(result.startFolder, {.mask = "*.*", .recurse = true, .includeHidden = in.includeHidden, .readAhead = false},
+                      result);
 
     EntryFilter filter(m_root, in.excludedExtensions);
     WorkPool pool(m_workerThreads);
