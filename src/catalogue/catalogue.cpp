@@ -906,13 +906,27 @@ bool Catalogue::deleteDocument(const DocumentKey& key)
 
 std::vector<DocumentRecord> Catalogue::folderDocuments(const FolderKey& folder) const
 {
-    std::vector<DocumentRecord> out;
-    Query q(*m_impl->db, fmt::format(R"(SELECT {} FROM "Documents" WHERE "DriveMap" = ? AND "Parent folders" = ?
+    static const std::string sql =
+        fmt::format(R"(SELECT {} FROM "Documents" WHERE "DriveMap" = ? AND "Parent folders" = ?
  AND "Folder" = ? {})",
-                                     kDocCols, kDocKeyOrder));
+                    kDocCols, kDocKeyOrder);
+    std::vector<DocumentRecord> out;
+    Query q(*m_impl->db, sql);
     q.bind(1, folder.driveMap).bind(2, folder.parentFolders).bind(3, folder.folder);
     while (q.step()) {
         out.push_back(readDocument(q));
+    }
+    return out;
+}
+
+std::vector<Catalogue::DocumentStamp> Catalogue::folderDocumentStamps(const FolderKey& folder) const
+{
+    std::vector<DocumentStamp> out;
+    Query q(*m_impl->db, R"(SELECT "File name", "Filedate", "File size" FROM "Documents" WHERE "DriveMap" = ?
+ AND "Parent folders" = ? AND "Folder" = ?)");
+    q.bindRef(1, folder.driveMap).bindRef(2, folder.parentFolders).bindRef(3, folder.folder);
+    while (q.step()) {
+        out.push_back({q.text(0), q.dateTime(1), q.integer(2)});
     }
     return out;
 }

@@ -137,6 +137,15 @@ class Catalogue
     bool deleteDocument(const DocumentKey& key);
     // The documents of one folder in key order.
     std::vector<DocumentRecord> folderDocuments(const FolderKey& folder) const;
+    // File name, Filedate and File size of each document of one folder (what a population run
+    // compares with the files), read without the rest of the records.
+    struct DocumentStamp
+    {
+        std::string fileName;
+        DateTime filedate;
+        int64_t fileSize = 0;
+    };
+    std::vector<DocumentStamp> folderDocumentStamps(const FolderKey& folder) const;
     // Every document of the folders below folder (not its own), in key order: Parent folders
     // equal to the folder's path or beginning with it and a backslash; for a root record every
     // document of the drive map except the root folder's own. fn returns false to stop.

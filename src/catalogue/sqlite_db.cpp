@@ -68,12 +68,12 @@ int Db::lastErrorCode() const
     return sqlite3_extended_errcode(m_db);
 }
 
-sqlite3_stmt* Db::acquire(const std::string& sql, bool& owned)
+sqlite3_stmt* Db::acquire(const std::string& sql, Cached*& cached)
 {
     auto it = m_cache.find(sql);
     if (it != m_cache.end() && !it->second.busy) {
         it->second.busy = true;
-        owned = false;
+        cached = &it->second;
         return it->second.stmt;
     }
     sqlite3_stmt* stmt = nullptr;
@@ -82,36 +82,32 @@ sqlite3_stmt* Db::acquire(const std::string& sql, bool& owned)
         fail("");
     }
     if (it == m_cache.end()) {
-        m_cache.emplace(sql, Cached{stmt, true});
-        owned = false;
+        cached = &m_cache.emplace(sql, Cached{stmt, true}).first->second;
     } else {
-        owned = true; // the cached one is in use by an enclosing query
+        cached = nullptr; // the cached one is in use by an enclosing query: this one is finalized after use
     }
     return stmt;
 }
 
-void Db::release(const std::string& sql, sqlite3_stmt* stmt, bool owned)
+void Db::release(sqlite3_stmt* stmt, Cached* cached)
 {
-    if (owned) {
+    if (!cached) {
         sqlite3_finalize(stmt);
         return;
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    auto it = m_cache.find(sql);
-    if (it != m_cache.end()) {
-        it->second.busy = false;
-    }
+    cached->busy = false;
 }
 
-Query::Query(Db& db, const std::string& sql) : m_db(db), m_sql(sql)
+Query::Query(Db& db, const std::string& sql) : m_db(db)
 {
-    m_stmt = db.acquire(sql, m_owned);
+    m_stmt = db.acquire(sql, m_cached);
 }
 
 Query::~Query()
 {
-    m_db.release(m_sql, m_stmt, m_owned);
+    m_db.release(m_stmt, m_cached);
 }
 
 Query& Query::bind(int index, std::string_view text)

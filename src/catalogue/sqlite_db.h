@@ -20,6 +20,13 @@ namespace kiv::catalogue::detail {
 
 class Db;
 
+// A prepared statement kept by its connection for reuse; busy while a Query uses it.
+struct CachedStatement
+{
+    sqlite3_stmt* stmt = nullptr;
+    bool busy = false;
+};
+
 // One execution of a prepared statement: bind parameters (1-based), step through the rows,
 // read columns (0-based). Throws kiv::Error on SQLite errors.
 class Query
@@ -60,9 +67,8 @@ class Query
   private:
     Db& m_db;
     sqlite3_stmt* m_stmt = nullptr;
-    bool m_owned = false; // not from the cache (the cached one was busy)
+    CachedStatement* m_cached = nullptr; // null: not from the cache (the cached one was busy)
     int m_error = 0;
-    std::string m_sql;
 };
 
 class Db
@@ -86,13 +92,11 @@ class Db
 
   private:
     friend class Query;
-    struct Cached
-    {
-        sqlite3_stmt* stmt = nullptr;
-        bool busy = false;
-    };
-    sqlite3_stmt* acquire(const std::string& sql, bool& owned);
-    void release(const std::string& sql, sqlite3_stmt* stmt, bool owned);
+    using Cached = CachedStatement;
+    // The statement for sql, from the cache when it is free there (cached then points at its
+    // entry, whose address stays) or newly prepared (cached null).
+    sqlite3_stmt* acquire(const std::string& sql, Cached*& cached);
+    void release(sqlite3_stmt* stmt, Cached* cached);
 
     sqlite3* m_db = nullptr;
     std::map<std::string, Cached, std::less<>> m_cache;

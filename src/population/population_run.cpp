@@ -522,8 +522,8 @@ void PopulationRun::populate(PopulationResult& result)
         folders.insert(foldedFolderKey(f.parentFolders, f.folder));
     }
 
-    ListingFeed lines(result.startFolder, {.mask = "*.*", .recurse = true, .includeHidden = in.includeHidden, .readAhead = false},
-                      result);
+    ListingFeed lines(result.startFolder,
+                      {.mask = "*.*", .recurse = true, .includeHidden = in.includeHidden, .readAhead = false}, result);
 
     EntryFilter filter(m_root, in.excludedExtensions);
     WorkPool pool(m_workerThreads);
@@ -564,7 +564,7 @@ void PopulationRun::populate(PopulationResult& result)
             std::string folderKey = foldedFolderKey(p.key.parentFolders, p.key.folder);
             if (!haveFolder || folderKey != currentFolder) {
                 stamps.clear();
-                for (const auto& doc : m_catalogue.folderDocuments(p.key.folderKey())) {
+                for (const auto& doc : m_catalogue.folderDocumentStamps(p.key.folderKey())) {
                     stamps.emplace(foldedName(doc.fileName), StoredStamp{doc.filedate, doc.fileSize});
                 }
                 currentFolder = std::move(folderKey);
