@@ -956,10 +956,18 @@ std::vector<DocumentRecord> Catalogue::documentsBelow(const FolderKey& folder) c
 
 std::vector<DocumentRecord> Catalogue::documentsByStatus(const std::string& status) const
 {
+    // The status index holds only documents with a status (most have none until reviewed, and
+    // population runs then skip the index); "Status" <> '' lets a search for a status use it.
+    static const std::string withStatus =
+        fmt::format(R"(SELECT {} FROM "Documents" WHERE "Status" = ? COLLATE NOCASE AND "Status" <> '' {})", kDocCols,
+                    kDocKeyOrder);
+    static const std::string withoutStatus =
+        fmt::format(R"(SELECT {} FROM "Documents" WHERE "Status" = '' {})", kDocCols, kDocKeyOrder);
     std::vector<DocumentRecord> out;
-    Query q(*m_impl->db,
-            fmt::format(R"(SELECT {} FROM "Documents" WHERE "Status" = ? COLLATE NOCASE {})", kDocCols, kDocKeyOrder));
-    q.bind(1, status);
+    Query q(*m_impl->db, status.empty() ? withoutStatus : withStatus);
+    if (!status.empty()) {
+        q.bind(1, status);
+    }
     while (q.step()) {
         out.push_back(readDocument(q));
     }

@@ -81,7 +81,7 @@ CREATE TABLE "Documents" (
   "Status" TEXT NOT NULL DEFAULT ''
 );
 CREATE UNIQUE INDEX "Documents_Primary" ON "Documents" ("DriveMap", "Parent folders", "Folder", "File name");
-CREATE INDEX "DocumentStatus" ON "Documents" ("Status" COLLATE NOCASE);
+CREATE INDEX "DocumentStatus" ON "Documents" ("Status" COLLATE NOCASE) WHERE "Status" <> '';
 CREATE VIEW "Documents_words_content" AS SELECT rowid AS "rid",
   "File name" AS filename, "Title" AS title, "Subject" AS subject, "Category" AS category, "Author" AS author,
   "Description" AS description, "Keywords" AS keywords, "Annotation" AS annotation, "XMP data" AS xmpdata
@@ -273,12 +273,17 @@ void migrate(Db& db, int fromVersion)
     // is the first; each later version adds its step here.
     using Step = void (*)(Db&);
     static const std::vector<Step> steps = {
-        // 1 -> 2: word index segments merge eight at a time.
+        // 1 -> 2: word index segments merge eight at a time; the status index leaves out the
+        // documents without a status.
         [](Db& d) {
             for (const char* fts : {kFolderWords, kDocumentWords}) {
                 if (tableExists(d, fts)) {
                     d.exec(fmt::format(R"(INSERT INTO "{0}" ("{0}", rank) VALUES ('automerge', 8))", fts));
                 }
+            }
+            if (tableExists(d, "Documents")) {
+                d.exec(R"(DROP INDEX IF EXISTS "DocumentStatus";
+CREATE INDEX "DocumentStatus" ON "Documents" ("Status" COLLATE NOCASE) WHERE "Status" <> '';)");
             }
         },
     };

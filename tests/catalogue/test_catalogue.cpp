@@ -169,10 +169,18 @@ TEST(CatalogueRanges, DocumentsByStatusIgnoreCase)
     b.status = "Unchecked";
     auto c = doc("D", "", "E", "c");
     c.status = "checked";
-    for (const auto& d : {a, b, c}) {
+    auto none1 = doc("D", "", "F", "n1");
+    auto none2 = doc("D", "", "A", "n2");
+    for (const auto& d : {a, b, c, none1, none2}) {
         cat->insertDocument(d);
     }
     EXPECT_EQ(keysOf(cat->documentsByStatus("CHECKED")), (std::vector<std::string>{"|E|c", "|F|a"}));
+    EXPECT_EQ(keysOf(cat->documentsByStatus("")), (std::vector<std::string>{"|A|n2", "|F|n1"}));
+    // A status given later moves the document between the two lists.
+    none1.status = "Rescan";
+    cat->updateDocument(none1);
+    EXPECT_EQ(keysOf(cat->documentsByStatus("rescan")), (std::vector<std::string>{"|F|n1"}));
+    EXPECT_EQ(keysOf(cat->documentsByStatus("")), (std::vector<std::string>{"|A|n2"}));
 }
 
 TEST(CatalogueRecords, AllFieldsRoundTrip)
@@ -462,19 +470,25 @@ TEST_F(CatalogueFiles, FirstVersionFileIsMigratedAndKeepsItsRecords)
         d.title = "Kept words";
         cat->insertDocument(d);
     }
-    // A catalogue as the first version made it: default merging of the word index segments.
+    // A catalogue as the first version made it: default merging of the word index segments and a
+    // status index over every document.
     rawExec(path("kiv.db"), "UPDATE meta SET Value = '1' WHERE Key = 'schema_version';"
                             "DELETE FROM Documents_words_config WHERE k = 'automerge';"
-                            "DELETE FROM Folders_words_config WHERE k = 'automerge';");
+                            "DELETE FROM Folders_words_config WHERE k = 'automerge';"
+                            "DROP INDEX DocumentStatus;"
+                            "CREATE INDEX DocumentStatus ON Documents (Status COLLATE NOCASE);");
     {
         auto cat = Catalogue::open(m_dir);
         EXPECT_EQ(cat->schemaVersion(), 2);
         EXPECT_EQ(cat->searchDocuments(SearchQuery().where(Condition::textSearch("Title", "kept"))).size(), 1u);
+        EXPECT_EQ(cat->documentsByStatus("").size(), 1u);
         cat->verifyWordIndex();
     }
     EXPECT_EQ(rawText(path("kiv.db"), "SELECT Value FROM meta WHERE Key = 'schema_version'"), "2");
     EXPECT_EQ(rawText(path("kiv.db"), "SELECT v FROM Documents_words_config WHERE k = 'automerge'"), "8");
     EXPECT_EQ(rawText(path("kiv.db"), "SELECT v FROM Folders_words_config WHERE k = 'automerge'"), "8");
+    EXPECT_THAT(rawText(path("kiv.db"), "SELECT sql FROM sqlite_master WHERE name = 'DocumentStatus'"),
+                HasSubstr("WHERE \"Status\" <> ''"));
 
     // A file from a later version is refused, not opened and changed.
     rawExec(path("kiv.db"), "UPDATE meta SET Value = '99' WHERE Key = 'schema_version'");
