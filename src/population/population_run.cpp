@@ -487,11 +487,14 @@ void PopulationRun::populate(PopulationResult& result)
 
     // The folder records of the part of the tree the run covers, read at once.
     std::unordered_set<std::string> folders;
+    bool recordsRead = false;
     auto addFolder = [&](const std::string& parentFolders, const std::string& folder, const DateTime& date) {
         if (!folders.insert(foldedFolderKey(parentFolders, folder)).second) {
             return;
         }
-        if (m_catalogue.findFolder({in.driveMap, parentFolders, folder})) {
+        // Once the records of the run's part of the tree are in the set, a folder missing from it
+        // has no record; before, the root and the folders above the start folder are looked up.
+        if (!recordsRead && m_catalogue.findFolder({in.driveMap, parentFolders, folder})) {
             return;
         }
         catalogue::FolderRecord rec;
@@ -521,6 +524,7 @@ void PopulationRun::populate(PopulationResult& result)
          in.parentFolders.empty() ? m_catalogue.foldersOfDriveMap(in.driveMap) : m_catalogue.foldersBelow(startKey)) {
         folders.insert(foldedFolderKey(f.parentFolders, f.folder));
     }
+    recordsRead = true;
 
     ListingFeed lines(result.startFolder,
                       {.mask = "*.*", .recurse = true, .includeHidden = in.includeHidden, .readAhead = false}, result);
