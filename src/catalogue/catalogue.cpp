@@ -355,10 +355,9 @@ void configure(detail::Db& db, bool network, bool inMemory)
         // read through the file costs a system call.
         db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA mmap_size = 1073741824;");
     }
-    // A page cache of 16 MB: population runs write hundreds of megabytes in one transaction,
-    // and with a larger cache they ran up to a fifth slower (measured with 0.5 to 1 million
-    // documents); reads of a local file come through the memory map anyway.
-    db.exec("PRAGMA cache_size = -16384;");
+    // A 64 MB page cache. Reports and listings read thousands of records; a catalogue written
+    // with a 16 MB cache gave a folder report of 10,000 documents three times slower.
+    db.exec("PRAGMA cache_size = -65536;");
 }
 
 std::string dbPath(const std::string& dir)
