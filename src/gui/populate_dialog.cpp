@@ -209,9 +209,17 @@ population::PopulationInputs PopulateDialog::collectInputs() const
 
 void PopulateDialog::showProgress(int64_t line, int64_t count)
 {
-    if (count > 0) {
-        m_meter->setValue(static_cast<int>(line * 100 / count));
+    if (count <= 0) {
+        // The tree is still being listed: the meter shows activity until the lines are counted.
+        if (m_meter->maximum() != 0) {
+            m_meter->setRange(0, 0);
+        }
+        return;
     }
+    if (m_meter->maximum() != 100) {
+        m_meter->setRange(0, 100);
+    }
+    m_meter->setValue(static_cast<int>(line * 100 / count));
 }
 
 void PopulateDialog::start()
@@ -238,6 +246,7 @@ void PopulateDialog::start()
     m_running = true;
     m_run = &run;
     m_progressLabel->show();
+    m_meter->setRange(0, 100);
     m_meter->setValue(0);
     m_meter->show();
     m_ok->setEnabled(false);

@@ -237,4 +237,36 @@ TEST_F(ListingTest, UnreadableFolderIsReportedAndTheWalkGoesOn)
                        (m_root / "a/locked").string() + ": Permission denied\n");
 }
 
+// The listing in pieces gives the same lines in the same order, with and without reading
+// folders ahead, and a sink that says stop ends the walk.
+TEST_F(ListingTest, PiecesGiveTheSameListingAndTheSinkCanStopTheWalk)
+{
+    for (int d = 0; d < 12; ++d) {
+        for (int f = 0; f < 60; ++f) {
+            file("d" + std::to_string(d) + "/s/f" + std::to_string(f) + ".txt");
+        }
+    }
+    Listing whole = listFiles(m_root.string());
+    ASSERT_GT(whole.entries.size(), 700u);
+    for (bool readAhead : {true, false}) {
+        Listing pieced;
+        size_t pieces = 0;
+        EXPECT_TRUE(listFiles(m_root.string(), {.readAhead = readAhead},
+                              [&](std::vector<FileFacts>&& entries, std::vector<ListingProblem>&&) {
+                                  ++pieces;
+                                  pieced.entries.insert(pieced.entries.end(), entries.begin(), entries.end());
+                                  return true;
+                              }));
+        EXPECT_GT(pieces, 1u);
+        EXPECT_EQ(names(pieced), names(whole)) << "readAhead " << readAhead;
+    }
+    size_t got = 0;
+    EXPECT_FALSE(listFiles(m_root.string(), {}, [&](std::vector<FileFacts>&& entries, std::vector<ListingProblem>&&) {
+        got += entries.size();
+        return false;
+    }));
+    EXPECT_GT(got, 0u);
+    EXPECT_LT(got, whole.entries.size());
+}
+
 } // namespace
