@@ -81,6 +81,27 @@ bool EntryFilter::insideSkipped(std::string_view relPath) const
     }
 }
 
+EntryFilter::Folder& EntryFilter::folderOf(std::string_view parentRel)
+{
+    if (!m_open.empty() && m_open.back().relPath == parentRel) {
+        return m_open.back();
+    }
+    // Close the folders the listing has left: those that are not parentRel or above it.
+    while (!m_open.empty()) {
+        const std::string& open = m_open.back().relPath;
+        bool above = open.empty() || (parentRel.size() > open.size() && parentRel.substr(0, open.size()) == open &&
+                                      parentRel[open.size()] == '/');
+        if (open == parentRel || above) {
+            break;
+        }
+        m_open.pop_back();
+    }
+    if (m_open.empty() || m_open.back().relPath != parentRel) {
+        m_open.push_back({std::string(parentRel), {}});
+    }
+    return m_open.back();
+}
+
 EntryFilter::Decision EntryFilter::check(const FileFacts& entry)
 {
     Decision d;
@@ -127,12 +148,13 @@ EntryFilter::Decision EntryFilter::check(const FileFacts& entry)
         // Folders and files have separate keys, so a folder and a file may share a name.
         m_folded.clear();
         m_folded += entry.isFolder ? 'D' : 'F';
-        for (char c : rel) {
+        for (char c : name) {
             m_folded += str::lowerAscii(c);
         }
-        auto it = m_firstByFolded.find(m_folded);
-        if (it == m_firstByFolded.end()) {
-            m_firstByFolded.emplace(m_folded, name);
+        Folder& folder = folderOf(slash == std::string_view::npos ? std::string_view() : rel.substr(0, slash));
+        auto it = folder.firstByFolded.find(m_folded);
+        if (it == folder.firstByFolded.end()) {
+            folder.firstByFolded.emplace(m_folded, name);
         } else if (it->second != name) {
             d.reason = SkipReason::CasePair;
             d.message =

@@ -69,10 +69,21 @@ class EntryFilter
   private:
     bool insideSkipped(std::string_view relPath) const;
 
+    // The names met in one folder: kind ('D' or 'F') and case-folded name -> the name met first.
+    struct Folder
+    {
+        std::string relPath; // below the root, "/" between names; "" for the root
+        std::unordered_map<std::string, std::string> firstByFolded;
+    };
+    // The folder of relPath's entry, among the folders open on the way down to it.
+    Folder& folderOf(std::string_view parentRel);
+
     std::string m_root;
     std::vector<std::string> m_excluded;
-    // Per folder and kind: the name met first for each case-folded name.
-    std::unordered_map<std::string, std::string> m_firstByFolded;
+    // The folders from the root down to the current entry's folder. A listing gives a folder's
+    // entries before anything outside its sub-tree, so a folder left is never met again and only
+    // siblings can pair up.
+    std::vector<Folder> m_open;
     std::string m_folded; // scratch key, kept to avoid an allocation per entry
     std::unordered_set<std::string> m_skippedFolders;
 };

@@ -1,6 +1,10 @@
+#include "population/listing.h"
 #include "population/skip_rules.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace kiv::population;
 
@@ -95,6 +99,36 @@ TEST(EntryFilterTest, SecondOfACasePairIsReportedOnceWithItsSubTree)
     EXPECT_EQ(filter.check(doc("/r/DOCS")).reason, SkipReason::None);
     // The same name in another folder is no pair.
     EXPECT_EQ(filter.check(doc("/r/Docs/read.me")).reason, SkipReason::None);
+}
+
+// Over a real listing: pairs are found among siblings at any depth, also when a sibling's
+// sub-tree lies between them, and equal names in different folders are no pair.
+TEST(EntryFilterTest, CasePairsInARealListing)
+{
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/kivpair-XXXXXX";
+    fs::path root = ::mkdtemp(tmpl);
+    for (const char* f : {"P/Docs/deep/x.txt", "P/Docs/a.txt", "P/docs/b.txt", "P/M/n.txt", "P/Report.pdf",
+                          "P/report.PDF", "Q/docs/c.txt", "Q/Report.pdf", "top.txt", "TOP.txt"}) {
+        fs::create_directories((root / f).parent_path());
+        std::ofstream(root / f) << "x";
+    }
+    EntryFilter filter(root.string(), {});
+    std::vector<std::string> pairs;
+    std::vector<std::string> inside;
+    for (const FileFacts& e : listFiles(root.string()).entries) {
+        auto d = filter.check(e);
+        std::string rel = e.path.substr(root.string().size() + 1);
+        if (d.reason == SkipReason::CasePair) {
+            pairs.push_back(rel);
+        } else if (d.reason == SkipReason::InsideSkipped) {
+            inside.push_back(rel);
+        }
+    }
+    fs::remove_all(root);
+    // Byte order puts upper case first: the lower-case names are the second of each pair.
+    EXPECT_EQ(pairs, (std::vector<std::string>{"P/docs", "P/report.PDF", "top.txt"}));
+    EXPECT_EQ(inside, (std::vector<std::string>{"P/docs/b.txt", "P/docs"}));
 }
 
 TEST(EntryFilterTest, BackslashNamesAreReportedAndTheirContentSkipped)
