@@ -118,8 +118,9 @@ struct Pending
 {
     enum class Kind { Skip, Folder, File, Image } kind = Kind::Skip;
     const FileFacts* entry = nullptr;
-    std::string skipMessage;    // Skip: the report of a name that cannot be keyed
-    catalogue::DocumentKey key; // Folder: driveMap, parentFolders and folder only
+    EntryFilter::Decision* decided = nullptr; // the skip rules' decision when made while listing
+    std::string skipMessage;                  // Skip: the report of a name that cannot be keyed
+    catalogue::DocumentKey key;               // Folder: driveMap, parentFolders and folder only
     RecordPlan plan = RecordPlan::Unchanged;
     std::shared_ptr<ReadBatch> batch; // where the file is read (Refresh and Insert)
     size_t batchIndex = 0;
@@ -142,6 +143,8 @@ class LineSource
     // Line i when it is listed already; never waits.
     virtual const FileFacts* lineIfListed(size_t i) = 0;
     virtual int64_t count() const = 0;
+    // The skip-rule decision for line i when the source made it already (line i is listed).
+    virtual EntryFilter::Decision* decided(size_t) { return nullptr; }
 };
 
 // Lines listed in full beforehand.
@@ -157,31 +160,37 @@ class ListedLines : public LineSource
     const std::vector<FileFacts>& m_entries;
 };
 
-// Lines of a tree being listed on a thread of its own while the run writes the records of the
-// lines listed so far: walking the tree and writing the catalogue overlap. The listing problems
-// arrive with the lines and are added to the result in the order met.
+// Lines of a tree being listed while the run writes the records of the lines listed so far. One
+// thread walks the tree, a second applies the skip rules to the lines in order (they depend only
+// on the lines before), and the run's thread takes the decided lines: walking, deciding and
+// writing overlap. The listing problems arrive with the lines and are added to the result in the
+// order met.
 class ListingFeed : public LineSource
 {
   public:
-    ListingFeed(std::string dir, ListOptions options, PopulationResult& result)
-        : m_result(result), m_thread([this, dir = std::move(dir), options = std::move(options)] { walk(dir, options); })
+    ListingFeed(std::string dir, ListOptions options, EntryFilter filter, PopulationResult& result)
+        : m_result(result), m_filter(std::move(filter)),
+          m_walker([this, dir = std::move(dir), options = std::move(options)] { walk(dir, options); }),
+          m_decider([this] { decideAll(); })
     {
     }
 
     ~ListingFeed() override
     {
         {
-            std::lock_guard lock(m_mutex);
+            std::lock_guard lock(m_rawMutex);
             m_stop = true;
+            m_rawArrived.notify_one();
         }
-        m_thread.join();
+        m_walker.join();
+        m_decider.join();
     }
 
     const FileFacts* line(size_t i) override
     {
         while (i >= m_lines.size()) {
             std::unique_lock lock(m_mutex);
-            m_arrived.wait(lock, [this] { return !m_pieces.empty() || !m_problems.empty() || m_done; });
+            m_arrived.wait(lock, [this] { return !m_pieces.empty() || m_done; });
             if (!takeLocked() && m_done) {
                 lock.unlock();
                 rethrow();
@@ -202,45 +211,92 @@ class ListingFeed : public LineSource
 
     int64_t count() const override { return m_complete ? static_cast<int64_t>(m_lines.size()) : 0; }
 
+    EntryFilter::Decision* decided(size_t i) override { return &m_decisions[i]; }
+
   private:
+    struct Piece
+    {
+        std::vector<FileFacts> entries;
+        std::vector<ListingProblem> problems;
+        std::vector<EntryFilter::Decision> decisions;
+    };
+
+    // The walking thread.
     void walk(const std::string& dir, const ListOptions& options)
     {
+        std::exception_ptr error;
         try {
             listFiles(dir, options, [this](std::vector<FileFacts>&& entries, std::vector<ListingProblem>&& problems) {
-                std::lock_guard lock(m_mutex);
+                std::lock_guard lock(m_rawMutex);
                 if (m_stop) {
                     return false;
                 }
-                if (!entries.empty()) {
-                    m_pieces.push_back(std::move(entries));
-                }
-                m_problems.insert(m_problems.end(), std::make_move_iterator(problems.begin()),
-                                  std::make_move_iterator(problems.end()));
-                m_arrived.notify_one();
+                m_raw.push_back({std::move(entries), std::move(problems), {}});
+                m_rawArrived.notify_one();
                 return true;
             });
         } catch (...) {
-            std::lock_guard lock(m_mutex);
-            m_error = std::current_exception();
+            error = std::current_exception();
         }
-        std::lock_guard lock(m_mutex);
-        m_done = true;
-        m_arrived.notify_one();
+        std::lock_guard lock(m_rawMutex);
+        m_rawError = error;
+        m_rawDone = true;
+        m_rawArrived.notify_one();
+    }
+
+    // The deciding thread.
+    void decideAll()
+    {
+        std::vector<Piece> work;
+        for (;;) {
+            bool last = false;
+            {
+                std::unique_lock lock(m_rawMutex);
+                m_rawArrived.wait(lock, [this] { return !m_raw.empty() || m_rawDone || m_stop; });
+                if (m_stop) {
+                    return;
+                }
+                work.swap(m_raw);
+                last = m_rawDone;
+            }
+            for (Piece& piece : work) {
+                piece.decisions.reserve(piece.entries.size());
+                for (const FileFacts& e : piece.entries) {
+                    piece.decisions.push_back(m_filter.check(e));
+                }
+            }
+            std::lock_guard lock(m_mutex);
+            for (Piece& piece : work) {
+                m_pieces.push_back(std::move(piece));
+            }
+            work.clear();
+            if (last) {
+                std::lock_guard rawLock(m_rawMutex);
+                m_error = m_rawError;
+                m_done = true;
+            }
+            m_arrived.notify_one();
+            if (last) {
+                return;
+            }
+        }
     }
 
     // Moves what has arrived to the reading side (the lines keep their addresses). True when
     // anything arrived.
     bool takeLocked()
     {
-        bool any = !m_pieces.empty() || !m_problems.empty();
-        for (auto& piece : m_pieces) {
-            m_lines.insert(m_lines.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
+        bool any = !m_pieces.empty();
+        for (Piece& piece : m_pieces) {
+            m_lines.insert(m_lines.end(), std::make_move_iterator(piece.entries.begin()),
+                           std::make_move_iterator(piece.entries.end()));
+            m_decisions.insert(m_decisions.end(), std::make_move_iterator(piece.decisions.begin()),
+                               std::make_move_iterator(piece.decisions.end()));
+            for (auto& p : piece.problems) {
+                m_result.problems.push_back({std::move(p.path), std::move(p.message)});
+            }
         }
         m_pieces.clear();
-        for (auto& p : m_problems) {
-            m_result.problems.push_back({std::move(p.path), std::move(p.message)});
-        }
-        m_problems.clear();
         m_complete = m_done;
         return any;
     }
@@ -253,18 +309,26 @@ class ListingFeed : public LineSource
     }
 
     PopulationResult& m_result;
-    // Written by the listing thread, under m_mutex.
+    EntryFilter m_filter; // the deciding thread's
+    // From the walking thread to the deciding thread, under m_rawMutex.
+    std::mutex m_rawMutex;
+    std::condition_variable m_rawArrived;
+    std::vector<Piece> m_raw;
+    bool m_rawDone = false;
+    bool m_stop = false;
+    std::exception_ptr m_rawError;
+    // From the deciding thread to the reading side, under m_mutex.
     std::mutex m_mutex;
     std::condition_variable m_arrived;
-    std::vector<std::vector<FileFacts>> m_pieces;
-    std::vector<ListingProblem> m_problems;
+    std::vector<Piece> m_pieces;
     bool m_done = false;
-    bool m_stop = false;
     std::exception_ptr m_error;
     // The reading side's own.
     std::deque<FileFacts> m_lines;
+    std::deque<EntryFilter::Decision> m_decisions;
     bool m_complete = false;
-    std::thread m_thread;
+    std::thread m_walker;
+    std::thread m_decider;
 };
 
 // The loop over the listing lines: each line is decided (skip rules, record look-up, reads
@@ -304,6 +368,7 @@ class LineLoop
                     }
                     Pending p;
                     p.entry = entry;
+                    p.decided = m_lines.decided(next);
                     decide(p);
                     jobs += p.jobs();
                     window.push_back(std::move(p));
@@ -527,9 +592,9 @@ void PopulationRun::populate(PopulationResult& result)
     recordsRead = true;
 
     ListingFeed lines(result.startFolder,
-                      {.mask = "*.*", .recurse = true, .includeHidden = in.includeHidden, .readAhead = false}, result);
+                      {.mask = "*.*", .recurse = true, .includeHidden = in.includeHidden, .readAhead = false},
+                      EntryFilter(m_root, in.excludedExtensions), result);
 
-    EntryFilter filter(m_root, in.excludedExtensions);
     WorkPool pool(m_workerThreads);
     const bool thumbnailsOn = in.thumbnails.useThumbNails;
 
@@ -543,7 +608,7 @@ void PopulationRun::populate(PopulationResult& result)
 
     auto decide = [&](Pending& p) {
         const FileFacts& e = *p.entry;
-        EntryFilter::Decision d = filter.check(e);
+        EntryFilter::Decision& d = *p.decided;
         if (d.reason != SkipReason::None) {
             p.skipMessage = std::move(d.message);
             return;
