@@ -268,6 +268,28 @@ TEST_F(PopulationRunTest, AbortKeepsTheRecordsWrittenBefore)
     EXPECT_FALSE(cat->inTransaction());
 }
 
+// Aborting at the first line of a tree still being listed ends the walk and the run cleanly.
+TEST_F(PopulationRunTest, AbortWhileTheTreeIsStillListed)
+{
+    for (int d = 0; d < 40; ++d) {
+        for (int f = 0; f < 40; ++f) {
+            file("d" + std::to_string(d) + "/f" + std::to_string(f) + ".txt");
+        }
+    }
+    PopulationRun run(*cat, inputs());
+    run.setProgress([&](int64_t, int64_t) { run.requestAbort(); });
+    PopulationResult r = *run.run();
+    EXPECT_EQ(r.status, RunStatus::Aborted);
+    EXPECT_TRUE(r.committed);
+    EXPECT_EQ(r.stats.linesDone, 0);
+    EXPECT_TRUE(documentNames(*cat).empty());
+    EXPECT_FALSE(cat->inTransaction());
+    // The same run again, to the end, catalogues every file.
+    PopulationRun again(*cat, inputs());
+    EXPECT_EQ(again.run()->status, RunStatus::Completed);
+    EXPECT_EQ(documentNames(*cat).size(), 1600u);
+}
+
 TEST_F(PopulationRunTest, FilesVanishingDuringTheRunAreLeftOut)
 {
     file("a/gone.txt");
