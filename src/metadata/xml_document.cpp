@@ -2,6 +2,7 @@
 
 #include "metadata/namespaces.h"
 #include "metadata/xml_capture.h"
+#include "metadata/xml_util.h"
 #include "util/datetime.h"
 #include "util/error.h"
 #include "util/strings.h"
@@ -137,55 +138,12 @@ void appendNodeText(std::string& out, const xmlNode* n)
 
 void escapeTextTo(std::string& out, const char* s)
 {
-    for (; s && *s; ++s) {
-        switch (*s) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&#034;";
-            break;
-        default:
-            out += *s;
-        }
-    }
+    out += escapeHtml(s ? std::string_view(s) : std::string_view());
 }
 
 void escapeAttrTo(std::string& out, const char* s)
 {
-    for (; s && *s; ++s) {
-        switch (*s) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        case '\n':
-            out += "&#10;";
-            break;
-        case '\t':
-            out += "&#9;";
-            break;
-        default:
-            out += *s;
-        }
-    }
+    out += escapeXmlAttribute(s ? std::string_view(s) : std::string_view());
 }
 
 std::string attrValue(const xmlAttr* a)
