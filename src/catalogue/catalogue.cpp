@@ -1077,28 +1077,6 @@ const detail::ColumnInfo& findColumn(const std::vector<detail::ColumnInfo>& cols
     throw Error(fmt::format("Table {} has no field '{}'", table, name));
 }
 
-const char* opSql(CompareOp op)
-{
-    switch (op) {
-    case CompareOp::Equal:
-        return "=";
-    case CompareOp::NotEqual:
-        return "<>";
-    case CompareOp::Less:
-        return "<";
-    case CompareOp::LessEqual:
-        return "<=";
-    case CompareOp::Greater:
-        return ">";
-    case CompareOp::GreaterEqual:
-        return ">=";
-    case CompareOp::TextSearch:
-    case CompareOp::AnyOf:
-        break;
-    }
-    return "=";
-}
-
 struct SearchContext
 {
     const char* table;
@@ -1123,7 +1101,7 @@ std::string compileCondition(const Condition& c, const SearchContext& ctx, std::
     std::string colSql = fmt::format("t.\"{}\"", col.name);
     if (c.op != CompareOp::TextSearch) {
         params.push_back(c.value);
-        return fmt::format("{} {} ?", colSql, opSql(c.op));
+        return fmt::format("{} {} ?", colSql, compareOperatorText(c.op));
     }
     const std::string* text = std::get_if<std::string>(&c.value);
     auto plan = detail::planTextSearch(text ? *text : std::string(), colSql, *col.fts ? ctx.ftsTable : "", col.fts);

@@ -16,6 +16,30 @@ namespace kiv::catalogue {
 
 enum class CompareOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, TextSearch, AnyOf };
 
+// The operator of a comparison as SQL writes it ("=", "<>", "<", "<=", ">", ">="); empty for
+// TextSearch and AnyOf, which are not operators.
+inline const char* compareOperatorText(CompareOp op)
+{
+    switch (op) {
+    case CompareOp::Equal:
+        return "=";
+    case CompareOp::NotEqual:
+        return "<>";
+    case CompareOp::Less:
+        return "<";
+    case CompareOp::LessEqual:
+        return "<=";
+    case CompareOp::Greater:
+        return ">";
+    case CompareOp::GreaterEqual:
+        return ">=";
+    case CompareOp::TextSearch:
+    case CompareOp::AnyOf:
+        break;
+    }
+    return "";
+}
+
 // A text (dates as "yyyy-mm-dd" compare with the stored "yyyy-mm-dd hh:mm:ss"), a whole
 // number, or a date-time (bound as its stored text).
 using QueryValue = std::variant<std::string, int64_t, DateTime>;

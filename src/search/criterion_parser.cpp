@@ -126,28 +126,6 @@ DateTime nextDay(const DateTime& d)
 
 } // namespace
 
-const char* operatorText(CompareOp op)
-{
-    switch (op) {
-    case CompareOp::Equal:
-        return "=";
-    case CompareOp::NotEqual:
-        return "<>";
-    case CompareOp::Less:
-        return "<";
-    case CompareOp::LessEqual:
-        return "<=";
-    case CompareOp::Greater:
-        return ">";
-    case CompareOp::GreaterEqual:
-        return ">=";
-    case CompareOp::TextSearch:
-    case CompareOp::AnyOf:
-        break;
-    }
-    return "";
-}
-
 SizeComparison parseSizeCriterion(std::string_view text)
 {
     SizeComparison out;
@@ -200,12 +178,12 @@ std::vector<DateComparison> parseDateCriterion(std::string_view text)
 
 std::string sizeComparisonText(const SizeComparison& c)
 {
-    return operatorText(c.op) + std::to_string(c.bytes);
+    return catalogue::compareOperatorText(c.op) + std::to_string(c.bytes);
 }
 
 std::string dateComparisonText(const DateComparison& c)
 {
-    return std::string(operatorText(c.op)) + "'" + isoDay(c.day) + "'";
+    return std::string(catalogue::compareOperatorText(c.op)) + "'" + isoDay(c.day) + "'";
 }
 
 std::vector<Condition> dateConditions(const std::string& column, const DateComparison& c)

@@ -19,9 +19,6 @@
 
 namespace kiv::search {
 
-// The operator as written: "<", "<=", ">", ">=", "=" or "<>".
-const char* operatorText(catalogue::CompareOp op);
-
 struct SizeComparison
 {
     catalogue::CompareOp op = catalogue::CompareOp::Equal;
