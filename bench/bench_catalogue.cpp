@@ -7,6 +7,7 @@
 // given as wall-clock and as CPU time of this process: on a shared machine the wall time also
 // counts the time other processes held the cores.
 
+#include "bench_util.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/fts.h"
 #include "catalogue/location.h"
@@ -41,11 +42,13 @@ namespace {
 // share of the documents, most words in few.
 struct Vocabulary
 {
-    std::vector<std::string> words;
-    std::vector<double> cumulative;
+    kivbench::ZipfWords zipf;
 
-    explicit Vocabulary(std::mt19937_64& rng)
+    explicit Vocabulary(std::mt19937_64& rng) : zipf(makeWords(rng)) {}
+
+    static std::vector<std::string> makeWords(std::mt19937_64& rng)
     {
+        std::vector<std::string> words;
         const char* common =
             "the of and to in for on a with from by at is this that be will was report annual budget invoice "
             "contract minutes meeting project proposal offer quote delivery customer supplier audit tax payroll "
@@ -88,27 +91,15 @@ struct Vocabulary
             }
             words.push_back(t);
         }
-        double sum = 0;
-        for (size_t i = 0; i < words.size(); ++i) {
-            sum += 1.0 / static_cast<double>(i + 1);
-            cumulative.push_back(sum);
-        }
-        for (double& c : cumulative) {
-            c /= sum;
-        }
+        return words;
     }
 
-    const std::string& pick(std::mt19937_64& rng) const
-    {
-        double u = std::uniform_real_distribution<double>(0, 1)(rng);
-        size_t i = std::lower_bound(cumulative.begin(), cumulative.end(), u) - cumulative.begin();
-        return words[std::min(i, words.size() - 1)];
-    }
+    const std::string& pick(std::mt19937_64& rng) const { return zipf.pick(rng); }
 
     // A word a person might search for: not a stop word, among the 2000 most frequent.
     const std::string& searchWord(std::mt19937_64& rng) const
     {
-        return words[std::uniform_int_distribution<size_t>(19, 2000)(rng)];
+        return zipf.words()[std::uniform_int_distribution<size_t>(19, 2000)(rng)];
     }
 
     std::string sentence(std::mt19937_64& rng, int minWords, int maxWords, bool capital) const
@@ -157,11 +148,6 @@ double cpuMs()
     return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
 }
 
-double msSince(Clock::time_point t)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
 // Wall-clock and CPU figures of one kind of query.
 void report(const char* what, const Stats& wall, const Stats& cpu)
 {
@@ -169,14 +155,10 @@ void report(const char* what, const Stats& wall, const Stats& cpu)
                 wall.median, wall.p95, cpu.median, cpu.p95, wall.rowsMean);
 }
 
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
 } // namespace
+
+using kivbench::msSince;
+using kivbench::threadCpuMs;
 
 int main(int argc, char** argv)
 {

@@ -8,6 +8,7 @@
 //
 // Defaults: 200,000 documents (make bench); pass --docs 1000000 for the full-size measurement.
 
+#include "bench_util.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/location.h"
 #include "catalogue/settings.h"
@@ -35,11 +36,13 @@ namespace {
 // made-up ones, so that searches meet both frequent and rare words.
 struct Words
 {
-    std::vector<std::string> list;
-    std::vector<double> cumulative;
+    kivbench::ZipfWords zipf;
 
-    explicit Words(std::mt19937_64& rng)
+    explicit Words(std::mt19937_64& rng) : zipf(makeList(rng)) {}
+
+    static std::vector<std::string> makeList(std::mt19937_64& rng)
     {
+        std::vector<std::string> list;
         for (const char* w :
              {"report",    "annual",    "project",   "meeting",   "minutes",  "budget",   "plan",    "review",
               "policy",    "contract",  "invoice",   "proposal",  "summary",  "draft",    "final",   "design",
@@ -62,22 +65,10 @@ struct Words
             }
             list.push_back(w);
         }
-        double sum = 0;
-        for (size_t i = 0; i < list.size(); ++i) {
-            sum += 1.0 / static_cast<double>(i + 1);
-            cumulative.push_back(sum);
-        }
-        for (double& c : cumulative) {
-            c /= sum;
-        }
+        return list;
     }
 
-    const std::string& pick(std::mt19937_64& rng) const
-    {
-        double u = std::uniform_real_distribution<double>(0, 1)(rng);
-        size_t i = std::lower_bound(cumulative.begin(), cumulative.end(), u) - cumulative.begin();
-        return list[std::min(i, list.size() - 1)];
-    }
+    const std::string& pick(std::mt19937_64& rng) const { return zipf.pick(rng); }
 
     std::string sentence(std::mt19937_64& rng, int minWords, int maxWords) const
     {
@@ -90,19 +81,7 @@ struct Words
     }
 };
 
-double msSince(Clock::time_point t)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-// CPU time of this thread in milliseconds: on a shared machine the wall time also counts the
-// time other processes held the cores.
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
+using kivbench::msSince;
 
 // Wall and CPU times of repeated runs.
 struct Timings
@@ -113,9 +92,9 @@ struct Timings
     template <class F> void measure(F&& f)
     {
         auto start = Clock::now();
-        double c = cpuMs();
+        double c = kivbench::threadCpuMs();
         f();
-        cpu.push_back(cpuMs() - c);
+        cpu.push_back(kivbench::threadCpuMs() - c);
         wall.push_back(msSince(start));
     }
 };
@@ -225,9 +204,9 @@ int main(int argc, char** argv)
     std::vector<std::string> texts;
     std::uniform_int_distribution<size_t> mid(8, 400);
     for (int i = 0; i < queries; ++i) {
-        std::string t = words.list[mid(qrng)] + " " + words.list[mid(qrng)];
+        std::string t = words.zipf.words()[mid(qrng)] + " " + words.zipf.words()[mid(qrng)];
         if (i % 3 == 0) {
-            t += " " + words.list[mid(qrng)].substr(0, 4) + "*";
+            t += " " + words.zipf.words()[mid(qrng)].substr(0, 4) + "*";
         }
         texts.push_back(t);
     }
@@ -254,7 +233,7 @@ int main(int argc, char** argv)
         size_t rows = 0;
         for (int i = 0; i < queries; ++i) {
             search::DocumentCriteria c;
-            c.title = words.list[mid(qrng)];
+            c.title = words.zipf.words()[mid(qrng)];
             c.documentType = kTypes[i % std::size(kTypes)];
             int year = 2000 + i % 8;
             c.fileDate = ">='" + std::to_string(year) + "-01-01',<='" + std::to_string(year) + "-12-31'";
