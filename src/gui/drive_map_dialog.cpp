@@ -125,28 +125,8 @@ DriveMapEditDialog::DriveMapEditDialog(QWidget* parent) : QDialog(parent)
     driveRow->addWidget(note);
     driveRow->addStretch(1);
 
-    auto pathRow = [this](const QString& editName, const QString& buttonName, QLineEdit*& edit, QToolButton*& button) {
-        edit = new QLineEdit;
-        edit->setObjectName(editName);
-        edit->setMinimumWidth(360);
-        button = new QToolButton;
-        button->setObjectName(buttonName);
-        button->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-        button->setToolTip("Browse for directory");
-        QLineEdit* target = edit;
-        connect(button, &QToolButton::clicked, this, [target] {
-            if (auto folder = prompts().chooseFolder(target->text())) {
-                target->setText(*folder);
-            }
-        });
-        auto* row = new QHBoxLayout;
-        row->setSpacing(4);
-        row->addWidget(edit, 1);
-        row->addWidget(button);
-        return row;
-    };
-    auto* folderRow = pathRow("FolderPath1", "FolderBtn", m_folderPath, m_folderButton);
-    auto* networkRow = pathRow("NetworkPath1", "NetworkBtn", m_networkPath, m_networkButton);
+    auto* folderRow = makeFolderPathRow(this, "FolderPath1", "FolderBtn", 360, m_folderPath, m_folderButton);
+    auto* networkRow = makeFolderPathRow(this, "NetworkPath1", "NetworkBtn", 360, m_networkPath, m_networkButton);
     auto* folderLabel = new QLabel("&Folder path");
     folderLabel->setBuddy(m_folderPath);
     auto* networkLabel = new QLabel("&Network path");

@@ -4,6 +4,7 @@
 #include "catalogue/drive_maps.h"
 #include "gui/help_window.h"
 #include "gui/prompts.h"
+#include "gui/tool_buttons.h"
 #include "util/error.h"
 #include "util/help.h"
 
@@ -70,28 +71,8 @@ PopulateDialog::PopulateDialog(catalogue::Catalogue& catalogue, population::Popu
         }
     });
 
-    auto pathRow = [this](const QString& editName, const QString& buttonName, QLineEdit*& edit, QToolButton*& button) {
-        edit = new QLineEdit;
-        edit->setObjectName(editName);
-        edit->setMinimumWidth(380);
-        button = new QToolButton;
-        button->setObjectName(buttonName);
-        button->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-        button->setToolTip("Browse for directory");
-        QLineEdit* target = edit;
-        connect(button, &QToolButton::clicked, this, [target] {
-            if (auto folder = prompts().chooseFolder()) {
-                target->setText(*folder);
-            }
-        });
-        auto* row = new QHBoxLayout;
-        row->setSpacing(4);
-        row->addWidget(edit, 1);
-        row->addWidget(button);
-        return row;
-    };
-    auto* folderRow = pathRow("FolderPath1", "FolderBtn", m_folderPath, m_folderButton);
-    auto* networkRow = pathRow("NetworkPath1", "NetworkBtn", m_networkPath, m_networkButton);
+    auto* folderRow = makeFolderPathRow(this, "FolderPath1", "FolderBtn", 380, m_folderPath, m_folderButton);
+    auto* networkRow = makeFolderPathRow(this, "NetworkPath1", "NetworkBtn", 380, m_networkPath, m_networkButton);
 
     m_parentFolders = new QLineEdit;
     m_parentFolders->setObjectName("ParentFolders1");

@@ -1,5 +1,10 @@
 #include "gui/tool_buttons.h"
 
+#include "gui/prompts.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -29,6 +34,29 @@ QToolButton* addToolButton(QToolBar* bar, const QString& objectName, const QStri
     button->setAutoRaise(true);
     bar->addWidget(button);
     return button;
+}
+
+QHBoxLayout* makeFolderPathRow(QWidget* parent, const QString& editName, const QString& buttonName, int minimumWidth,
+                               QLineEdit*& edit, QToolButton*& button)
+{
+    edit = new QLineEdit;
+    edit->setObjectName(editName);
+    edit->setMinimumWidth(minimumWidth);
+    button = new QToolButton;
+    button->setObjectName(buttonName);
+    button->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
+    button->setToolTip("Browse for directory");
+    QLineEdit* target = edit;
+    QObject::connect(button, &QToolButton::clicked, parent, [target] {
+        if (auto folder = prompts().chooseFolder(target->text())) {
+            target->setText(*folder);
+        }
+    });
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(edit, 1);
+    row->addWidget(button);
+    return row;
 }
 
 } // namespace kiv::gui

@@ -1,10 +1,13 @@
 #pragma once
 
-// Tool bars of the dialogs: a flat bar of buttons with a picture and a caption beside it.
+// Tool bars of the dialogs (a flat bar of buttons with a picture and a caption beside it) and
+// the folder path rows with their browse button.
 
 #include <QIcon>
 #include <QString>
 
+class QHBoxLayout;
+class QLineEdit;
 class QToolBar;
 class QToolButton;
 class QWidget;
@@ -16,5 +19,10 @@ QToolBar* makeDialogToolBar(QWidget* parent, const QString& objectName = "ToolBa
 // Adds a button to bar. hint (tool tip and status tip) defaults to the caption.
 QToolButton* addToolButton(QToolBar* bar, const QString& objectName, const QString& caption, const QIcon& icon = {},
                            const QString& hint = {});
+// A folder path edit with a browse button beside it, which opens the folder chooser at the
+// edit's text and puts the chosen folder into the edit. The widgets belong to the layout's
+// parent once it is set; edit and button receive them.
+QHBoxLayout* makeFolderPathRow(QWidget* parent, const QString& editName, const QString& buttonName, int minimumWidth,
+                               QLineEdit*& edit, QToolButton*& button);
 
 } // namespace kiv::gui
