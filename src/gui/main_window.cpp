@@ -5,6 +5,7 @@
 #include "gui/html_view.h"
 #include "gui/prompts.h"
 #include "gui/splash.h"
+#include "gui/tool_buttons.h"
 #include "util/help.h"
 
 #include <QAction>
@@ -48,17 +49,6 @@ QString qs(const std::string& s)
 bool followsPopulateRule(const QString& name)
 {
     return name == "UpdateList" || name == "CleanUp" || name == "WriteListSummaryInfo";
-}
-
-QToolBar* makeToolBar(const QString& objectName, QWidget* parent)
-{
-    auto* bar = new QToolBar(parent);
-    bar->setObjectName(objectName);
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setIconSize(QSize(20, 20));
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    return bar;
 }
 
 // The folder tool bar is narrow: its buttons show pictures, their captions come as tool tips.
@@ -265,7 +255,7 @@ void MainWindow::buildLeftPane(QSplitter* splitter)
     layout->setContentsMargins(4, 4, 0, 4);
     layout->setSpacing(2);
 
-    auto* bar = makeToolBar("FolderToolBar", pane);
+    auto* bar = makeDialogToolBar(pane, "FolderToolBar");
     auto* addDriveMap = addCommandAction("AddFolder", "Add drivemap to folder");
     addDriveMap->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     bar->addAction(addDriveMap);
@@ -394,7 +384,7 @@ QWidget* MainWindow::buildCommandStrip()
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(6);
 
-    auto* bar = makeToolBar("CommandToolBar", strip);
+    auto* bar = makeDialogToolBar(strip, "CommandToolBar");
     auto* populate = new QMenu(this);
     populate->setObjectName("PopulateMenu");
     populate->addAction(action("ImportFolder"));

@@ -1,8 +1,11 @@
 #pragma once
 
-// A fresh temporary directory per test, removed afterwards.
+// A fresh temporary directory per test, removed afterwards, and the message of an expected error.
+
+#include "util/error.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -25,3 +28,14 @@ class TempDirTest : public ::testing::Test
 
     std::string m_dir;
 };
+
+// The message of the kiv::Error that fn throws, or "(no error)".
+inline std::string threwMessage(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const kiv::Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}

@@ -43,16 +43,6 @@ std::vector<std::string> keysOf(const std::vector<DocumentRecord>& docs)
     return out;
 }
 
-std::string threwMessage(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const kiv::Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 void rawExec(const std::string& dbFile, const std::string& sql)
 {
     sqlite3* db = nullptr;

@@ -1,6 +1,7 @@
 // Drive maps: path services, key paths, resolution and the list rules.
 
 #include "catalogue/drive_maps.h"
+#include "catalogue_fixture.h"
 #include "util/error.h"
 
 #include <gmock/gmock.h>
@@ -10,16 +11,6 @@ using namespace kiv::catalogue;
 using ::testing::HasSubstr;
 
 namespace {
-
-std::string threwMessage(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const kiv::Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 TEST(DriveMapPaths, BuildPath)
 {

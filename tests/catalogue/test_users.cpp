@@ -17,16 +17,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::string threwMessage(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const kiv::Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 UserRecord user(const std::string& id, const std::string& name, const std::string& security = "User")
 {
     UserRecord u;
