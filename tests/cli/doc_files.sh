@@ -8,18 +8,7 @@ trap 'rm -rf "$T"' EXIT
 export XDG_DATA_HOME="$T/xdg"
 mkdir -p "$XDG_DATA_HOME"
 kiv() { "$KIV" --catalogue "$T/cat" "$@"; }
-fails_with() {
-    local expected="$1"
-    shift
-    if kiv "$@" 2>"$T/err"; then
-        echo "no error for $*"
-        exit 1
-    fi
-    grep -qxF "kiv: $expected" "$T/err" || {
-        cat "$T/err"
-        exit 1
-    }
-}
+source "$(dirname "$0")/lib/fails_with.sh"
 
 mkdir -p "$T/root/In" "$T/root/Out" "$T/root/Pics"
 for f in a b c d; do printf '%s' "$f" >"$T/root/In/$f.txt"; done

@@ -8,18 +8,7 @@ trap 'rm -rf "$T"' EXIT
 export XDG_DATA_HOME="$T/xdg" # deleted files go to a Trash in here
 mkdir -p "$XDG_DATA_HOME"
 kiv() { "$KIV" --catalogue "$T/cat" "$@"; }
-fails_with() {
-    local expected="$1"
-    shift
-    if kiv "$@" 2>"$T/err"; then
-        echo "no error for $*"
-        exit 1
-    fi
-    grep -qxF "kiv: $expected" "$T/err" || {
-        cat "$T/err"
-        exit 1
-    }
-}
+source "$(dirname "$0")/lib/fails_with.sh"
 
 mkdir -p "$T/root/Archive" "$T/src/sub" "$T/files"
 printf 'old' >"$T/root/Archive/Same.pdf"

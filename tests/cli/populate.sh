@@ -23,21 +23,10 @@ kiv init >/dev/null
 kiv exclude add .tmp >/dev/null
 
 # The OK checks of the run, with their messages.
-check_error() {
-    local expected="$1"
-    shift
-    if kiv "$@" 2>"$T/err"; then
-        echo "no error for $*"
-        exit 1
-    fi
-    grep -qxF "kiv: $expected" "$T/err" || {
-        cat "$T/err"
-        exit 1
-    }
-}
-check_error "Folder path must be specified" populate D
-check_error "Folder path does not exists" populate D --path "$T/missing"
-check_error '"Add drive mapping to the database?" cannot be asked without a terminal: answer it with --yes' \
+source "$(dirname "$0")/lib/fails_with.sh"
+fails_with "Folder path must be specified" populate D
+fails_with "Folder path does not exists" populate D --path "$T/missing"
+fails_with '"Add drive mapping to the database?" cannot be asked without a terminal: answer it with --yes' \
     populate D --path "$T/tree"
 [ "$(kiv drivemap list | wc -l)" = 1 ]
 
@@ -52,7 +41,7 @@ Folders added	Documents added	Documents refreshed	Documents unchanged	Thumbnails
 OUT
 
 # An existing drive map keeps its paths.
-check_error "Drive map D has the path $T/tree; change its paths with kiv drivemap edit" \
+fails_with "Drive map D has the path $T/tree; change its paths with kiv drivemap edit" \
     populate D --path "$T/elsewhere"
 
 diff <(kiv folders) - <<'OUT'
@@ -93,9 +82,9 @@ Checked by	ANN
 Date checked	2024-03-04 00:00:00
 Status	Checked
 OUT
-check_error "Field 'Folder' is part of the key and cannot be set here" doc set D/Reports/2024/q1-final.txt Folder=X
-check_error "Table Documents has no field 'Colour'" doc set D/Reports/2024/q1-final.txt Colour=red
-check_error "Field 'File size' needs a whole number: '12kB'" doc set D/Reports/2024/q1-final.txt "File size=12kB"
+fails_with "Field 'Folder' is part of the key and cannot be set here" doc set D/Reports/2024/q1-final.txt Folder=X
+fails_with "Table Documents has no field 'Colour'" doc set D/Reports/2024/q1-final.txt Colour=red
+fails_with "Field 'File size' needs a whole number: '12kB'" doc set D/Reports/2024/q1-final.txt "File size=12kB"
 
 kiv folder set D/Reports "Folder Title=Annual reports" Owner=ANN
 diff <(kiv folder show D/Reports | grep -E '^(DriveMap|Parent folders|Folder|Folder Title|Owner)	') - <<'OUT'
