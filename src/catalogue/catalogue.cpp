@@ -12,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <fmt/format.h>
+#include <functional>
 #include <sqlite3.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -65,16 +66,69 @@ const char* tableName(Table table)
 
 namespace {
 
-constexpr const char* kFolderCols = R"("DriveMap", "Parent folders", "Folder", "Folder Title", "Description",
- "Keywords", "Date", "Folder type", "XMP data", "Owner")";
+// A column of a whole-record write. Text columns are written as coalesce(?, ''), so that an empty
+// text can stay unbound (a Query starts with every parameter NULL): most texts of a new record are
+// empty, and binding one costs more than the coalesce.
+struct Column
+{
+    const char* name;
+    bool text;
+};
+
+template <size_t N, typename Item> std::string joinColumns(const Column (&cols)[N], Item item)
+{
+    std::string out;
+    for (size_t i = 0; i < N; ++i) {
+        out += (i ? ", " : "") + item(cols[i]);
+    }
+    return out;
+}
+
+const char* placeholder(const Column& c)
+{
+    return c.text ? "coalesce(?, '')" : "?";
+}
+
+template <size_t N> std::string columnList(const Column (&cols)[N])
+{
+    return joinColumns(cols, [](const Column& c) { return fmt::format("\"{}\"", c.name); });
+}
+
+template <size_t N> std::string valueList(const Column (&cols)[N])
+{
+    return joinColumns(cols, [](const Column& c) { return std::string(placeholder(c)); });
+}
+
+template <size_t N> std::string setList(const Column (&cols)[N])
+{
+    return joinColumns(cols, [](const Column& c) { return fmt::format("\"{}\" = {}", c.name, placeholder(c)); });
+}
+
+constexpr Column kFolderColumns[] = {
+    {"DriveMap", true}, {"Parent folders", true}, {"Folder", true},      {"Folder Title", true}, {"Description", true},
+    {"Keywords", true}, {"Date", false},          {"Folder type", true}, {"XMP data", true},     {"Owner", true}};
+const std::string kFolderCols = columnList(kFolderColumns);
 constexpr const char* kFolderKeyOrder = R"(ORDER BY "DriveMap", "Parent folders", "Folder")";
 
-constexpr const char* kDocCols = R"("DriveMap", "Parent folders", "Folder", "File name", "Document Type", "Title",
- "Author", "Subject", "Category", "Description", "Annotation", "Description writer", "Keywords", "Filedate",
- "Publisher", "XMP data", "File size", "NoOfPages", "Checked by", "Date checked", "Status")";
+constexpr Column kDocColumns[] = {{"DriveMap", true},    {"Parent folders", true}, {"Folder", true},
+                                  {"File name", true},   {"Document Type", true},  {"Title", true},
+                                  {"Author", true},      {"Subject", true},        {"Category", true},
+                                  {"Description", true}, {"Annotation", true},     {"Description writer", true},
+                                  {"Keywords", true},    {"Filedate", false},      {"Publisher", true},
+                                  {"XMP data", true},    {"File size", false},     {"NoOfPages", false},
+                                  {"Checked by", true},  {"Date checked", false},  {"Status", true}};
+const std::string kDocCols = columnList(kDocColumns);
 constexpr const char* kDocKeyOrder = R"(ORDER BY "DriveMap", "Parent folders", "Folder", "File name")";
 
 constexpr const char* kThumbCols = R"("DriveMap", "Parent folders", "Folder", "File name", "Size", "Date", "Blob")";
+
+// Binds a text column written through coalesce(?, ''): an empty text stays unbound.
+void bindText(Query& q, int index, const std::string& text)
+{
+    if (!text.empty()) {
+        q.bindRef(index, text);
+    }
+}
 
 FolderRecord readFolder(const Query& q)
 {
@@ -94,16 +148,16 @@ FolderRecord readFolder(const Query& q)
 
 void bindFolder(Query& q, const FolderRecord& r, int first = 1)
 {
-    q.bindRef(first, r.driveMap)
-        .bindRef(first + 1, r.parentFolders)
-        .bindRef(first + 2, r.folder)
-        .bindRef(first + 3, r.folderTitle)
-        .bindRef(first + 4, r.description)
-        .bindRef(first + 5, r.keywords)
-        .bind(first + 6, r.date)
-        .bindRef(first + 7, r.folderType)
-        .bindRef(first + 8, r.xmpData)
-        .bindRef(first + 9, r.owner);
+    bindText(q, first, r.driveMap);
+    bindText(q, first + 1, r.parentFolders);
+    bindText(q, first + 2, r.folder);
+    bindText(q, first + 3, r.folderTitle);
+    bindText(q, first + 4, r.description);
+    bindText(q, first + 5, r.keywords);
+    q.bind(first + 6, r.date);
+    bindText(q, first + 7, r.folderType);
+    bindText(q, first + 8, r.xmpData);
+    bindText(q, first + 9, r.owner);
 }
 
 DocumentRecord readDocument(const Query& q)
@@ -135,27 +189,27 @@ DocumentRecord readDocument(const Query& q)
 
 void bindDocument(Query& q, const DocumentRecord& r, int first = 1)
 {
-    q.bindRef(first, r.driveMap)
-        .bindRef(first + 1, r.parentFolders)
-        .bindRef(first + 2, r.folder)
-        .bindRef(first + 3, r.fileName)
-        .bindRef(first + 4, r.documentType)
-        .bindRef(first + 5, r.title)
-        .bindRef(first + 6, r.author)
-        .bindRef(first + 7, r.subject)
-        .bindRef(first + 8, r.category)
-        .bindRef(first + 9, r.description)
-        .bindRef(first + 10, r.annotation)
-        .bindRef(first + 11, r.descriptionWriter)
-        .bindRef(first + 12, r.keywords)
-        .bind(first + 13, r.filedate)
-        .bindRef(first + 14, r.publisher)
-        .bindRef(first + 15, r.xmpData)
-        .bind(first + 16, r.fileSize)
-        .bind(first + 17, r.noOfPages)
-        .bindRef(first + 18, r.checkedBy)
-        .bind(first + 19, r.dateChecked)
-        .bindRef(first + 20, r.status);
+    bindText(q, first, r.driveMap);
+    bindText(q, first + 1, r.parentFolders);
+    bindText(q, first + 2, r.folder);
+    bindText(q, first + 3, r.fileName);
+    bindText(q, first + 4, r.documentType);
+    bindText(q, first + 5, r.title);
+    bindText(q, first + 6, r.author);
+    bindText(q, first + 7, r.subject);
+    bindText(q, first + 8, r.category);
+    bindText(q, first + 9, r.description);
+    bindText(q, first + 10, r.annotation);
+    bindText(q, first + 11, r.descriptionWriter);
+    bindText(q, first + 12, r.keywords);
+    q.bind(first + 13, r.filedate);
+    bindText(q, first + 14, r.publisher);
+    bindText(q, first + 15, r.xmpData);
+    q.bind(first + 16, r.fileSize);
+    q.bind(first + 17, r.noOfPages);
+    bindText(q, first + 18, r.checkedBy);
+    q.bind(first + 19, r.dateChecked);
+    bindText(q, first + 20, r.status);
 }
 
 ThumbnailRecord readThumbnail(const Query& q)
@@ -266,12 +320,14 @@ WordValues wordValues(const FolderRecord& r)
 }
 
 // The indexed values of a record being inserted, without copying them.
-std::array<std::string_view, 9> wordViews(const DocumentRecord& r)
+using TextRef = std::reference_wrapper<const std::string>;
+
+std::array<TextRef, 9> wordViews(const DocumentRecord& r)
 {
     return {r.fileName, r.title, r.subject, r.category, r.author, r.description, r.keywords, r.annotation, r.xmpData};
 }
 
-std::array<std::string_view, 7> wordViews(const FolderRecord& r)
+std::array<TextRef, 7> wordViews(const FolderRecord& r)
 {
     return {r.parentFolders, r.folder, r.folderTitle, r.description, r.keywords, r.xmpData, r.owner};
 }
@@ -281,7 +337,11 @@ template <typename Values> void wordsWrite(detail::Db& db, const std::string& sq
     Query q(db, sql);
     q.bind(1, rowid);
     for (size_t i = 0; i < values.size(); ++i) {
-        q.bindRef(static_cast<int>(i + 2), values[i]);
+        // An empty value stays unbound: the word index reads NULL as empty text.
+        const std::string& v = values[i];
+        if (!v.empty()) {
+            q.bindRef(static_cast<int>(i + 2), v);
+        }
     }
     q.run();
 }
@@ -713,7 +773,7 @@ void Catalogue::insertFolder(const FolderRecord& rec)
         throw Error("Field 'DriveMap' must have a value");
     }
     Query q(*m_impl->db,
-            fmt::format(R"(INSERT INTO "Folders" ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))", kFolderCols));
+            fmt::format(R"(INSERT INTO "Folders" ({}) VALUES ({}))", kFolderCols, valueList(kFolderColumns)));
     bindFolder(q, rec);
     runWrite(q, [&] { return fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())); });
     wordsAdd(*m_impl->db, folderWords(), m_impl->db->lastInsertRowid(), wordViews(rec));
@@ -728,9 +788,8 @@ void Catalogue::updateFolder(const FolderKey& oldKey, const FolderRecord& rec)
     if (!old) {
         throw Error(fmt::format("Folder {} is not in the catalogue", showFolderKey(oldKey)));
     }
-    Query q(*m_impl->db, R"(UPDATE "Folders" SET "DriveMap" = ?, "Parent folders" = ?, "Folder" = ?,
- "Folder Title" = ?, "Description" = ?, "Keywords" = ?, "Date" = ?, "Folder type" = ?, "XMP data" = ?, "Owner" = ?
- WHERE rowid = ?)");
+    static const std::string sql = fmt::format(R"(UPDATE "Folders" SET {} WHERE rowid = ?)", setList(kFolderColumns));
+    Query q(*m_impl->db, sql);
     bindFolder(q, rec);
     q.bind(11, old->first);
     runWrite(q, [&] { return fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())); });
@@ -870,9 +929,8 @@ std::optional<DocumentRecord> Catalogue::findDocument(const DocumentKey& key) co
 
 void Catalogue::insertDocument(const DocumentRecord& rec)
 {
-    static const std::string sql = fmt::format(
-        R"(INSERT INTO "Documents" ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
-        kDocCols);
+    static const std::string sql =
+        fmt::format(R"(INSERT INTO "Documents" ({}) VALUES ({}))", kDocCols, valueList(kDocColumns));
     Query q(*m_impl->db, sql);
     bindDocument(q, rec);
     runWrite(q, [&] { return fmt::format("Document {} already exists in the catalogue", showDocumentKey(rec.key())); });
@@ -885,10 +943,8 @@ void Catalogue::updateDocument(const DocumentKey& oldKey, const DocumentRecord& 
     if (!old) {
         throw Error(fmt::format("Document {} is not in the catalogue", showDocumentKey(oldKey)));
     }
-    Query q(*m_impl->db, R"(UPDATE "Documents" SET "DriveMap" = ?, "Parent folders" = ?, "Folder" = ?,
- "File name" = ?, "Document Type" = ?, "Title" = ?, "Author" = ?, "Subject" = ?, "Category" = ?, "Description" = ?,
- "Annotation" = ?, "Description writer" = ?, "Keywords" = ?, "Filedate" = ?, "Publisher" = ?, "XMP data" = ?,
- "File size" = ?, "NoOfPages" = ?, "Checked by" = ?, "Date checked" = ?, "Status" = ? WHERE rowid = ?)");
+    static const std::string sql = fmt::format(R"(UPDATE "Documents" SET {} WHERE rowid = ?)", setList(kDocColumns));
+    Query q(*m_impl->db, sql);
     bindDocument(q, rec);
     q.bind(22, old->first);
     runWrite(q, [&] { return fmt::format("Document {} already exists in the catalogue", showDocumentKey(rec.key())); });

@@ -2,13 +2,76 @@
 
 #include "util/error.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <fmt/format.h>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace kiv::catalogue::detail {
 
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+unsigned char foldAscii(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+} // namespace
+
+int compareNoCase(void* /*unused*/, int n1, const void* p1, int n2, const void* p2)
+{
+    const auto* a = static_cast<const unsigned char*>(p1);
+    const auto* b = static_cast<const unsigned char*>(p2);
+    if (!a) {
+        return b ? -1 : 0;
+    }
+    if (!b) {
+        return 1;
+    }
+    const int n = std::min(n1, n2);
+    int i = 0;
+    while (i < n) {
+        if (n - i >= 8) {
+            uint64_t x = 0;
+            uint64_t y = 0;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            // Marks the lowest NUL byte of x exactly (higher marks may be false, they do not matter).
+            uint64_t nul = (x - kOnes) & ~x & kHighs;
+            uint64_t stop = (x ^ y) | nul;
+            if (stop == 0) {
+                i += 8; // eight equal bytes, none of them NUL
+                continue;
+            }
+            if constexpr (std::endian::native == std::endian::little) {
+                i += std::countr_zero(stop) / 8; // the first byte that differs or is NUL
+            }
+        }
+        // The first NUL of the left text ends the comparison, as it does in SQLite's NOCASE.
+        if (a[i] == 0) {
+            int d = -static_cast<int>(foldAscii(b[i]));
+            return d != 0 ? d : n1 - n2;
+        }
+        int d = static_cast<int>(foldAscii(a[i])) - static_cast<int>(foldAscii(b[i]));
+        if (d != 0) {
+            return d;
+        }
+        ++i;
+    }
+    return n1 - n2;
+}
+
 Db::Db(const std::string& path, bool create)
 {
+    // Nothing reads SQLite's memory statistics; without them its allocations take no global lock.
+    // This must come before SQLite initialises (it then refuses, harmlessly).
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     if (create) {
         flags |= SQLITE_OPEN_CREATE;
@@ -24,6 +87,11 @@ Db::Db(const std::string& path, bool create)
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(m_db, 5000);
+    // The keys of the catalogue are compared case-insensitively millions of times while a tree is
+    // catalogued, and most of them share long leading paths. This NOCASE orders exactly as
+    // SQLite's own (ASCII letters folded, the first NUL of the left text ends the comparison) but
+    // passes over equal leading bytes eight at a time.
+    sqlite3_create_collation_v2(m_db, "NOCASE", SQLITE_UTF8, nullptr, compareNoCase, nullptr);
 }
 
 Db::~Db()
@@ -116,9 +184,16 @@ Query& Query::bind(int index, std::string_view text)
     return *this;
 }
 
-Query& Query::bindRef(int index, std::string_view text)
+Query& Query::bindRef(int index, const std::string& text)
 {
-    sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    // Bound with the length -1 SQLite knows that the text ends with a NUL, so the word index,
+    // which reads its values as C strings, does not copy every one of them first. Text holding
+    // a NUL of its own (or too long for an int length) is bound with its length.
+    if (text.size() < 0x7fffffff && std::strlen(text.c_str()) == text.size()) {
+        sqlite3_bind_text(m_stmt, index, text.c_str(), -1, SQLITE_STATIC);
+    } else {
+        sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
     return *this;
 }
 

@@ -20,6 +20,10 @@ namespace kiv::catalogue::detail {
 
 class Db;
 
+// The NOCASE collation every connection uses: the same order as SQLite's built-in one, faster
+// over long equal prefixes. Its sign is the comparison of the two texts.
+int compareNoCase(void* unused, int n1, const void* p1, int n2, const void* p2);
+
 // A prepared statement kept by its connection for reuse; busy while a Query uses it.
 struct CachedStatement
 {
@@ -28,7 +32,7 @@ struct CachedStatement
 };
 
 // One execution of a prepared statement: bind parameters (1-based), step through the rows,
-// read columns (0-based). Throws kiv::Error on SQLite errors.
+// read columns (0-based). Parameters start unbound, that is NULL. Throws kiv::Error on SQLite errors.
 class Query
 {
   public:
@@ -39,7 +43,7 @@ class Query
 
     Query& bind(int index, std::string_view text);
     // Binds text without copying it: the text must stay unchanged until this Query ends.
-    Query& bindRef(int index, std::string_view text);
+    Query& bindRef(int index, const std::string& text);
     Query& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
     Query& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
     Query& bind(int index, int64_t value);
