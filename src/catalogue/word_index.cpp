@@ -42,13 +42,37 @@ const std::vector<std::string>& stopWords()
     return words;
 }
 
+namespace {
+
+// A word of up to five bytes as one number (its length in the top byte), so that the stop-word
+// test, made for every word indexed, is a few integer comparisons.
+constexpr uint64_t packWord(std::string_view w)
+{
+    uint64_t v = w.size();
+    for (char c : w) {
+        v = (v << 8) | static_cast<unsigned char>(c);
+    }
+    return v << (8 * (5 - w.size()));
+}
+
+constexpr std::array<uint64_t, kStopWordsLower.size()> kPackedStopWords = [] {
+    std::array<uint64_t, kStopWordsLower.size()> out{};
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = packWord(kStopWordsLower[i]);
+    }
+    return out;
+}();
+
+} // namespace
+
 bool isStopWord(std::string_view w)
 {
     if (w.empty() || w.size() > 5) {
         return false;
     }
-    for (std::string_view s : kStopWordsLower) {
-        if (s == w) {
+    const uint64_t v = packWord(w);
+    for (uint64_t s : kPackedStopWords) {
+        if (s == v) {
             return true;
         }
     }

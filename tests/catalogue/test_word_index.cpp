@@ -63,6 +63,25 @@ TEST(WordIndex, StopWordsAreTheTwentyTwoInOrder)
     EXPECT_EQ(stopWords(), expected);
 }
 
+TEST(WordIndex, StopWordTestTakesExactlyTheStopWords)
+{
+    for (const std::string& w : stopWords()) {
+        std::string lower = w;
+        for (char& c : lower) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        EXPECT_TRUE(isStopWord(lower)) << lower;
+    }
+    // Neighbours of stop words: shorter, longer, one letter changed, and a NUL or non-ASCII byte.
+    const std::string_view others[] = {
+        "",        "b",  "th", "thes", "ands", "whic", "whichs", "wil",   "willl",  "ta",
+        "at",      "fo", "hw", "thaz", "thb",  "x",    "theme",  "abcde", "abcdef", std::string_view("a\0", 2),
+        "\xc3\xa0"};
+    for (std::string_view w : others) {
+        EXPECT_FALSE(isStopWord(w)) << testing::PrintToString(std::string(w));
+    }
+}
+
 struct MatchCase
 {
     const char* search;
