@@ -66,57 +66,56 @@ DirectoryRead readDirectory(const std::string& dir, bool followDirLink, bool inc
         }
         return out;
     }
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        int err = errno;
-        ::close(fd);
-        addProblem(out.problems, dir, "Cannot read folder", err);
-        return out;
-    }
+    // getdents64 straight on the descriptor: fdopendir and readdir would add an fcntl and an fstat
+    // per folder, which count on trees of many small folders.
+    alignas(8) char buffer[32768];
     for (;;) {
-        errno = 0;
-        const dirent* de = ::readdir(d);
-        if (!de) {
-            if (errno != 0) {
+        ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            if (got < 0) {
                 addProblem(out.problems, dir, "Cannot read folder", errno);
             }
             break;
         }
-        const char* name = de->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
-            continue;
-        }
-        if (!includeHidden && isHiddenName(name)) {
-            continue;
-        }
-        struct stat st;
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) {
-                addProblem(out.problems, joinPath(dir, name), "Cannot read", errno);
-            }
-            continue;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            // A link to a file is listed as that file; a link to a folder is not followed.
-            if (::fstatat(fd, name, &st, 0) != 0) {
-                addProblem(out.problems, joinPath(dir, name), "Cannot read", errno);
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* de = reinterpret_cast<const struct dirent64*>(buffer + offset);
+            offset += de->d_reclen;
+            const char* name = de->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
                 continue;
             }
-            if (!S_ISREG(st.st_mode)) {
+            if (!includeHidden && isHiddenName(name)) {
                 continue;
             }
-        } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-            continue;
+            struct stat st;
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) {
+                    addProblem(out.problems, joinPath(dir, name), "Cannot read", errno);
+                }
+                continue;
+            }
+            if (S_ISLNK(st.st_mode)) {
+                // A link to a file is listed as that file; a link to a folder is not followed.
+                if (::fstatat(fd, name, &st, 0) != 0) {
+                    addProblem(out.problems, joinPath(dir, name), "Cannot read", errno);
+                    continue;
+                }
+                if (!S_ISREG(st.st_mode)) {
+                    continue;
+                }
+            } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+                continue;
+            }
+            DirEntry e;
+            e.name = name;
+            e.facts.path = joinPath(dir, name);
+            e.facts.isFolder = S_ISDIR(st.st_mode);
+            e.facts.size = e.facts.isFolder ? 0 : static_cast<int64_t>(st.st_size);
+            e.facts.date = DateTime::fromTimeT(st.st_mtim.tv_sec);
+            out.entries.push_back(std::move(e));
         }
-        DirEntry e;
-        e.name = name;
-        e.facts.path = joinPath(dir, name);
-        e.facts.isFolder = S_ISDIR(st.st_mode);
-        e.facts.size = e.facts.isFolder ? 0 : static_cast<int64_t>(st.st_size);
-        e.facts.date = DateTime::fromTimeT(st.st_mtim.tv_sec);
-        out.entries.push_back(std::move(e));
     }
-    ::closedir(d);
+    ::close(fd);
     std::sort(out.problems.begin(), out.problems.end(),
               [](const ListingProblem& a, const ListingProblem& b) { return a.path < b.path; });
     std::sort(out.entries.begin(), out.entries.end(),
