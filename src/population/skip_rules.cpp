@@ -32,7 +32,8 @@ std::string toKeyNotation(std::string_view relPath)
 
 bool hasTempMarker(std::string_view relPath)
 {
-    return relPath.find_first_of("$~") != std::string_view::npos;
+    // Two vectorised scans: find_first_of would search the two markers once for every character.
+    return relPath.find('$') != std::string_view::npos || relPath.find('~') != std::string_view::npos;
 }
 
 std::string fileExtension(std::string_view path)
@@ -70,7 +71,7 @@ bool EntryFilter::insideSkipped(std::string_view relPath) const
     }
     std::string_view p = relPath;
     for (;;) {
-        if (m_skippedFolders.count(std::string(p))) {
+        if (m_skippedFolders.find(p) != m_skippedFolders.end()) {
             return true;
         }
         size_t slash = p.rfind('/');
@@ -146,11 +147,9 @@ EntryFilter::Decision EntryFilter::check(const FileFacts& entry)
         d.message = fmt::format("Not catalogued: the name holds a backslash: {}", entry.path);
     } else {
         // Folders and files have separate keys, so a folder and a file may share a name.
-        m_folded.clear();
-        m_folded += entry.isFolder ? 'D' : 'F';
-        for (char c : name) {
-            m_folded += str::lowerAscii(c);
-        }
+        m_folded.resize(name.size() + 1);
+        m_folded[0] = entry.isFolder ? 'D' : 'F';
+        std::transform(name.begin(), name.end(), m_folded.begin() + 1, [](char c) { return str::lowerAscii(c); });
         Folder& folder = folderOf(slash == std::string_view::npos ? std::string_view() : rel.substr(0, slash));
         auto it = folder.firstByFolded.find(m_folded);
         if (it == folder.firstByFolded.end()) {

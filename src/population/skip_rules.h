@@ -8,6 +8,7 @@
 // reported and skipped, together with everything below such a folder.
 
 #include "population/listing.h"
+#include "util/strings.h"
 
 #include <string>
 #include <string_view>
@@ -85,7 +86,7 @@ class EntryFilter
     // siblings can pair up.
     std::vector<Folder> m_open;
     std::string m_folded; // scratch key, kept to avoid an allocation per entry
-    std::unordered_set<std::string> m_skippedFolders;
+    std::unordered_set<std::string, str::TextHash, std::equal_to<>> m_skippedFolders;
 };
 
 } // namespace kiv::population

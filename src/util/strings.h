@@ -104,6 +104,14 @@ void saveStrToFile(const std::string& fileName, std::string_view s);
 // unless the file is empty or already ends in CR or LF. No line end follows s.
 void appendStrToFile(const std::string& fileName, std::string_view s, bool newLine = true);
 
+// A hash for unordered containers of std::string that are looked up by string_view as well (with
+// std::equal_to<>), without making a string for every look-up.
+struct TextHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 } // namespace kiv::str
 
 #include "util/locale.h"
