@@ -6,6 +6,7 @@
 //
 //   bench_population            the 20,000-file tree
 //   KIV_BENCH_LARGE=1 ...       also the 200,000-file tree (its first generation takes long)
+//   KIV_BENCH_LARGE=only ...    the 200,000-file tree alone
 
 #include "catalogue/catalogue.h"
 #include "corpus.h"
@@ -237,8 +238,14 @@ void benchExtraction()
 int main()
 {
     try {
+        const char* large = std::getenv("KIV_BENCH_LARGE");
+        const std::string mode = large ? large : "";
+        if (mode == "only") {
+            benchTree(200000);
+            return 0;
+        }
         benchTree(20000);
-        if (const char* large = std::getenv("KIV_BENCH_LARGE"); large && *large && std::string(large) != "0") {
+        if (!mode.empty() && mode != "0") {
             benchTree(200000);
         }
         benchExtraction();
