@@ -772,8 +772,9 @@ void Catalogue::insertFolder(const FolderRecord& rec)
     if (rec.driveMap.empty()) {
         throw Error("Field 'DriveMap' must have a value");
     }
-    Query q(*m_impl->db,
-            fmt::format(R"(INSERT INTO "Folders" ({}) VALUES ({}))", kFolderCols, valueList(kFolderColumns)));
+    static const std::string sql =
+        fmt::format(R"(INSERT INTO "Folders" ({}) VALUES ({}))", kFolderCols, valueList(kFolderColumns));
+    Query q(*m_impl->db, sql);
     bindFolder(q, rec);
     runWrite(q, [&] { return fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())); });
     wordsAdd(*m_impl->db, folderWords(), m_impl->db->lastInsertRowid(), wordViews(rec));
