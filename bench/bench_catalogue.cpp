@@ -1,9 +1,10 @@
 // Catalogue store benchmark: bulk insert of documents with realistic titles and descriptions
 // (word index included), then latencies of word searches and of a folder's key-range listing.
 //
-//   bench_catalogue [--docs N] [--dir DIR] [--queries Q]
+//   bench_catalogue [--docs N] [--runs R] [--dir DIR] [--queries Q]
 //
-// Defaults: 200,000 documents in a fresh temporary catalogue, 200 queries per kind. Times are
+// Defaults: 1,000,000 documents in a fresh temporary catalogue, inserted 3 times (the fastest run
+// counts), 200 queries per kind. Times are
 // given as wall-clock and as CPU time of this process: on a shared machine the wall time also
 // counts the time other processes held the cores.
 
@@ -162,8 +163,9 @@ using kivbench::threadCpuMs;
 
 int main(int argc, char** argv)
 {
-    long docs = 200000;
+    long docs = 1000000;
     int queries = 200;
+    int runs = 3;
     std::string dir;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -171,10 +173,12 @@ int main(int argc, char** argv)
             docs = std::atol(argv[++i]);
         } else if (a == "--queries" && i + 1 < argc) {
             queries = std::atoi(argv[++i]);
+        } else if (a == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--dir" && i + 1 < argc) {
             dir = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_catalogue [--docs N] [--queries Q] [--dir DIR]\n");
+            std::fprintf(stderr, "usage: bench_catalogue [--docs N] [--runs R] [--queries Q] [--dir DIR]\n");
             return 2;
         }
     }
@@ -186,50 +190,75 @@ int main(int argc, char** argv)
 
     std::mt19937_64 rng(20050131);
     Vocabulary vocab(rng);
-    auto cat = Catalogue::create(dir, "BENCH");
+    const std::mt19937_64 rngAtStart = rng;
 
-    // 100 documents per folder, folders three levels deep.
-    const long perFolder = 100;
+    // The insert is made runs times, each into a fresh catalogue with the same documents; the
+    // fastest run counts (the host is shared), every run is shown. The searches use the last.
+    std::unique_ptr<Catalogue> cat;
     std::vector<FolderKey> folders;
-    auto t0 = Clock::now();
-    double cpu0 = cpuMs();
-    double genMs = 0;
-    {
-        Catalogue::Transaction tx(*cat);
-        DocumentRecord d;
-        d.driveMap = "Bench";
-        d.documentType = "Report";
-        d.status = "Unchecked";
-        for (long i = 0; i < docs; ++i) {
-            if (i % perFolder == 0) {
-                long f = i / perFolder;
-                d.parentFolders = "Dept" + std::to_string(f % 20) + "\\Project" + std::to_string(f / 20 % 50);
-                d.folder = "Batch" + std::to_string(f);
-                folders.push_back(d.folderKey());
+    std::vector<std::pair<double, double>> rates; // documents/s wall, CPU
+    double insertMs = 0;
+    double insertCpuMs = 0;
+    for (int run = 0; run < runs; ++run) {
+        cat.reset();
+        fs::remove_all(dir);
+        rng = rngAtStart;
+        folders.clear();
+        cat = Catalogue::create(dir, "BENCH");
+
+        // 100 documents per folder, folders three levels deep.
+        const long perFolder = 100;
+        auto t0 = Clock::now();
+        double cpu0 = cpuMs();
+        double genMs = 0;
+        {
+            Catalogue::Transaction tx(*cat);
+            DocumentRecord d;
+            d.driveMap = "Bench";
+            d.documentType = "Report";
+            d.status = "Unchecked";
+            for (long i = 0; i < docs; ++i) {
+                if (i % perFolder == 0) {
+                    long f = i / perFolder;
+                    d.parentFolders = "Dept" + std::to_string(f % 20) + "\\Project" + std::to_string(f / 20 % 50);
+                    d.folder = "Batch" + std::to_string(f);
+                    folders.push_back(d.folderKey());
+                }
+                auto g = Clock::now();
+                d.fileName = "doc" + std::to_string(i) + ".pdf";
+                d.title = vocab.sentence(rng, 4, 9, true);
+                d.description = vocab.sentence(rng, 12, 40, false) + ".";
+                d.keywords = vocab.pick(rng) + ", " + vocab.pick(rng) + ", " + vocab.pick(rng);
+                d.author = "Author " + vocab.pick(rng);
+                d.fileSize = static_cast<int64_t>(rng() % 5000000);
+                d.noOfPages = static_cast<int64_t>(rng() % 200);
+                d.filedate =
+                    kiv::DateTime{2005, 1 + static_cast<int>(i % 12), 1 + static_cast<int>(i % 28), 10, 0, 0, 0};
+                genMs += msSince(g);
+                cat->insertDocument(d);
             }
-            auto g = Clock::now();
-            d.fileName = "doc" + std::to_string(i) + ".pdf";
-            d.title = vocab.sentence(rng, 4, 9, true);
-            d.description = vocab.sentence(rng, 12, 40, false) + ".";
-            d.keywords = vocab.pick(rng) + ", " + vocab.pick(rng) + ", " + vocab.pick(rng);
-            d.author = "Author " + vocab.pick(rng);
-            d.fileSize = static_cast<int64_t>(rng() % 5000000);
-            d.noOfPages = static_cast<int64_t>(rng() % 200);
-            d.filedate = kiv::DateTime{2005, 1 + static_cast<int>(i % 12), 1 + static_cast<int>(i % 28), 10, 0, 0, 0};
-            genMs += msSince(g);
-            cat->insertDocument(d);
+            tx.commit();
         }
-        tx.commit();
+        // The time spent making up the records is not the catalogue's.
+        double wallMs = msSince(t0) - genMs;
+        double cpuRunMs = cpuMs() - cpu0 - genMs;
+        rates.emplace_back(docs / (wallMs / 1000), docs / (cpuRunMs / 1000));
+        if (run == 0 || wallMs < insertMs) {
+            insertMs = wallMs;
+            insertCpuMs = cpuRunMs;
+        }
     }
-    // The time spent making up the records is not the catalogue's.
-    double insertMs = msSince(t0) - genMs;
-    double insertCpuMs = cpuMs() - cpu0 - genMs;
     cat.reset();
     cat = Catalogue::open(dir); // a clean reopen checkpoints the WAL
     std::uintmax_t size = fs::file_size(fs::path(dir) / "kiv.db");
     std::printf("documents inserted: %ld in one transaction, %.2f s wall (%.0f documents/s), %.2f s CPU "
-                "(%.0f documents/s), word index included\n",
-                docs, insertMs / 1000, docs / (insertMs / 1000), insertCpuMs / 1000, docs / (insertCpuMs / 1000));
+                "(%.0f documents/s), word index included; fastest of %d runs\n",
+                docs, insertMs / 1000, docs / (insertMs / 1000), insertCpuMs / 1000, docs / (insertCpuMs / 1000), runs);
+    std::printf("  every run, documents/s wall (CPU):");
+    for (const auto& [wall, cpu] : rates) {
+        std::printf(" %.0f (%.0f)", wall, cpu);
+    }
+    std::printf("\n");
     std::printf("catalogue file size: %.1f MB (%.0f bytes per document)\n", size / 1e6,
                 static_cast<double>(size) / static_cast<double>(docs));
 
