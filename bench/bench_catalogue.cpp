@@ -4,9 +4,8 @@
 //   bench_catalogue [--docs N] [--runs R] [--dir DIR] [--queries Q]
 //
 // Defaults: 1,000,000 documents in a fresh temporary catalogue, inserted 3 times (the fastest run
-// counts), 200 queries per kind. Times are
-// given as wall-clock and as CPU time of this process: on a shared machine the wall time also
-// counts the time other processes held the cores.
+// counts), 200 queries per kind. Times are given as wall-clock and as CPU time of this process: on
+// a shared machine the wall time also counts the time other processes held the cores.
 
 #include "bench_util.h"
 #include "catalogue/catalogue.h"
