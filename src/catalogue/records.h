@@ -62,6 +62,7 @@ struct FolderRecord
     std::string owner;
 
     FolderKey key() const { return {driveMap, parentFolders, folder}; }
+    bool operator==(const FolderRecord&) const = default;
 };
 
 // Table Documents: one record per catalogued document file.
@@ -91,6 +92,7 @@ struct DocumentRecord
 
     DocumentKey key() const { return {driveMap, parentFolders, folder, fileName}; }
     FolderKey folderKey() const { return {driveMap, parentFolders, folder}; }
+    bool operator==(const DocumentRecord&) const = default;
 };
 
 // Table Thumbnails: the stored thumbnail picture of an image document.

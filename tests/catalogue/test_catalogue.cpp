@@ -219,6 +219,52 @@ TEST(CatalogueRecords, AllFieldsRoundTrip)
     EXPECT_TRUE(g->description.empty());
 }
 
+// Empty texts are written as '' without being bound, so a statement used again must not carry the
+// texts of the record written before it, and an update to empty texts must empty them.
+TEST(CatalogueRecords, EmptyTextsStayEmptyAfterFullRecords)
+{
+    auto cat = Catalogue::openInMemory();
+    DocumentRecord full = doc("D", "A", "B", "full.pdf");
+    full.documentType = "Report";
+    full.title = "Title";
+    full.author = "Author";
+    full.subject = "Subject";
+    full.category = "Category";
+    full.description = "Description";
+    full.annotation = "Note";
+    full.descriptionWriter = "W";
+    full.keywords = "k1";
+    full.publisher = "Pub";
+    full.xmpData = "<x/>";
+    full.checkedBy = "ME";
+    full.status = "Checked";
+    cat->insertDocument(full);
+
+    const DocumentRecord bare = doc("D", "A", "B", "bare.pdf");
+    cat->insertDocument(bare);
+    EXPECT_EQ(cat->findDocument(bare.key()), bare);
+    EXPECT_EQ(cat->findDocument(full.key()), full);
+
+    DocumentRecord emptied = doc("D", "A", "B", "full.pdf");
+    cat->updateDocument(full.key(), emptied);
+    EXPECT_EQ(cat->findDocument(full.key()), emptied);
+
+    FolderRecord f = folder("D", "A", "B");
+    f.folderTitle = "T";
+    f.description = "Desc";
+    f.keywords = "k";
+    f.folderType = "Project";
+    f.xmpData = "<x/>";
+    f.owner = "Me";
+    cat->insertFolder(f);
+    const FolderRecord g = folder("D", "A", "C");
+    cat->insertFolder(g);
+    EXPECT_EQ(cat->findFolder(g.key()), g);
+    const FolderRecord h = folder("D", "A", "B");
+    cat->updateFolder(f.key(), h);
+    EXPECT_EQ(cat->findFolder(h.key()), h);
+}
+
 TEST(CatalogueTransactions, BeginCommitRollback)
 {
     auto cat = Catalogue::openInMemory();
