@@ -215,7 +215,6 @@ int main(int argc, char** argv)
             DocumentRecord d;
             d.driveMap = "Bench";
             d.documentType = "Report";
-            d.status = "Unchecked";
             for (long i = 0; i < docs; ++i) {
                 if (i % perFolder == 0) {
                     long f = i / perFolder;
@@ -225,6 +224,9 @@ int main(int argc, char** argv)
                 }
                 auto g = Clock::now();
                 d.fileName = "doc" + std::to_string(i) + ".pdf";
+                // New records are Unchecked, which the catalogue stores as an empty status; one in
+                // ten has been reviewed.
+                d.status = i % 10 == 3 ? "Checked" : "";
                 d.title = vocab.sentence(rng, 4, 9, true);
                 d.description = vocab.sentence(rng, 12, 40, false) + ".";
                 d.keywords = vocab.pick(rng) + ", " + vocab.pick(rng) + ", " + vocab.pick(rng);
