@@ -34,6 +34,45 @@ DocumentRecord doc(const std::string& dm, const std::string& parent, const std::
     return d;
 }
 
+// A document with every field set.
+DocumentRecord fullDoc(const std::string& dm, const std::string& parent, const std::string& fold,
+                       const std::string& file)
+{
+    DocumentRecord d = doc(dm, parent, fold, file);
+    d.documentType = "Report";
+    d.title = "Title";
+    d.author = "Author";
+    d.subject = "Subject";
+    d.category = "Category";
+    d.description = "Line 1\r\nLine 2";
+    d.annotation = "Note";
+    d.descriptionWriter = "W";
+    d.keywords = "k1; k2";
+    d.filedate = kiv::DateTime{2005, 1, 31, 23, 59, 58, 0};
+    d.publisher = "Pub";
+    d.xmpData = "<wyn:metadata/>";
+    d.fileSize = int64_t{5} * 1024 * 1024 * 1024; // beyond 32 bits
+    d.noOfPages = 12;
+    d.checkedBy = "ME";
+    d.dateChecked = kiv::DateTime{2006, 2, 1, 0, 0, 0, 0};
+    d.status = "Checked";
+    return d;
+}
+
+// A folder with every field set.
+FolderRecord fullFolder(const std::string& dm, const std::string& parent, const std::string& name)
+{
+    FolderRecord f = folder(dm, parent, name);
+    f.folderTitle = "T";
+    f.description = "Desc";
+    f.keywords = "k";
+    f.date = kiv::DateTime{2005, 1, 31, 10, 0, 0, 0};
+    f.folderType = "Project";
+    f.xmpData = "<x/>";
+    f.owner = "Me";
+    return f;
+}
+
 std::vector<std::string> keysOf(const std::vector<DocumentRecord>& docs)
 {
     std::vector<std::string> out;
@@ -176,24 +215,7 @@ TEST(CatalogueRanges, DocumentsByStatusIgnoreCase)
 TEST(CatalogueRecords, AllFieldsRoundTrip)
 {
     auto cat = Catalogue::openInMemory();
-    DocumentRecord d = doc("D", "A\\B", "C", "r.pdf");
-    d.documentType = "Report";
-    d.title = "Title";
-    d.author = "Author";
-    d.subject = "Subject";
-    d.category = "Category";
-    d.description = "Line 1\r\nLine 2";
-    d.annotation = "Note";
-    d.descriptionWriter = "W";
-    d.keywords = "k1; k2";
-    d.filedate = kiv::DateTime{2005, 1, 31, 23, 59, 58, 0};
-    d.publisher = "Pub";
-    d.xmpData = "<wyn:metadata/>";
-    d.fileSize = int64_t{5} * 1024 * 1024 * 1024; // beyond 32 bits
-    d.noOfPages = 12;
-    d.checkedBy = "ME";
-    d.dateChecked = kiv::DateTime{2006, 2, 1, 0, 0, 0, 0};
-    d.status = "Checked";
+    const DocumentRecord d = fullDoc("D", "A\\B", "C", "r.pdf");
     cat->insertDocument(d);
     auto r = cat->findDocument(d.key());
     ASSERT_TRUE(r);
@@ -206,11 +228,8 @@ TEST(CatalogueRecords, AllFieldsRoundTrip)
     EXPECT_EQ(r->xmpData, d.xmpData);
     EXPECT_TRUE(cat->findDocument(doc("D", "A\\B", "C", "other").key()) == std::nullopt);
 
-    FolderRecord f = folder("D", "A", "B");
-    f.folderTitle = "T";
-    f.date = kiv::DateTime{2005, 1, 31, 10, 0, 0, 0};
-    f.folderType = "Project";
-    f.owner = "Me";
+    FolderRecord f = fullFolder("D", "A", "B");
+    f.description.clear();
     cat->insertFolder(f);
     auto g = cat->findFolder(f.key());
     ASSERT_TRUE(g);
@@ -224,20 +243,7 @@ TEST(CatalogueRecords, AllFieldsRoundTrip)
 TEST(CatalogueRecords, EmptyTextsStayEmptyAfterFullRecords)
 {
     auto cat = Catalogue::openInMemory();
-    DocumentRecord full = doc("D", "A", "B", "full.pdf");
-    full.documentType = "Report";
-    full.title = "Title";
-    full.author = "Author";
-    full.subject = "Subject";
-    full.category = "Category";
-    full.description = "Description";
-    full.annotation = "Note";
-    full.descriptionWriter = "W";
-    full.keywords = "k1";
-    full.publisher = "Pub";
-    full.xmpData = "<x/>";
-    full.checkedBy = "ME";
-    full.status = "Checked";
+    const DocumentRecord full = fullDoc("D", "A", "B", "full.pdf");
     cat->insertDocument(full);
 
     const DocumentRecord bare = doc("D", "A", "B", "bare.pdf");
@@ -249,13 +255,7 @@ TEST(CatalogueRecords, EmptyTextsStayEmptyAfterFullRecords)
     cat->updateDocument(full.key(), emptied);
     EXPECT_EQ(cat->findDocument(full.key()), emptied);
 
-    FolderRecord f = folder("D", "A", "B");
-    f.folderTitle = "T";
-    f.description = "Desc";
-    f.keywords = "k";
-    f.folderType = "Project";
-    f.xmpData = "<x/>";
-    f.owner = "Me";
+    const FolderRecord f = fullFolder("D", "A", "B");
     cat->insertFolder(f);
     const FolderRecord g = folder("D", "A", "C");
     cat->insertFolder(g);
