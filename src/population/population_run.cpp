@@ -29,6 +29,8 @@ namespace {
 constexpr size_t kLookahead = 256;
 // Reads queued per worker thread at most.
 constexpr size_t kJobsPerThread = 4;
+// Done listing lines are handed back to their source in groups of this many.
+constexpr size_t kReleaseEvery = 1024;
 
 bool isDirectory(const std::string& path)
 {
@@ -145,6 +147,8 @@ class LineSource
     virtual int64_t count() const = 0;
     // The skip-rule decision for line i when the source made it already (line i is listed).
     virtual EntryFilter::Decision* decided(size_t) { return nullptr; }
+    // Lines before `end` are done with: the source may free them.
+    virtual void release(size_t /*end*/) {}
 };
 
 // Lines listed in full beforehand.
@@ -188,7 +192,7 @@ class ListingFeed : public LineSource
 
     const FileFacts* line(size_t i) override
     {
-        while (i >= m_lines.size()) {
+        while (i >= m_base + m_lines.size()) {
             std::unique_lock lock(m_mutex);
             m_arrived.wait(lock, [this] { return !m_pieces.empty() || m_done; });
             if (!takeLocked() && m_done) {
@@ -197,21 +201,32 @@ class ListingFeed : public LineSource
                 return nullptr;
             }
         }
-        return &m_lines[i];
+        return &m_lines[i - m_base];
     }
 
     const FileFacts* lineIfListed(size_t i) override
     {
-        if (i >= m_lines.size()) {
+        if (i >= m_base + m_lines.size()) {
             std::lock_guard lock(m_mutex);
             takeLocked();
         }
-        return i < m_lines.size() ? &m_lines[i] : nullptr;
+        return i < m_base + m_lines.size() ? &m_lines[i - m_base] : nullptr;
     }
 
-    int64_t count() const override { return m_complete ? static_cast<int64_t>(m_lines.size()) : 0; }
+    int64_t count() const override { return m_complete ? static_cast<int64_t>(m_base + m_lines.size()) : 0; }
 
-    EntryFilter::Decision* decided(size_t i) override { return &m_decisions[i]; }
+    EntryFilter::Decision* decided(size_t i) override { return &m_decisions[i - m_base]; }
+
+    // Done lines are freed as the run goes: a large tree's listing is never held whole, and the
+    // walking and deciding threads reuse the memory instead of touching new pages.
+    void release(size_t end) override
+    {
+        while (m_base < end && !m_lines.empty()) {
+            m_lines.pop_front();
+            m_decisions.pop_front();
+            ++m_base;
+        }
+    }
 
   private:
     struct Piece
@@ -323,9 +338,10 @@ class ListingFeed : public LineSource
     std::vector<Piece> m_pieces;
     bool m_done = false;
     std::exception_ptr m_error;
-    // The reading side's own.
+    // The reading side's own: lines m_base onwards.
     std::deque<FileFacts> m_lines;
     std::deque<EntryFilter::Decision> m_decisions;
+    size_t m_base = 0;
     bool m_complete = false;
     std::thread m_walker;
     std::thread m_decider;
@@ -379,6 +395,9 @@ class LineLoop
                 jobs -= p.jobs();
                 apply(p);
                 ++m_result.stats.linesDone;
+                if ((i + 1) % kReleaseEvery == 0) {
+                    m_lines.release(i + 1);
+                }
             }
         } catch (...) {
             m_pool.cancelPending();

@@ -290,6 +290,38 @@ TEST_F(PopulationRunTest, AbortWhileTheTreeIsStillListed)
     EXPECT_EQ(documentNames(*cat).size(), 1600u);
 }
 
+// A tree of many more lines than the run holds at once: every file is catalogued under its own
+// key and size, and progress counts every line to the end.
+TEST_F(PopulationRunTest, LargeTreeIsCataloguedWhole)
+{
+    std::set<std::string> expected;
+    for (int d = 0; d < 50; ++d) {
+        for (int f = 0; f < 60; ++f) {
+            std::string rel = "d" + std::to_string(d) + "/f" + std::to_string(f) + ".txt";
+            file(rel, std::string(static_cast<size_t>(d + f), 'x'));
+            expected.insert("D\\d" + std::to_string(d) + "\\f" + std::to_string(f) + ".txt");
+        }
+    }
+    int64_t lastLine = 0;
+    int64_t lastCount = 0;
+    PopulationResult r = populate(inputs(), [&](int64_t line, int64_t count) {
+        lastLine = line;
+        lastCount = count;
+    });
+    const int64_t lines = 50 * 60 + 50 * 2; // every folder is listed twice
+    EXPECT_EQ(r.status, RunStatus::Completed);
+    EXPECT_EQ(r.stats.lines, lines);
+    EXPECT_EQ(r.stats.linesDone, lines);
+    EXPECT_EQ(lastLine, lines);
+    EXPECT_EQ(lastCount, lines);
+    EXPECT_EQ(r.stats.documentsAdded, 3000);
+    EXPECT_EQ(documentNames(*cat), expected);
+    auto doc = cat->findDocument(docKey("", "d49", "f59.txt"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->fileSize, 49 + 59);
+    EXPECT_EQ(populate(inputs()).stats.documentsUnchanged, 3000);
+}
+
 TEST_F(PopulationRunTest, FilesVanishingDuringTheRunAreLeftOut)
 {
     file("a/gone.txt");
