@@ -9,6 +9,7 @@
 #include "util/files.h"
 #include "util/strings.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -192,7 +193,7 @@ class ListingFeed : public LineSource
 
     const FileFacts* line(size_t i) override
     {
-        while (i >= m_base + m_lines.size()) {
+        while (i >= m_end) {
             std::unique_lock lock(m_mutex);
             m_arrived.wait(lock, [this] { return !m_pieces.empty() || m_done; });
             if (!takeLocked() && m_done) {
@@ -201,31 +202,31 @@ class ListingFeed : public LineSource
                 return nullptr;
             }
         }
-        return &m_lines[i - m_base];
+        return &at(i).entries[i - m_starts[m_cursor]];
     }
 
     const FileFacts* lineIfListed(size_t i) override
     {
-        if (i >= m_base + m_lines.size()) {
+        if (i >= m_end) {
             std::lock_guard lock(m_mutex);
             takeLocked();
         }
-        return i < m_base + m_lines.size() ? &m_lines[i - m_base] : nullptr;
+        return i < m_end ? &at(i).entries[i - m_starts[m_cursor]] : nullptr;
     }
 
-    int64_t count() const override { return m_complete ? static_cast<int64_t>(m_base + m_lines.size()) : 0; }
+    int64_t count() const override { return m_complete ? static_cast<int64_t>(m_end) : 0; }
 
-    EntryFilter::Decision* decided(size_t i) override { return &m_decisions[i - m_base]; }
+    EntryFilter::Decision* decided(size_t i) override { return &at(i).decisions[i - m_starts[m_cursor]]; }
 
     // Done lines are freed as the run goes: a large tree's listing is never held whole, and the
     // walking and deciding threads reuse the memory instead of touching new pages.
     void release(size_t end) override
     {
-        while (m_base < end && !m_lines.empty()) {
-            m_lines.pop_front();
-            m_decisions.pop_front();
-            ++m_base;
+        while (!m_held.empty() && m_starts.front() + m_held.front().entries.size() <= end) {
+            m_held.pop_front();
+            m_starts.pop_front();
         }
+        m_cursor = 0;
     }
 
   private:
@@ -297,23 +298,43 @@ class ListingFeed : public LineSource
         }
     }
 
-    // Moves what has arrived to the reading side (the lines keep their addresses). True when
-    // anything arrived.
+    // Moves what has arrived to the reading side (the lines keep their addresses: the pieces are
+    // held as they came). True when anything arrived.
     bool takeLocked()
     {
         bool any = !m_pieces.empty();
         for (Piece& piece : m_pieces) {
-            m_lines.insert(m_lines.end(), std::make_move_iterator(piece.entries.begin()),
-                           std::make_move_iterator(piece.entries.end()));
-            m_decisions.insert(m_decisions.end(), std::make_move_iterator(piece.decisions.begin()),
-                               std::make_move_iterator(piece.decisions.end()));
             for (auto& p : piece.problems) {
                 m_result.problems.push_back({std::move(p.path), std::move(p.message)});
             }
+            if (piece.entries.empty()) {
+                continue;
+            }
+            m_starts.push_back(m_end);
+            m_end += piece.entries.size();
+            m_held.push_back(std::move(piece));
         }
         m_pieces.clear();
         m_complete = m_done;
         return any;
+    }
+
+    // The held piece of line i (listed and not released), which also becomes the cursor. The
+    // lines are mostly asked for in order, so the cursor's piece or the next one is tried first.
+    Piece& at(size_t i)
+    {
+        auto holds = [&](size_t k) {
+            return k < m_held.size() && m_starts[k] <= i && i < m_starts[k] + m_held[k].entries.size();
+        };
+        if (!holds(m_cursor)) {
+            if (holds(m_cursor + 1)) {
+                ++m_cursor;
+            } else {
+                m_cursor =
+                    static_cast<size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), i) - m_starts.begin()) - 1;
+            }
+        }
+        return m_held[m_cursor];
     }
 
     void rethrow()
@@ -338,10 +359,12 @@ class ListingFeed : public LineSource
     std::vector<Piece> m_pieces;
     bool m_done = false;
     std::exception_ptr m_error;
-    // The reading side's own: lines m_base onwards.
-    std::deque<FileFacts> m_lines;
-    std::deque<EntryFilter::Decision> m_decisions;
-    size_t m_base = 0;
+    // The reading side's own: the pieces of the lines not yet released and the line each starts
+    // with; m_end is one past the last line held.
+    std::deque<Piece> m_held;
+    std::deque<size_t> m_starts;
+    size_t m_end = 0;
+    size_t m_cursor = 0;
     bool m_complete = false;
     std::thread m_walker;
     std::thread m_decider;
