@@ -15,17 +15,6 @@ namespace kiv::population {
 
 namespace {
 
-// A file shorter than the compound document signature cannot be one.
-constexpr off_t kSignatureSize = 8;
-
-bool hasCompoundSignature(int fd)
-{
-    static constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    unsigned char head[8];
-    return ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-           std::memcmp(head, kSignature, sizeof head) == 0;
-}
-
 void applyXmp(const std::string& path, DocumentMetadata& m)
 {
     PdfValues pdf;
@@ -81,8 +70,9 @@ ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64
         return out;
     };
     const bool pdfXmp = retrieveXmp && str::sameTextStr(fileExtension(path), ".pdf");
-    if (listedSize >= 0 && listedSize < kSignatureSize && !pdfXmp) {
-        // Too short to be a compound document: only the extended attributes can hold anything.
+    if (listedSize >= 0 && listedSize < kCompoundHeaderSize && !pdfXmp) {
+        // Too short to be a compound document: only the extended attributes can hold anything,
+        // and they are read by path without opening the file.
         SummaryInfo summary;
         if (int err = readAttributeSummary(path, -1, summary)) {
             return failed(err);
@@ -90,17 +80,32 @@ ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64
         takeSummary(std::move(summary), out.metadata);
         return out;
     }
+    // Opened without waiting and without taking a terminal, in case the entry was replaced by a
+    // FIFO or a device since it was listed.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return failed(errno);
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int64_t size = listedSize;
+    // The PDF reader opens the file again by name and would wait on a FIFO: then it is checked.
+    if (size < 0 || pdfXmp) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            out.read = FileRead::Vanished;
+            return out;
+        }
+        size = st.st_size;
+    }
+    // With the listed size the file is not stat'ed again: a file that is no longer a regular
+    // one shows when its signature is read (a folder or a FIFO cannot be read at an offset).
+    errno = 0;
+    bool compound = isCompoundDocument(fd, size);
+    if (!compound && (errno == EISDIR || errno == ESPIPE)) {
         ::close(fd);
         out.read = FileRead::Vanished;
         return out;
     }
-    bool compound = st.st_size >= kSignatureSize && hasCompoundSignature(fd);
     if (!compound) {
         SummaryInfo summary;
         int err = readAttributeSummary(path, fd, summary);

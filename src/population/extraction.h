@@ -35,7 +35,7 @@ DocumentMetadata extractDocumentMetadata(const std::string& path, bool retrieveX
 // Whether a listed file could be read when its metadata was taken.
 enum class FileRead {
     Ok,         // read (the metadata may still be empty)
-    Vanished,   // the file is gone (deleted or replaced by a folder since it was listed)
+    Vanished,   // the file is gone (deleted, or replaced by a folder or a FIFO since it was listed)
     Unreadable, // the file is there but cannot be read, or it is a damaged compound document
 };
 
@@ -49,7 +49,7 @@ struct ExtractOutcome
 // extractDocumentMetadata for a file met by a listing, which may have changed since: a file that
 // has vanished, that cannot be read (no permission), or a compound document that cannot be read
 // is reported in the outcome instead of thrown. listedSize is the size the listing gave (-1:
-// unknown); a file too short to hold the compound document signature is not opened, only its
+// unknown); a file too short to hold a compound document's header is not opened, only its
 // extended attributes are read. Safe to call from several threads at once; never throws kiv::Error.
 ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64_t listedSize = -1);
 

@@ -377,19 +377,24 @@ std::vector<CompoundEntry> readCompoundEntries(const std::string& path)
     return out;
 }
 
-bool isCompoundDocument(const std::string& path)
+bool isCompoundDocument(int fd, int64_t size)
 {
     static constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    unsigned char head[8];
+    return size >= kCompoundHeaderSize && ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+           std::memcmp(head, kSignature, sizeof head) == 0;
+}
+
+bool isCompoundDocument(const std::string& path)
+{
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }
-    unsigned char head[8];
     struct stat st;
-    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ssize_t n = regular ? ::pread(fd, head, sizeof head, 0) : -1;
+    bool compound = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && isCompoundDocument(fd, st.st_size);
     ::close(fd);
-    return n == 8 && std::memcmp(head, kSignature, 8) == 0;
+    return compound;
 }
 
 bool supportsUserXattrs(const std::string& path)

@@ -34,8 +34,15 @@ std::string propertyIdName(uint32_t id);
 // there is none or its value is empty.
 std::string getListValue(const PropertyList& list, std::string_view name, std::string_view def = {});
 
-// True when the file begins with the compound-document signature D0 CF 11 E0 A1 B1 1A E1.
+// A compound document begins with a header of this many bytes: a shorter file is not one,
+// whatever its first bytes are.
+constexpr int64_t kCompoundHeaderSize = 512;
+
+// True when the file is long enough for a compound-document header and begins with the
+// compound-document signature D0 CF 11 E0 A1 B1 1A E1.
 bool isCompoundDocument(const std::string& path);
+// The same test on an open file of the given size.
+bool isCompoundDocument(int fd, int64_t size);
 
 // True when the file system holding path (or, for a path that does not exist, its folder)
 // supports user extended attributes. This stands for the "NTFS volume" test: it says whether a

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -63,6 +64,46 @@ TEST(ExtractDocumentMetadata, BadFiles)
     EXPECT_TRUE(extractDocumentMetadata(kDir + "no_summary.ole", true).title.empty());
     EXPECT_THROW(extractDocumentMetadata(kDir + "damaged.doc", true), kiv::Error);
     EXPECT_TRUE(extractDocumentMetadata(kDir + "vanished.txt", true).title.empty()); // a file gone meanwhile
+}
+
+// A listed file may have changed before it is read: gone, now a folder or a FIFO (never waited
+// on, with or without the PDF reader), or a compound document that cannot be read.
+TEST(ExtractForRecord, EntriesChangedSinceTheListing)
+{
+    char tmpl[] = "/tmp/kivextract-XXXXXX";
+    const std::string dir = ::mkdtemp(tmpl);
+    ASSERT_EQ(::mkdir((dir + "/now-a-folder.doc").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((dir + "/now-a-fifo.doc").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((dir + "/now-a-fifo.pdf").c_str(), 0644), 0);
+    fs::copy_file(kDir + "damaged.doc", dir + "/damaged.doc");
+    fs::copy_file(kDir + "summary_ansi.doc", dir + "/summary.doc");
+    struct Case
+    {
+        std::string name;
+        bool xmp;
+        int64_t listedSize;
+        FileRead read;
+    };
+    const Case cases[] = {
+        {"gone.doc", false, 4096, FileRead::Vanished},
+        {"now-a-folder.doc", false, 4096, FileRead::Vanished},
+        {"now-a-fifo.doc", false, 4096, FileRead::Vanished},
+        {"now-a-fifo.pdf", true, 100, FileRead::Vanished},
+        {"damaged.doc", false, 588, FileRead::Unreadable},
+        {"summary.doc", false, static_cast<int64_t>(fs::file_size(dir + "/summary.doc")), FileRead::Ok},
+        {"summary.doc", false, -1, FileRead::Ok},
+    };
+    for (const Case& c : cases) {
+        ExtractOutcome out = extractForRecord(dir + "/" + c.name, c.xmp, c.listedSize);
+        EXPECT_EQ(out.read, c.read) << c.name;
+        if (c.read == FileRead::Unreadable) {
+            EXPECT_NE(out.message.find(c.name), std::string::npos) << out.message;
+        }
+        if (c.read == FileRead::Ok) {
+            EXPECT_EQ(out.metadata.title, "Réunion budget");
+        }
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace

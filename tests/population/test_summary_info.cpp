@@ -125,6 +125,30 @@ TEST_F(SummaryTest, DamagedCompoundDocumentRaises)
         kiv::Error);
 }
 
+// The compound-document test needs the signature and room for the 512-byte header: a shorter
+// file that happens to begin with the signature is an ordinary file with attributes.
+TEST_F(SummaryTest, CompoundDocumentNeedsAWholeHeader)
+{
+    const std::string signature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    struct Case
+    {
+        size_t size;
+        bool compound;
+    };
+    for (const Case& c : {Case{8, false}, Case{511, false}, Case{512, true}, Case{4096, true}}) {
+        std::string p = (m_dir / ("sig" + std::to_string(c.size))).string();
+        std::ofstream(p, std::ios::binary) << signature + std::string(c.size - signature.size(), 'x');
+        EXPECT_EQ(isCompoundDocument(p), c.compound) << c.size;
+        if (c.compound) {
+            EXPECT_THROW(readSummaryProperties(p), kiv::Error) << c.size;
+        } else if (xattrsHere()) {
+            ASSERT_EQ(::setxattr(p.c_str(), "user.dublincore.title", "Short", 5, 0), 0);
+            EXPECT_EQ(readSummaryInfo(p).title, "Short") << c.size;
+        }
+    }
+    EXPECT_FALSE(isCompoundDocument((m_dir / "missing.doc").string()));
+}
+
 TEST_F(SummaryTest, MessageJoinsLinesWithCrLf)
 {
     EXPECT_EQ(summaryMessage({{2, "Title", "T", {}}, {14, "Number of Pages", "", 3}}),
