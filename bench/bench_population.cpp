@@ -134,16 +134,22 @@ void benchTree(int files)
 
     Times find = findTimes(tree);
     // The first population, best of three into fresh catalogues, as find's time is the best of three.
+    // The run ends with its commit; the log is then copied into the catalogue file on the
+    // catalogue's own thread. Closing the catalogue waits for that copy: its time is shown too.
     std::unique_ptr<catalogue::Catalogue> cat;
     Times first;
+    double closing = 1e9;
     population::PopulationResult r;
     for (int i = 0; i < 3; ++i) {
-        cat.reset();
         cat = freshCatalogue(std::to_string(files), tree);
         Times t;
         r = populate(*cat, tree, false, false, t);
         first.keepBest(t);
+        auto t0 = Clock::now();
+        cat.reset();
+        closing = std::min(closing, seconds(t0));
     }
+    cat = catalogue::Catalogue::open(std::string(KIV_BENCH_DATA) + "/catalogue-" + std::to_string(files));
     Times again;
     for (int i = 0; i < 3; ++i) {
         Times t;
@@ -160,6 +166,7 @@ void benchTree(int files)
                 static_cast<long long>(r.stats.foldersAdded), find.wall, find.cpu, find.wall * 1e6 / n);
     std::printf("  first population   %.3f s wall %8.0f entries/s  %.2f x find | CPU %.3f s, %.2f x find's\n",
                 first.wall, n / first.wall, first.wall / find.wall, first.cpu, first.cpu / find.cpu);
+    std::printf("  closing the catalogue after it %.3f s (copying the log into the file)\n", closing);
     std::printf("  unchanged re-run   %.3f s wall %8.0f entries/s  %.2f x find | CPU %.3f s, %.2f x find's\n",
                 again.wall, n / again.wall, again.wall / find.wall, again.cpu, again.cpu / find.cpu);
     std::fflush(stdout);

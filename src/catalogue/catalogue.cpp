@@ -425,6 +425,15 @@ void configure(detail::Db& db, bool network, bool inMemory)
     db.exec(kReadCache);
 }
 
+// A catalogue file in WAL mode has its log copied back by a thread of its own (a network file
+// has no log).
+void startCheckpointer(Catalogue::Impl& impl, const std::string& file)
+{
+    if (!impl.network) {
+        impl.checkpointer = std::make_unique<detail::Checkpointer>(impl.db->handle(), file);
+    }
+}
+
 std::string dbPath(const std::string& dir)
 {
     return (fs::path(dir) / Catalogue::kDatabaseFile).string();
@@ -499,6 +508,7 @@ std::unique_ptr<Catalogue> Catalogue::create(const std::string& dirIn, const std
         // bulk inserts run about a fifth faster and the file is a little smaller.
         impl->db->exec("PRAGMA page_size = 16384");
         configure(*impl->db, impl->network, false);
+        startCheckpointer(*impl, file);
         impl->db->exec("BEGIN IMMEDIATE");
         detail::createMeta(*impl->db);
         for (Table t : kAllTables) {
@@ -511,6 +521,7 @@ std::unique_ptr<Catalogue> Catalogue::create(const std::string& dirIn, const std
         settings.save();
         ::chmod(file.c_str(), 0640);
     } catch (...) {
+        impl->checkpointer.reset();
         impl->db.reset();
         std::error_code ec;
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
@@ -545,6 +556,7 @@ std::unique_ptr<Catalogue> Catalogue::open(const std::string& dirIn)
     impl->db = std::make_unique<detail::Db>(file, false);
     try {
         configure(*impl->db, impl->network, false);
+        startCheckpointer(*impl, file);
         impl->version = detail::readSchemaVersion(*impl->db);
     } catch (const Error& e) {
         int code = impl->db->lastErrorCode() & 0xFF;

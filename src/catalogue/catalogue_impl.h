@@ -3,6 +3,7 @@
 // The private state of a Catalogue (src/catalogue only).
 
 #include "catalogue/catalogue.h"
+#include "catalogue/checkpointer.h"
 #include "catalogue/sqlite_db.h"
 
 #include <array>
@@ -18,6 +19,8 @@ struct Catalogue::Impl
     bool network = false;
     int version = 0;
     std::unique_ptr<detail::Db> db;
+    // Checkpoints of a catalogue file in WAL mode; ends before db closes.
+    std::unique_ptr<detail::Checkpointer> checkpointer;
 
     // Users table keys, derived on first use from the table password.
     struct UserKeys

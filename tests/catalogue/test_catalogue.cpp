@@ -5,10 +5,13 @@
 #include "catalogue_fixture.h"
 #include "util/error.h"
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace kiv::catalogue;
 using ::testing::HasSubstr;
@@ -496,6 +499,42 @@ std::string rawText(const std::string& dbFile, const std::string& sql)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return out;
+}
+
+// A commit that leaves a large log behind has it copied into the catalogue file on the
+// catalogue's own thread: while the catalogue stays open, and also when it is closed at once.
+TEST_F(CatalogueFiles, LargeCommitsAreCopiedOutOfTheLog)
+{
+    // 40 documents of half a megabyte: more than the 1,000 log pages (16 MB) that ask for a copy.
+    const std::string big(512 * 1024, 'x');
+    auto insertMany = [&](Catalogue& cat, const std::string& folder) {
+        Catalogue::Transaction tx(cat);
+        for (int i = 0; i < 40; ++i) {
+            auto d = doc("D", "A", folder, "f" + std::to_string(i) + ".pdf");
+            d.publisher = big;
+            cat.insertDocument(d);
+        }
+        tx.commit();
+    };
+    auto cat = Catalogue::create(m_dir, "me");
+    const auto before = std::filesystem::file_size(path("kiv.db"));
+    insertMany(*cat, "B");
+    bool copied = false;
+    for (int i = 0; i < 400 && !copied; ++i) {
+        copied = std::filesystem::file_size(path("kiv.db")) > before + 20'000'000;
+        if (!copied) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(cat->recordCount(Table::Documents), 40);
+
+    insertMany(*cat, "C");
+    cat.reset();
+    EXPECT_FALSE(std::filesystem::exists(path("kiv.db-wal")));
+    auto again = Catalogue::open(m_dir);
+    EXPECT_EQ(again->recordCount(Table::Documents), 80);
+    EXPECT_EQ(rawText(path("kiv.db"), "PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(CatalogueFiles, FirstVersionFileIsMigratedAndKeepsItsRecords)
