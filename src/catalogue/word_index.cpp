@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
 #include <utf8proc.h>
 
@@ -90,6 +91,23 @@ bool detail::isStopWordPrefix(std::string_view stem)
 }
 
 void detail::foldNonAsciiWord(std::string& w)
+{
+    // Names and titles use the same words again and again, and a Unicode fold costs many times
+    // a look-up: each thread keeps the folded forms of the words it met last.
+    thread_local std::unordered_map<std::string, std::string> recent;
+    if (auto it = recent.find(w); it != recent.end()) {
+        w = it->second;
+        return;
+    }
+    if (recent.size() >= 4096) {
+        recent.clear();
+    }
+    auto& folded = recent.emplace(w, std::string()).first->second;
+    foldUncached(w);
+    folded = w;
+}
+
+void detail::foldUncached(std::string& w)
 {
     utf8proc_uint8_t* out = nullptr;
     utf8proc_ssize_t n =

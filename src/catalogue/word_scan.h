@@ -42,6 +42,8 @@ inline constexpr std::array<unsigned char, 256> kCharClasses = makeCharClasses()
 // Folds a word that holds non-ASCII bytes (Unicode case folding, NFC) and cuts it to
 // kMaxWordChars characters. Invalid UTF-8 keeps its bytes with ASCII letters lower-cased.
 void foldNonAsciiWord(std::string& word);
+// The same without the per-thread memory of recent words.
+void foldUncached(std::string& word);
 
 // Calls emit(word, begin, end) for every word of text, folded and cut; begin and end are the
 // byte offsets of the raw word in text. ASCII letters are lower-cased while the word is

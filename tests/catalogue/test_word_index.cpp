@@ -55,6 +55,34 @@ TEST(WordIndex, IndexWordsFollowTheSplittingRules)
     EXPECT_EQ(indexWords(accented), std::vector<std::string>{cut});
 }
 
+// Folding remembers the words met last on each thread: a word folds the same the first time,
+// again, and after many other words have pushed it out.
+TEST(WordIndex, FoldingRepeatedWordsGivesTheSameWords)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"CAFÉ", "café"},
+        {"Stra\xc3\x9f"
+         "e",
+         "strasse"},
+        {"e\xcc\x81t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+        {"bad\xff"
+         "UTF",
+         "bad\xff"
+         "utf"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [raw, folded] : cases) {
+            EXPECT_EQ(foldWord(raw), folded) << raw << " round " << round;
+        }
+    }
+    for (int i = 0; i < 5000; ++i) {
+        EXPECT_EQ(foldWord("Ü" + std::to_string(i)), "ü" + std::to_string(i));
+    }
+    for (const auto& [raw, folded] : cases) {
+        EXPECT_EQ(foldWord(raw), folded) << raw << " after many others";
+    }
+}
+
 TEST(WordIndex, StopWordsAreTheTwentyTwoInOrder)
 {
     const std::vector<std::string> expected = {"A",   "AN",   "AND",  "BE",    "FOR",  "HOW", "IN",   "IS",
