@@ -8,6 +8,7 @@
 #include "util/error.h"
 #include "util/files.h"
 #include "util/strings.h"
+#include "util/system.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -28,6 +29,12 @@ namespace {
 
 // Lines decided (records looked up, slow reads started) ahead of the line being written.
 constexpr size_t kLookahead = 256;
+// The threads that list the tree and read the files run this many nice levels below the run's
+// own thread, which writes the records. The writer is the run's bottleneck: at equal priority
+// the helpers, which only need to stay ahead of it, take half of its processor while they list
+// a large tree, and the writer is left with the rest of the work after them (on two cores a
+// 200,000-file run took about a tenth longer).
+constexpr int kHelperNice = 10;
 // Reads queued per worker thread at most.
 constexpr size_t kJobsPerThread = 4;
 // Done listing lines are handed back to their source in groups of this many.
@@ -240,6 +247,7 @@ class ListingFeed : public LineSource
     // The walking thread.
     void walk(const std::string& dir, const ListOptions& options)
     {
+        sys::lowerThreadPriority(kHelperNice);
         std::exception_ptr error;
         try {
             listFiles(dir, options, [this](std::vector<FileFacts>&& entries, std::vector<ListingProblem>&& problems) {
@@ -263,6 +271,7 @@ class ListingFeed : public LineSource
     // The deciding thread.
     void decideAll()
     {
+        sys::lowerThreadPriority(kHelperNice);
         std::vector<Piece> work;
         for (;;) {
             bool last = false;
@@ -637,7 +646,7 @@ void PopulationRun::populate(PopulationResult& result)
                       {.mask = "*.*", .recurse = true, .includeHidden = in.includeHidden, .readAhead = false},
                       EntryFilter(m_root, in.excludedExtensions), result);
 
-    WorkPool pool(m_workerThreads);
+    WorkPool pool(m_workerThreads, kHelperNice);
     const bool thumbnailsOn = in.thumbnails.useThumbNails;
 
     // The stored File size and Filedate of the documents of the folder met last, read at once.
@@ -771,7 +780,7 @@ void PopulationRun::refreshThumbnails(PopulationResult& result)
                        std::make_move_iterator(l.entries.end()));
     }
     EntryFilter filter(m_root, {});
-    WorkPool pool(m_workerThreads);
+    WorkPool pool(m_workerThreads, kHelperNice);
 
     auto decide = [&](Pending& p) {
         const FileFacts& e = *p.entry;

@@ -1,11 +1,14 @@
 #include "population/work_pool.h"
 
+#include "util/system.h"
+
 #include <algorithm>
 
 namespace kiv::population {
 
-WorkPool::WorkPool(int threads)
-    : m_threadCount(threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency())))
+WorkPool::WorkPool(int threads, int niceSteps)
+    : m_threadCount(threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()))),
+      m_niceSteps(niceSteps)
 {
 }
 
@@ -48,6 +51,9 @@ void WorkPool::enqueue(std::function<void()> job)
 
 void WorkPool::work()
 {
+    if (m_niceSteps > 0) {
+        sys::lowerThreadPriority(m_niceSteps);
+    }
     for (;;) {
         std::function<void()> job;
         {

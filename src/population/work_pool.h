@@ -17,8 +17,9 @@ namespace kiv::population {
 class WorkPool
 {
   public:
-    // threads <= 0: one per processor.
-    explicit WorkPool(int threads = 0);
+    // threads <= 0: one per processor. niceSteps > 0: the pool's threads run that many nice
+    // levels below the thread that made the pool.
+    explicit WorkPool(int threads = 0, int niceSteps = 0);
     ~WorkPool();
     WorkPool(const WorkPool&) = delete;
     WorkPool& operator=(const WorkPool&) = delete;
@@ -43,6 +44,7 @@ class WorkPool
     void work();
 
     int m_threadCount;
+    int m_niceSteps;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;

@@ -1,10 +1,12 @@
 #include "util/system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -114,6 +116,17 @@ std::string executableDir()
         return std::filesystem::current_path().string();
     }
     return p.parent_path().string();
+}
+
+void lowerThreadPriority(int steps)
+{
+    const auto tid = static_cast<id_t>(::gettid());
+    errno = 0;
+    int now = ::getpriority(PRIO_PROCESS, tid);
+    if (now == -1 && errno != 0) {
+        return;
+    }
+    ::setpriority(PRIO_PROCESS, tid, std::min(now + steps, 19));
 }
 
 } // namespace kiv::sys

@@ -18,4 +18,9 @@ int openWithShell(const std::string& fileName, const std::string& defaultDir = {
 // Full path of the running executable's directory, with no trailing "/".
 std::string executableDir();
 
+// Lowers the calling thread's scheduling priority by steps nice levels (Linux schedules each
+// thread on its own). Threads that only feed another one use it so that the fed thread gets the
+// processor first. Failure changes nothing and is ignored.
+void lowerThreadPriority(int steps);
+
 } // namespace kiv::sys
