@@ -198,6 +198,7 @@ int main(int argc, char** argv)
     std::vector<std::pair<double, double>> rates; // documents/s wall, CPU
     double insertMs = 0;
     double insertCpuMs = 0;
+    double closingMs = 0;
     for (int run = 0; run < runs; ++run) {
         cat.reset();
         fs::remove_all(dir);
@@ -248,9 +249,14 @@ int main(int argc, char** argv)
             insertMs = wallMs;
             insertCpuMs = cpuRunMs;
         }
+        // After the commit the log is copied into the file on the catalogue's own thread;
+        // closing waits for that copy.
+        auto c0 = Clock::now();
+        cat.reset();
+        double closeMs = msSince(c0);
+        closingMs = run == 0 ? closeMs : std::min(closingMs, closeMs);
     }
-    cat.reset();
-    cat = Catalogue::open(dir); // a clean reopen checkpoints the WAL
+    cat = Catalogue::open(dir);
     std::uintmax_t size = fs::file_size(fs::path(dir) / "kiv.db");
     std::printf("documents inserted: %ld in one transaction, %.2f s wall (%.0f documents/s), %.2f s CPU "
                 "(%.0f documents/s), word index included; fastest of %d runs\n",
@@ -260,6 +266,8 @@ int main(int argc, char** argv)
         std::printf(" %.0f (%.0f)", wall, cpu);
     }
     std::printf("\n");
+    std::printf("  closing the catalogue after the inserts: %.2f s (copying the log into the file)\n",
+                closingMs / 1000);
     std::printf("catalogue file size: %.1f MB (%.0f bytes per document)\n", size / 1e6,
                 static_cast<double>(size) / static_cast<double>(docs));
 
