@@ -102,9 +102,9 @@ void detail::foldNonAsciiWord(std::string& w)
     if (recent.size() >= 4096) {
         recent.clear();
     }
-    auto& folded = recent.emplace(w, std::string()).first->second;
+    std::string raw = w;
     foldUncached(w);
-    folded = w;
+    recent.emplace(std::move(raw), w);
 }
 
 void detail::foldUncached(std::string& w)
