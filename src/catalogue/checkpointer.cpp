@@ -26,30 +26,23 @@ Checkpointer::~Checkpointer()
 
 int Checkpointer::walHook(void* self, sqlite3* db, const char*, int pages)
 {
-    auto* me = static_cast<Checkpointer*>(self);
-    if (pages < kPages) {
-        return SQLITE_OK;
-    }
-    bool checkpointHere = false;
-    {
-        std::lock_guard lock(me->m_mutex);
-        checkpointHere = me->m_failed;
-    }
-    if (checkpointHere) {
-        // What SQLite's automatic checkpoint would do. Its result is not the commit's.
+    if (pages >= kPages && !static_cast<Checkpointer*>(self)->request()) {
+        // No connection of its own: what SQLite's automatic checkpoint would do. Its result is
+        // not the commit's.
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        return SQLITE_OK;
     }
-    me->request();
     return SQLITE_OK;
 }
 
-void Checkpointer::request()
+bool Checkpointer::request()
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_stop || m_failed) {
-            return;
+        if (m_failed) {
+            return false;
+        }
+        if (m_stop) {
+            return true;
         }
         m_wanted = true;
         if (!m_thread.joinable()) {
@@ -57,6 +50,7 @@ void Checkpointer::request()
         }
     }
     m_wake.notify_one();
+    return true;
 }
 
 void Checkpointer::run()

@@ -31,8 +31,9 @@ class Checkpointer
     Checkpointer(const Checkpointer&) = delete;
     Checkpointer& operator=(const Checkpointer&) = delete;
 
-    // Asks for a checkpoint and returns at once.
-    void request();
+    // Asks for a checkpoint and returns at once; false when the own connection could not be
+    // opened (the caller then checkpoints itself).
+    bool request();
 
   private:
     static int walHook(void* self, sqlite3* db, const char* name, int pages);
