@@ -1,5 +1,7 @@
 #include "cli/common.h"
 
+#include "cli/table_writer.h"
+
 #include "catalogue/drive_maps.h"
 #include "catalogue/location.h"
 #include "util/error.h"
@@ -38,34 +40,6 @@ std::unique_ptr<catalogue::Catalogue> openCatalogue(const GlobalOptions& options
     return cat;
 }
 
-namespace {
-
-std::string escapeCell(const std::string& s)
-{
-    if (s.find_first_of("\t\r\n") == std::string::npos) {
-        return s;
-    }
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 void printTable(const GlobalOptions& options, const Table& table)
 {
     if (options.json) {
@@ -80,19 +54,9 @@ void printTable(const GlobalOptions& options, const Table& table)
         std::cout << arr.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         return;
     }
-    auto line = [](const std::vector<std::string>& cells) {
-        std::string out;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (i) {
-                out += '\t';
-            }
-            out += escapeCell(cells[i]);
-        }
-        return out;
-    };
-    std::cout << line(table.header) << '\n';
+    writeTsvLine(std::cout, table.header);
     for (const auto& row : table.rows) {
-        std::cout << line(row) << '\n';
+        writeTsvLine(std::cout, row);
     }
 }
 

@@ -41,10 +41,11 @@ struct Table
     void add(std::vector<std::string> row) { rows.push_back(std::move(row)); }
 };
 
-// Prints the table: tab-separated with a header line (tabs, CR and LF inside values written as
-// \t, \r, \n), or with --json as an array of objects keyed by the header.
+// Prints the table: tab-separated with a header line through the one table writer (backslash,
+// tab, CR and LF inside values written as \\, \t, \r, \n: see table_writer.h), or with --json
+// as an array of objects keyed by the header.
 void printTable(const GlobalOptions& options, const Table& table);
-// Prints a list of texts one per line, or with --json as an array of strings.
+// Prints a list of texts one per line, escaped as table cells, or with --json as an array of strings.
 void printList(const GlobalOptions& options, const std::vector<std::string>& items);
 // Prints one value on its own line, or with --json as a JSON string.
 void printText(const GlobalOptions& options, const std::string& text);

@@ -1,6 +1,7 @@
 // kiv pdf: metadata of PDF files.
 
 #include "cli/registry.h"
+#include "cli/table_writer.h"
 #include "population/pdf_metadata.h"
 #include "util/error.h"
 
@@ -10,31 +11,6 @@
 namespace kiv::cli {
 
 namespace {
-
-// Tab-separated output keeps every value on one line.
-std::string tsvField(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 void pdfXmp(const std::string& file, const GlobalOptions& options)
 {
@@ -61,9 +37,9 @@ void pdfXmp(const std::string& file, const GlobalOptions& options)
         std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         return;
     }
-    std::cout << "Field\tValue\n";
+    writeTsvLine(std::cout, {"Field", "Value"});
     for (const auto& [name, value] : fields) {
-        std::cout << name << '\t' << tsvField(*value) << '\n';
+        writeTsvLine(std::cout, {name, *value});
     }
 }
 

@@ -3,6 +3,7 @@
 #include "cli/common.h"
 #include "cli/interaction.h"
 #include "cli/registry.h"
+#include "cli/table_writer.h"
 #include "population/document_list.h"
 #include "population/summary_commands.h"
 #include "population/summary_info.h"
@@ -15,30 +16,6 @@
 namespace kiv::cli {
 
 namespace {
-
-std::string tsvField(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 void summaryShow(const std::string& file, const GlobalOptions& options)
 {
@@ -60,9 +37,9 @@ void summaryShow(const std::string& file, const GlobalOptions& options)
         std::cout << population::summaryMessage({}) << '\n';
         return;
     }
-    std::cout << "Property\tValue\n";
+    writeTsvLine(std::cout, {"Property", "Value"});
     for (const auto& p : list) {
-        std::cout << p.name << '\t' << tsvField(p.value) << '\n';
+        writeTsvLine(std::cout, {p.name, p.value});
     }
 }
 
