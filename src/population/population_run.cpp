@@ -132,7 +132,7 @@ struct Pending
     std::string skipMessage;                  // Skip: the report of a name that cannot be keyed
     catalogue::DocumentKey key;               // Folder: driveMap, parentFolders and folder only
     RecordPlan plan = RecordPlan::Unchanged;
-    std::string storedName; // File: the record's File name when it differs from the file's in letter case
+    std::string storedName;           // File: the record's File name when it differs from the file's in letter case
     std::shared_ptr<ReadBatch> batch; // where the file is read (Refresh and Insert)
     size_t batchIndex = 0;
     bool opensBatch = false; // the first line of its batch (counts the batch's job)
@@ -745,7 +745,7 @@ void PopulationRun::populate(PopulationResult& result)
     std::string lastFolder;
     bool haveFolder = false;
     std::unordered_map<std::string, std::pair<StoredStamp, std::string>> stamps; // with the stored File name
-    std::shared_ptr<ReadBatch> batch; // the batch being filled
+    std::shared_ptr<ReadBatch> batch;                                            // the batch being filled
 
     auto decide = [&](Pending& p) {
         const FileFacts& e = *p.entry;

@@ -391,11 +391,13 @@ TEST_F(ArchiveTest, CancelKeepsWhatWasDone)
     cat->insertDocument(kivtest::bareDoc("D", "", "Arch", "gone.pdf"));
     WorkHooks stop;
     stop.cancelled = [] { return true; };
-    UpdateResult u = updateList(*cat, folder("", "Arch"), settings, [](const std::string&) { return true; }, stop);
+    UpdateResult u = updateList(
+        *cat, folder("", "Arch"), settings, [](const std::string&) { return true; }, stop);
     EXPECT_TRUE(u.cancelled);
     EXPECT_EQ(u.added + u.refreshed + u.unchanged + u.deleted, 0);
     EXPECT_TRUE(cat->findDocument(docKey("", "Arch", "gone.pdf")));
-    CleanUpResult c = cleanUp(*cat, false, [](const std::string&) { return true; }, stop);
+    CleanUpResult c = cleanUp(
+        *cat, false, [](const std::string&) { return true; }, stop);
     EXPECT_TRUE(c.cancelled);
     EXPECT_EQ(c.removed, 0);
     EXPECT_FALSE(cat->inTransaction());

@@ -204,8 +204,8 @@ TEST_F(FileOpsTest, CancelledPasteAndDeleteKeepWhatWasDone)
     EXPECT_EQ(list.entries.size(), 2u); // kept for another paste
 
     steps = 0;
-    DeleteResult deleted = deleteDocuments(*cat, {docKey("", "To", "a.pdf"), docKey("", "From", "b.pdf")}, false,
-                                           yes(asked), afterOne);
+    DeleteResult deleted =
+        deleteDocuments(*cat, {docKey("", "To", "a.pdf"), docKey("", "From", "b.pdf")}, false, yes(asked), afterOne);
     EXPECT_TRUE(deleted.cancelled);
     EXPECT_EQ(deleted.recordsDeleted, 1);
     EXPECT_FALSE(cat->findDocument(docKey("", "To", "a.pdf")));

@@ -238,8 +238,8 @@ TEST_F(PopulationRunTest, RecordsTakeTheLetterCaseOfARenamedFolderOrFile)
     PopulationResult r = populate(in);
     EXPECT_EQ(r.stats.foldersAdded + r.stats.documentsAdded, 0);
     EXPECT_EQ(folderNames(*cat), (std::set<std::string>{"", "Reports", "Reports\\x"}));
-    EXPECT_EQ(documentNames(*cat), (std::set<std::string>{"D\\Reports\\a.pdf", "D\\Reports\\x\\b.pdf",
-                                                          "D\\Reports\\x\\photo.jpg"}));
+    EXPECT_EQ(documentNames(*cat),
+              (std::set<std::string>{"D\\Reports\\a.pdf", "D\\Reports\\x\\b.pdf", "D\\Reports\\x\\photo.jpg"}));
     auto kept = cat->findDocument({"D", "", "Reports", "a.pdf"});
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->fileName, "a.pdf");

@@ -260,8 +260,8 @@ TEST_F(SummaryTest, FailedAttributeWriteLeavesTheOldValues)
     char buf[64];
     ssize_t n = ::getxattr(txt.c_str(), "user.dublincore.title", buf, sizeof buf);
     EXPECT_EQ(std::string(buf, n > 0 ? n : 0), oldTitle);
-    for (const char* absent : {"user.dublincore.subject", "user.dublincore.creator", "user.xdg.tags",
-                               "user.xdg.comment"}) {
+    for (const char* absent :
+         {"user.dublincore.subject", "user.dublincore.creator", "user.xdg.tags", "user.xdg.comment"}) {
         EXPECT_LT(::getxattr(txt.c_str(), absent, buf, sizeof buf), 0) << absent;
     }
 }

@@ -45,7 +45,7 @@ TEST(ThumbnailList, SubFoldersWithoutFolderRecordsAreListedGroupedByFolder)
     cat->putThumbnail(thumb("Pics", "2005", "a.gif"));
     cat->putThumbnail(thumb("Pics", "2005", "c.gif"));
     cat->putThumbnail(thumb("", "Pictures", "sibling.jpg"));
-    cat->putThumbnail(thumb("", "PicsOld", "other.jpg"));    // a sibling whose name begins with "Pics"
+    cat->putThumbnail(thumb("", "PicsOld", "other.jpg")); // a sibling whose name begins with "Pics"
     cat->putThumbnail(thumb("PicsOld", "x", "deep.jpg"));
 
     EXPECT_EQ(shown(thumbnailListRows(*cat, pics.key(), true)),
@@ -57,9 +57,9 @@ TEST(ThumbnailList, SubFoldersWithoutFolderRecordsAreListedGroupedByFolder)
     std::vector<std::string> all = shown(thumbnailListRows(*cat, {"D1", "", ""}, true));
     ASSERT_EQ(all.size(), 8u);
     EXPECT_EQ(all.front(), "|top.jpg");
-    std::vector<std::string> expected{"|top.jpg", "Pics|own.jpg", "Pics\\2005|a.gif", "Pics\\2005|c.gif",
-                                      "Pics\\2005\\June|b.png", "PicsOld|other.jpg", "PicsOld\\x|deep.jpg",
-                                      "Pictures|sibling.jpg"};
+    std::vector<std::string> expected{
+        "|top.jpg",          "Pics|own.jpg",        "Pics\\2005|a.gif",    "Pics\\2005|c.gif", "Pics\\2005\\June|b.png",
+        "PicsOld|other.jpg", "PicsOld\\x|deep.jpg", "Pictures|sibling.jpg"};
     std::sort(all.begin(), all.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(all, expected);
