@@ -380,6 +380,18 @@ TEST_F(FileOpsTest, SummaryWriteKeepsOtherPropertiesAndRecordsTheFileDate)
     EXPECT_EQ(list.written, 1);
     EXPECT_EQ(list.skipped, 2);
     EXPECT_EQ(summaryInformationText(path("F/nothing-here.doc")), std::nullopt);
+
+    // A cancel ends the list before the next document; those done stay done.
+    std::vector<std::pair<int64_t, int64_t>> steps;
+    WorkHooks hooks;
+    hooks.progress = [&](int64_t done, int64_t count) { steps.emplace_back(done, count); };
+    hooks.cancelled = [&] { return steps.size() == 2; };
+    SummaryListResult cancelled = writeListSummaryInformation(
+        *cat, {docKey("", "F", "minutes.doc"), docKey("", "F", "gone.doc"), docKey("", "F", "minutes.doc")}, false,
+        hooks);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(cancelled.written + cancelled.skipped, 2);
+    EXPECT_EQ(steps, (std::vector<std::pair<int64_t, int64_t>>{{0, 3}, {1, 3}}));
 }
 
 TEST_F(FileOpsTest, DocumentListRowsWithSubFolderCaptions)
