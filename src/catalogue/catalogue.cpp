@@ -1105,6 +1105,18 @@ std::vector<ThumbnailRecord> Catalogue::folderThumbnails(const FolderKey& folder
     return out;
 }
 
+std::vector<ThumbnailRecord> Catalogue::thumbnailsBelow(const FolderKey& folder) const
+{
+    std::vector<ThumbnailRecord> out;
+    Query q(*m_impl->db, fmt::format(R"(SELECT {} FROM "Thumbnails" WHERE {} {})", kThumbCols, belowCondition(folder),
+                                     kDocKeyOrder));
+    bindBelow(q, folder);
+    while (q.step()) {
+        out.push_back(readThumbnail(q));
+    }
+    return out;
+}
+
 // --- Removing a drive map ----------------------------------------------------------------
 
 void Catalogue::purgeDriveMap(const std::string& driveMap)

@@ -170,6 +170,10 @@ class Catalogue
     bool deleteThumbnail(const DocumentKey& key);
     // The thumbnails of one folder in key order.
     std::vector<ThumbnailRecord> folderThumbnails(const FolderKey& folder) const;
+    // The thumbnails of the folders below folder (not its own), in key order, selected by their
+    // Parent folders as forEachDocumentBelow selects documents: also those of folders that have no
+    // folder record.
+    std::vector<ThumbnailRecord> thumbnailsBelow(const FolderKey& folder) const;
 
     // --- Removing a drive map's records ---------------------------------------------------
     // Deletes the DriveMap record and every Folders, Documents and Thumbnails record of the

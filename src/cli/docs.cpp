@@ -141,6 +141,9 @@ void pasteDocuments(const GlobalOptions& options, const DocArgs& a, population::
         t.add({p});
     }
     printTable(options, t);
+    if (size_t notPasted = r.messages.size() + r.problems.size(); notPasted > 0) {
+        throw Error(fmt::format("{} documents were not pasted", notPasted));
+    }
 }
 
 void sendDocuments(const GlobalOptions& options, const DocArgs& a)

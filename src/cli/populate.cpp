@@ -90,6 +90,22 @@ void checkRunStatus(const population::PopulationResult& r)
     }
 }
 
+// A start folder typed with "/" or "\\" between names as the catalogue's "A\\B".
+std::string startFolderKey(const std::string& typed)
+{
+    std::string key;
+    for (char c : typed) {
+        key += c == '/' ? '\\' : c;
+    }
+    while (!key.empty() && key.front() == '\\') {
+        key.erase(0, 1);
+    }
+    while (!key.empty() && key.back() == '\\') {
+        key.pop_back();
+    }
+    return key;
+}
+
 struct PopulateArgs
 {
     std::string driveMap;
@@ -136,6 +152,13 @@ void populate(const GlobalOptions& options, const PopulateArgs& a)
     if (!run.prepare()) {
         throw Error(fmt::format("Drive map {} was not added: nothing was populated", a.driveMap));
     }
+    if (!a.from.empty()) {
+        std::string start = catalogue::buildPath(run.root(), startFolderKey(a.from), {});
+        struct stat st;
+        if (::stat(start.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            throw Error(fmt::format("Folder {} does not exist", start));
+        }
+    }
     population::PopulationResult r = runWithProgress(run, a.thumbnailsOnly ? "Updating thumbnails" : "Populating KIV");
     printNotes(problemTexts(r));
     printTable(options, runSummary(r));
@@ -156,9 +179,6 @@ void update(const GlobalOptions& options, const UpdateArgs& a)
     population::ArchiveFolder folder{folderOf(a.driveMap, a.folder), cat->onNetwork()};
     population::UpdateResult r = population::updateList(
         *cat, folder, archiveSettings(*cat, s), [&](const std::string& q) { return askYesNo(q, a.deleteMissing); });
-    if (!r.rootReachable) {
-        throw Error(r.note);
-    }
     printNotes(r.problems);
     std::vector<std::string> kept;
     for (const auto& m : r.missing) {
@@ -235,11 +255,16 @@ void importSources(const GlobalOptions& options, const ImportArgs& a)
     int64_t skipped = 0;
     int64_t deleted = 0;
     int64_t added = 0;
+    int64_t missing = 0;
     std::string error;
     auto take = [&](const population::ImportResult& r) {
         copied += static_cast<int64_t>(r.copied.size());
         declined += static_cast<int64_t>(r.declined.size());
-        skipped += r.notCandidates;
+        missing += static_cast<int64_t>(r.missing.size());
+        skipped += r.notCandidates - static_cast<int64_t>(r.missing.size());
+        for (const auto& m : r.missing) {
+            printNotes({"File " + m + " does not exist"});
+        }
         deleted += static_cast<int64_t>(r.deleted.size());
         added += r.recordsAdded;
         printNotes(r.problems);
@@ -287,6 +312,9 @@ void importSources(const GlobalOptions& options, const ImportArgs& a)
     printTable(options, t);
     if (!error.empty()) {
         throw Error(error);
+    }
+    if (missing > 0) {
+        throw Error(fmt::format("{} source files do not exist and were not imported", missing));
     }
 }
 

@@ -93,6 +93,94 @@ bool makeDirectories(const std::string& dir)
     return isDirectory(dir);
 }
 
+// True when the file of a catalogue key exists, letter case ignored in every name below root (a
+// folder renamed from "reports" to "Reports" still holds the files of the records keyed "reports").
+bool existsIgnoringCase(const std::string& root, const std::string& parentFolders, const std::string& folder,
+                        const std::string& fileName)
+{
+    if (pathExists(catalogue::buildPath(root, parentFolders, folder, fileName))) {
+        return true;
+    }
+    std::vector<std::string> names = str::splitWords(parentFolders, str::CharSet("\\"));
+    names.push_back(folder);
+    names.push_back(fileName);
+    std::string current = root;
+    for (const auto& name : names) {
+        if (name.empty()) {
+            continue;
+        }
+        std::optional<std::string> found = findNameIgnoringCase(current, name);
+        if (!found) {
+            return false;
+        }
+        current = std::move(*found);
+    }
+    return true;
+}
+
+// The directory base/relDir ("/" between names), each name that exists below base under another
+// letter case taken in its existing spelling, so that an import never makes "Sub" beside "sub".
+std::string directoryIgnoringCase(const std::string& base, const std::string& relDir)
+{
+    std::string current = base;
+    bool existing = true;
+    for (const auto& name : str::splitWords(relDir, str::CharSet("/"))) {
+        if (name.empty()) {
+            continue;
+        }
+        std::optional<std::string> found = existing ? findNameIgnoringCase(current, name) : std::nullopt;
+        if (found && isDirectory(*found)) {
+            current = std::move(*found);
+        } else {
+            existing = false;
+            current += "/" + name;
+        }
+    }
+    return current;
+}
+
+// A file to copy, as planned before the first copy.
+struct CopyPlan
+{
+    std::string source;
+    std::string target;
+    DateTime date;
+    int64_t size = 0;
+};
+
+// Copies the planned files in order: directories made, progress reported, a cancel request
+// honoured before each copy. A stopping problem goes into result.error. Returns the sources copied.
+std::vector<const CopyPlan*> copyPlanned(const std::vector<CopyPlan>& plans, const WorkHooks& hooks,
+                                         ImportResult& result)
+{
+    std::vector<const CopyPlan*> done;
+    const auto count = static_cast<int64_t>(plans.size());
+    for (const auto& plan : plans) {
+        if (hooks.cancelRequested()) {
+            result.cancelled = true;
+            break;
+        }
+        hooks.report(static_cast<int64_t>(done.size()), count);
+        std::string dir = parentOf(plan.target);
+        if (!makeDirectories(dir)) {
+            result.error = "Cannot create target directory " + dir;
+            break;
+        }
+        try {
+            files::copyFileTo(plan.source, plan.target);
+        } catch (const Error& err) {
+            result.error = err.what();
+            break;
+        }
+        result.copied.push_back(plan.target);
+        done.push_back(&plan);
+    }
+    if (!result.cancelled && result.error.empty()) {
+        hooks.report(count, count);
+    }
+    return done;
+}
+
 // Deletes the copied sources after "Delete source files?"; false when it was answered No.
 bool deleteCopiedSources(const std::vector<std::string>& sources, const ArchiveQuestions& questions,
                          ImportResult& result)
@@ -151,7 +239,7 @@ class RunTransaction
 } // namespace
 
 ImportResult importFolder(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, const std::string& sourceFolder,
-                          const ArchiveSettings& settings, const ArchiveQuestions& questions)
+                          const ArchiveSettings& settings, const ArchiveQuestions& questions, const WorkHooks& hooks)
 {
     const std::string target = withoutTrailingSlash(folderDirectory(catalogue, folder.key, folder.useNetwork));
     const std::string source = withoutTrailingSlash(sourceFolder);
@@ -170,8 +258,9 @@ ImportResult importFolder(catalogue::Catalogue& catalogue, const ArchiveFolder& 
         result.started = false;
         return result;
     }
+    // Plan and ask: nothing is copied before every overwrite question is answered.
     OverwriteAsker asker(questions.overwrite);
-    std::vector<std::string> copiedSources;
+    std::vector<CopyPlan> plans;
     for (const auto& e : listing.entries) {
         if (e.isFolder) {
             continue;
@@ -187,12 +276,9 @@ ImportResult importFolder(catalogue::Catalogue& catalogue, const ArchiveFolder& 
             result.problems.push_back(fmt::format("Not imported: the name holds a backslash: {}", e.path));
             continue;
         }
-        std::string targetPath = target + "/" + rel;
-        std::string dir = parentOf(targetPath);
-        if (!makeDirectories(dir)) {
-            result.error = "Cannot create target directory " + dir;
-            break;
-        }
+        size_t slash = rel.rfind('/');
+        std::string dir = slash == std::string::npos ? target : directoryIgnoringCase(target, rel.substr(0, slash));
+        std::string targetPath = dir + "/" + name;
         if (auto existing = findNameIgnoringCase(dir, name)) {
             if (sameFile(*existing, e.path)) {
                 result.error = "Cannot copy a file onto itself: " + *existing;
@@ -204,16 +290,20 @@ ImportResult importFolder(catalogue::Catalogue& catalogue, const ArchiveFolder& 
             }
             targetPath = *existing;
         }
-        try {
-            files::copyFileTo(e.path, targetPath);
-        } catch (const Error& err) {
-            result.error = err.what();
-            break;
-        }
-        result.copied.push_back(targetPath);
-        copiedSources.push_back(e.path);
+        plans.push_back({e.path, targetPath, e.date, e.size});
     }
-    if (result.error.empty() && settings.deleteAfterImport && deleteCopiedSources(copiedSources, questions, result)) {
+    std::string planError = std::move(result.error);
+    result.error.clear();
+    std::vector<const CopyPlan*> copied = copyPlanned(plans, hooks, result);
+    if (result.error.empty()) {
+        result.error = std::move(planError);
+    }
+    std::vector<std::string> copiedSources;
+    for (const CopyPlan* c : copied) {
+        copiedSources.push_back(c->source);
+    }
+    if (result.error.empty() && !result.cancelled && settings.deleteAfterImport &&
+        deleteCopiedSources(copiedSources, questions, result)) {
         // Then the folders left empty, deepest first, the source folder last.
         std::vector<std::string> dirs;
         for (const auto& e : listing.entries) {
@@ -235,55 +325,60 @@ ImportResult importFolder(catalogue::Catalogue& catalogue, const ArchiveFolder& 
 
 ImportResult importFiles(catalogue::Catalogue& catalogue, const ArchiveFolder& folder,
                          const std::vector<std::string>& sourceFiles, const ArchiveSettings& settings,
-                         const ArchiveQuestions& questions)
+                         const ArchiveQuestions& questions, const WorkHooks& hooks)
 {
     const std::string target = withoutTrailingSlash(folderDirectory(catalogue, folder.key, folder.useNetwork));
     const std::string root = catalogue::driveMapPath(catalogue, folder.key.driveMap, folder.useNetwork);
     ImportResult result;
+    // Plan and ask: nothing is copied before every overwrite question is answered.
     OverwriteAsker asker(questions.overwrite);
+    std::vector<CopyPlan> plans;
+    for (const auto& src : sourceFiles) {
+        std::string name = nameOf(withoutTrailingSlash(src));
+        if (!pathExists(src)) {
+            ++result.notCandidates;
+            result.missing.push_back(src);
+            continue;
+        }
+        if (!isRegularFile(src) || hasTempMarker(src) || isExcludedExtension(name, settings.excludedExtensions)) {
+            ++result.notCandidates;
+            continue;
+        }
+        if (name.find('\\') != std::string::npos) {
+            ++result.notCandidates;
+            result.problems.push_back(fmt::format("Not imported: the name holds a backslash: {}", src));
+            continue;
+        }
+        DateTime srcDate = files::folderDate(src);
+        std::string targetPath = target + "/" + name;
+        if (auto existing = findNameIgnoringCase(target, name)) {
+            if (sameFile(*existing, src)) {
+                result.error = "Cannot copy a file onto itself: " + *existing;
+                break;
+            }
+            if (!asker.mayOverwrite(overwriteQuestion(files::folderDate(*existing), srcDate, settings.locale))) {
+                result.declined.push_back(src);
+                continue;
+            }
+            targetPath = *existing;
+        }
+        plans.push_back({src, targetPath, srcDate, files::fileSizeOf(src)});
+    }
+    std::string planError = std::move(result.error);
+    result.error.clear();
+    std::vector<const CopyPlan*> copied = copyPlanned(plans, hooks, result);
+    if (result.error.empty()) {
+        result.error = std::move(planError);
+    }
+    // The records of the copied files, in one short transaction.
     std::vector<std::string> copiedSources;
     {
         RunTransaction tx(catalogue);
-        for (const auto& src : sourceFiles) {
-            std::string name = nameOf(withoutTrailingSlash(src));
-            if (!isRegularFile(src) || hasTempMarker(src) || isExcludedExtension(name, settings.excludedExtensions)) {
-                ++result.notCandidates;
-                continue;
-            }
-            if (name.find('\\') != std::string::npos) {
-                ++result.notCandidates;
-                result.problems.push_back(fmt::format("Not imported: the name holds a backslash: {}", src));
-                continue;
-            }
-            if (!makeDirectories(target)) {
-                result.error = "Cannot create target directory " + target;
-                break;
-            }
-            DateTime srcDate = files::folderDate(src);
-            int64_t srcSize = files::fileSizeOf(src);
-            std::string targetPath = target + "/" + name;
-            if (auto existing = findNameIgnoringCase(target, name)) {
-                if (sameFile(*existing, src)) {
-                    result.error = "Cannot copy a file onto itself: " + *existing;
-                    break;
-                }
-                if (!asker.mayOverwrite(overwriteQuestion(files::folderDate(*existing), srcDate, settings.locale))) {
-                    result.declined.push_back(src);
-                    continue;
-                }
-                targetPath = *existing;
-            }
-            try {
-                files::copyFileTo(src, targetPath);
-            } catch (const Error& err) {
-                result.error = err.what();
-                break;
-            }
-            result.copied.push_back(targetPath);
-            copiedSources.push_back(src);
-            std::string relPath = toKeyNotation(pathBelowRoot(targetPath, root));
+        for (const CopyPlan* c : copied) {
+            copiedSources.push_back(c->source);
+            std::string relPath = toKeyNotation(pathBelowRoot(c->target, root));
             AddFileResult added =
-                addFileToDocTbl(catalogue, folder.key.driveMap, root, relPath, srcSize, srcDate, settings.addFile);
+                addFileToDocTbl(catalogue, folder.key.driveMap, root, relPath, c->size, c->date, settings.addFile);
             result.problems.insert(result.problems.end(), added.problems.begin(), added.problems.end());
             if (added.change == RecordChange::Added || added.change == RecordChange::Refreshed ||
                 added.change == RecordChange::SizeUpdated) {
@@ -292,41 +387,38 @@ ImportResult importFiles(catalogue::Catalogue& catalogue, const ArchiveFolder& f
         }
         tx.commit();
     }
-    if (result.error.empty() && settings.deleteAfterImport) {
+    if (result.error.empty() && !result.cancelled && settings.deleteAfterImport) {
         deleteCopiedSources(copiedSources, questions, result);
     }
     return result;
 }
 
 UpdateResult updateList(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, const ArchiveSettings& settings,
-                        const files::ConfirmFn& deleteRecord)
+                        const files::ConfirmFn& deleteRecord, const WorkHooks& hooks)
 {
     const catalogue::FolderKey& key = folder.key;
     if (key.driveMap.empty()) {
         throw Error("Folder path must be defined");
     }
-    UpdateResult result;
     const std::string root = catalogue::driveMapPath(catalogue, key.driveMap, folder.useNetwork);
     if (root == catalogue::kUnknownDriveMap) {
-        result.rootReachable = false;
-        result.note =
-            fmt::format("Drive map {} cannot be resolved: no file was listed and no record was checked", key.driveMap);
-        return result;
+        throw Error(
+            fmt::format("Drive map {} cannot be resolved: no file was listed and no record was checked", key.driveMap));
     }
     if (!rootReachable(root)) {
-        result.rootReachable = false;
-        result.note =
+        throw Error(
             fmt::format("The root {} of drive map {} cannot be reached: no file was listed and no record was checked",
-                        root, key.driveMap);
-        return result;
+                        root, key.driveMap));
     }
+    UpdateResult result;
     const std::string dir = catalogue::buildPath(root, key.parentFolders, key.folder);
     Listing listing =
         listFiles(dir, {.mask = "*.*", .recurse = !key.folder.empty(), .includeHidden = settings.includeHidden});
     for (const auto& p : listing.problems) {
         result.problems.push_back(p.message);
     }
-    RunTransaction tx(catalogue);
+    // Plan: the files to add or refresh, and the records whose file is gone.
+    std::vector<std::pair<const FileFacts*, std::string>> candidates; // entry, key path
     EntryFilter filter(root, settings.excludedExtensions);
     for (const auto& e : listing.entries) {
         EntryFilter::Decision d = filter.check(e);
@@ -339,11 +431,34 @@ UpdateResult updateList(catalogue::Catalogue& catalogue, const ArchiveFolder& fo
             }
             continue;
         }
-        if (e.isFolder) {
+        if (!e.isFolder) {
+            candidates.emplace_back(&e, std::move(d.keyPath));
+        }
+    }
+    // Ask: every question before the transaction starts.
+    std::vector<catalogue::DocumentKey> toDelete;
+    for (const auto& rec : catalogue.folderDocuments(key)) {
+        if (existsIgnoringCase(root, rec.parentFolders, rec.folder, rec.fileName)) {
             continue;
         }
+        std::string path = catalogue::buildPath(root, rec.parentFolders, rec.folder, rec.fileName);
+        result.missing.push_back(path);
+        if (deleteRecord && deleteRecord("File " + path + " does not exists.  Delete record?")) {
+            toDelete.push_back(rec.key());
+        }
+    }
+    // Apply, in one transaction.
+    const auto count = static_cast<int64_t>(candidates.size() + toDelete.size());
+    int64_t done = 0;
+    RunTransaction tx(catalogue);
+    for (const auto& [e, keyPath] : candidates) {
+        if (hooks.cancelRequested()) {
+            result.cancelled = true;
+            break;
+        }
+        hooks.report(done++, count);
         AddFileResult added =
-            addFileToDocTbl(catalogue, key.driveMap, root, d.keyPath, e.size, e.date, settings.addFile);
+            addFileToDocTbl(catalogue, key.driveMap, root, keyPath, e->size, e->date, settings.addFile);
         result.problems.insert(result.problems.end(), added.problems.begin(), added.problems.end());
         switch (added.change) {
         case RecordChange::Added:
@@ -361,23 +476,25 @@ UpdateResult updateList(catalogue::Catalogue& catalogue, const ArchiveFolder& fo
             break;
         }
     }
-    for (const auto& rec : catalogue.folderDocuments(key)) {
-        std::string path = catalogue::buildPath(root, rec.parentFolders, rec.folder, rec.fileName);
-        if (pathExists(path)) {
-            continue;
+    for (const auto& doc : toDelete) {
+        if (result.cancelled || hooks.cancelRequested()) {
+            result.cancelled = true;
+            break;
         }
-        result.missing.push_back(path);
-        if (deleteRecord && deleteRecord("File " + path + " does not exists.  Delete record?")) {
-            if (catalogue.deleteDocument(rec.key())) {
-                ++result.deleted;
-            }
+        hooks.report(done++, count);
+        if (catalogue.deleteDocument(doc)) {
+            ++result.deleted;
         }
     }
     tx.commit();
+    if (!result.cancelled) {
+        hooks.report(count, count);
+    }
     return result;
 }
 
-CleanUpResult cleanUp(catalogue::Catalogue& catalogue, bool useNetwork, const files::ConfirmFn& confirm)
+CleanUpResult cleanUp(catalogue::Catalogue& catalogue, bool useNetwork, const files::ConfirmFn& confirm,
+                      const WorkHooks& hooks)
 {
     CleanUpResult result;
     if (!confirm || !confirm("Remove records for non-existent files?")) {
@@ -389,6 +506,10 @@ CleanUpResult cleanUp(catalogue::Catalogue& catalogue, bool useNetwork, const fi
     std::string lastDriveMap;
     const std::optional<std::string>* root = nullptr;
     catalogue.forEachDocument({}, [&](const catalogue::DocumentRecord& rec) {
+        if (hooks.cancelRequested()) {
+            result.cancelled = true;
+            return false;
+        }
         if (!root || !str::sameTextStr(rec.driveMap, lastDriveMap)) {
             lastDriveMap = rec.driveMap;
             auto it = roots.find(str::upperStr(rec.driveMap));
@@ -412,20 +533,32 @@ CleanUpResult cleanUp(catalogue::Catalogue& catalogue, bool useNetwork, const fi
             return true;
         }
         ++result.checked;
-        std::string path = catalogue::buildPath(**root, rec.parentFolders, rec.folder, rec.fileName);
-        if (!pathExists(path)) {
-            gone.emplace_back(rec.key(), std::move(path));
+        if (!existsIgnoringCase(**root, rec.parentFolders, rec.folder, rec.fileName)) {
+            gone.emplace_back(rec.key(), catalogue::buildPath(**root, rec.parentFolders, rec.folder, rec.fileName));
         }
         return true;
     });
+    if (result.cancelled) {
+        return result;
+    }
+    const auto count = static_cast<int64_t>(gone.size());
+    int64_t done = 0;
     RunTransaction tx(catalogue);
     for (const auto& [key, path] : gone) {
+        if (hooks.cancelRequested()) {
+            result.cancelled = true;
+            break;
+        }
+        hooks.report(done++, count);
         if (catalogue.deleteDocument(key)) {
             ++result.removed;
             result.removedFiles.push_back(path);
         }
     }
     tx.commit();
+    if (!result.cancelled) {
+        hooks.report(count, count);
+    }
     return result;
 }
 

@@ -4,7 +4,6 @@
 #include "util/error.h"
 #include "util/files.h"
 #include "util/strings.h"
-#include "util/system.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -157,25 +156,35 @@ void viewDocument(const catalogue::Catalogue& catalogue, const catalogue::Docume
     if (path.empty() || !pathExists(path)) {
         throw Error(fmt::format("File {} not available", path.empty() ? shownPath(key) : path));
     }
-    int rc = sys::openWithShell(path);
-    if (rc == 31) {
+    // xdg-open returns once the program is launched; a non-zero status means nothing was opened.
+    int rc = runProgram({"xdg-open", path});
+    if (rc == 127) {
         throw Error(fmt::format("No program is installed to open {} (xdg-open is missing)", path));
     }
-    if (rc <= 32) {
+    if (rc != 0) {
         throw Error(fmt::format("Cannot start the program that opens {}", path));
     }
 }
 
 DeleteResult deleteDocuments(catalogue::Catalogue& catalogue, const std::vector<catalogue::DocumentKey>& keys,
-                             bool useNetwork, const files::ConfirmFn& confirm)
+                             bool useNetwork, const files::ConfirmFn& confirm, const WorkHooks& hooks)
 {
     DeleteResult result;
     if (!confirm || !confirm(fmt::format("Delete selected {} files from the harddisk?", keys.size()))) {
         result.started = false;
         return result;
     }
+    // The files first, with their questions; the records after, in one short transaction.
     std::optional<bool> permanent;
+    std::vector<const catalogue::DocumentKey*> recordsToDelete;
+    const auto count = static_cast<int64_t>(keys.size());
+    int64_t done = 0;
     for (const auto& key : keys) {
+        if (hooks.cancelRequested()) {
+            result.cancelled = true;
+            break;
+        }
+        hooks.report(done++, count);
         std::string root = catalogue::driveMapPath(catalogue, key.driveMap, useNetwork);
         if (!rootReachable(root)) {
             result.problems.push_back(fmt::format("Not deleted: the root of drive map {} cannot be reached: {}",
@@ -200,9 +209,22 @@ DeleteResult deleteDocuments(catalogue::Catalogue& catalogue, const std::vector<
             }
             ++result.filesDeleted;
         }
-        if (catalogue.deleteDocument(key)) {
+        recordsToDelete.push_back(&key);
+    }
+    std::optional<catalogue::Catalogue::Transaction> tx;
+    if (!catalogue.inTransaction() && !recordsToDelete.empty()) {
+        tx.emplace(catalogue);
+    }
+    for (const catalogue::DocumentKey* key : recordsToDelete) {
+        if (catalogue.deleteDocument(*key)) {
             ++result.recordsDeleted;
         }
+    }
+    if (tx) {
+        tx->commit();
+    }
+    if (!result.cancelled) {
+        hooks.report(count, count);
     }
     return result;
 }
@@ -221,8 +243,66 @@ std::string FileList::pasteHint() const
     return mode == Mode::Cut ? "Cut and paste file list" : "Copy and paste file list";
 }
 
+namespace {
+
+// Moves or copies one entry's file to dest; throws kiv::Error "Error cutting and pasting file
+// <source>" ("Error copying and pasting file ...") when it cannot.
+void pasteFile(const std::string& source, const std::string& dest, bool cut)
+{
+    if (!cut) {
+        try {
+            files::copyFileTo(source, dest);
+        } catch (const Error&) {
+            throw Error("Error copying and pasting file " + source);
+        }
+        return;
+    }
+    int err = renameNoReplace(source, dest);
+    if (err == EXDEV) {
+        try {
+            files::copyFileTo(source, dest);
+        } catch (const Error&) {
+            throw Error("Error cutting and pasting file " + source);
+        }
+        if (::unlink(source.c_str()) != 0) {
+            ::unlink(dest.c_str());
+            throw Error("Error cutting and pasting file " + source);
+        }
+    } else if (err != 0) {
+        throw Error("Error cutting and pasting file " + source);
+    }
+}
+
+// The record of a pasted file: copy mode adds one in the target folder (without Annotation), cut
+// mode moves the record; a record of the target folder without its file is replaced.
+void pasteRecord(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, const catalogue::FolderKey& target,
+                 bool cut)
+{
+    std::optional<catalogue::DocumentRecord> rec = catalogue.findDocument(key);
+    if (!rec) {
+        return;
+    }
+    catalogue::DocumentKey destKey{target.driveMap, target.parentFolders, target.folder, key.fileName};
+    if (auto stale = catalogue.findDocument(destKey); stale && !(cut && stale->key() == rec->key())) {
+        catalogue.deleteDocument(stale->key());
+    }
+    catalogue::DocumentRecord moved = *rec;
+    moved.driveMap = target.driveMap;
+    moved.parentFolders = target.parentFolders;
+    moved.folder = target.folder;
+    moved.fileName = key.fileName;
+    if (cut) {
+        catalogue.updateDocument(rec->key(), moved);
+    } else {
+        moved.annotation.clear();
+        catalogue.insertDocument(moved);
+    }
+}
+
+} // namespace
+
 PasteResult pasteFileList(catalogue::Catalogue& catalogue, FileList& list, const catalogue::FolderKey& target,
-                          bool useNetwork, const files::ConfirmFn& confirm)
+                          bool useNetwork, const files::ConfirmFn& confirm, const WorkHooks& hooks)
 {
     PasteResult result;
     const bool cut = list.mode == FileList::Mode::Cut;
@@ -233,7 +313,18 @@ PasteResult pasteFileList(catalogue::Catalogue& catalogue, FileList& list, const
         return result;
     }
     const std::string targetDir = folderDirectory(catalogue, target, useNetwork);
+    // The files first; then the records of those pasted, in one short transaction (also when a
+    // file could not be pasted: the error is thrown after the records of the others are written).
+    std::vector<catalogue::DocumentKey> pastedKeys;
+    std::optional<Error> failure;
+    const auto count = static_cast<int64_t>(list.entries.size());
+    int64_t done = 0;
     for (const auto& entry : list.entries) {
+        if (hooks.cancelRequested()) {
+            result.cancelled = true;
+            break;
+        }
+        hooks.report(done++, count);
         if (entry.empty()) {
             continue;
         }
@@ -254,58 +345,40 @@ PasteResult pasteFileList(catalogue::Catalogue& catalogue, FileList& list, const
             result.messages.push_back("File " + dest + " exists");
             continue;
         }
-        if (cut) {
-            int err = renameNoReplace(source, dest);
-            if (err == EXDEV) {
-                try {
-                    files::copyFileTo(source, dest);
-                } catch (const Error&) {
-                    throw Error("Error cutting and pasting file " + source);
-                }
-                if (::unlink(source.c_str()) != 0) {
-                    ::unlink(dest.c_str());
-                    throw Error("Error cutting and pasting file " + source);
-                }
-            } else if (err != 0) {
-                throw Error("Error cutting and pasting file " + source);
-            }
-        } else {
-            try {
-                files::copyFileTo(source, dest);
-            } catch (const Error&) {
-                throw Error("Error copying and pasting file " + source);
-            }
+        try {
+            pasteFile(source, dest, cut);
+        } catch (const Error& e) {
+            failure = e;
+            break;
         }
         result.pasted.push_back(dest);
-
-        std::optional<catalogue::DocumentRecord> rec = catalogue.findDocument(key);
-        if (!rec) {
-            continue;
+        pastedKeys.push_back(std::move(key));
+    }
+    {
+        std::optional<catalogue::Catalogue::Transaction> tx;
+        if (!catalogue.inTransaction() && !pastedKeys.empty()) {
+            tx.emplace(catalogue);
         }
-        catalogue::DocumentKey destKey{target.driveMap, target.parentFolders, target.folder, key.fileName};
-        // A record of the target folder without its file stands for nothing: the pasted one replaces it.
-        if (auto stale = catalogue.findDocument(destKey); stale && !(cut && stale->key() == rec->key())) {
-            catalogue.deleteDocument(stale->key());
+        for (const auto& key : pastedKeys) {
+            pasteRecord(catalogue, key, target, cut);
         }
-        catalogue::DocumentRecord moved = *rec;
-        moved.driveMap = target.driveMap;
-        moved.parentFolders = target.parentFolders;
-        moved.folder = target.folder;
-        moved.fileName = key.fileName;
-        if (cut) {
-            catalogue.updateDocument(rec->key(), moved);
-        } else {
-            moved.annotation.clear();
-            catalogue.insertDocument(moved);
+        if (tx) {
+            tx->commit();
         }
     }
-    list.entries.clear();
+    if (failure) {
+        throw *failure;
+    }
+    if (!result.cancelled) {
+        list.entries.clear();
+        hooks.report(count, count);
+    }
     return result;
 }
 
 SendResult sendToFolder(const catalogue::Catalogue& catalogue, FileList& list,
                         const std::vector<catalogue::DocumentKey>& keys, const std::string& folder, bool useNetwork,
-                        const AnswerFn& overwrite, const Locale& locale)
+                        const AnswerFn& overwrite, const Locale& locale, const WorkHooks& hooks)
 {
     list.fill(FileList::Mode::Copy, keys);
     struct stat st;
@@ -313,7 +386,9 @@ SendResult sendToFolder(const catalogue::Catalogue& catalogue, FileList& list,
         throw Error(fmt::format("Folder {} does not exist", folder));
     }
     SendResult result;
+    // Plan and ask every overwrite question; then copy.
     OverwriteAsker asker(overwrite);
+    std::vector<std::pair<std::string, std::string>> copies; // source, target
     for (const auto& key : keys) {
         if (!isPlainName(key.fileName)) {
             result.problems.push_back(fmt::format("Not sent: '{}' is not a file name", key.fileName));
@@ -341,12 +416,25 @@ SendResult sendToFolder(const catalogue::Catalogue& catalogue, FileList& list,
             }
             dest = *existing;
         }
+        copies.emplace_back(std::move(source), std::move(dest));
+    }
+    const auto count = static_cast<int64_t>(copies.size());
+    int64_t done = 0;
+    for (const auto& [source, dest] : copies) {
+        if (hooks.cancelRequested()) {
+            result.cancelled = true;
+            break;
+        }
+        hooks.report(done++, count);
         try {
             files::copyFileTo(source, dest);
             result.copied.push_back(dest);
         } catch (const Error& e) {
             result.problems.push_back(e.what());
         }
+    }
+    if (!result.cancelled) {
+        hooks.report(count, count);
     }
     return result;
 }

@@ -9,6 +9,7 @@
 
 #include "catalogue/catalogue.h"
 #include "population/file_names.h"
+#include "population/work_hooks.h"
 #include "util/files.h"
 #include "util/locale.h"
 
@@ -18,9 +19,11 @@
 
 namespace kiv::population {
 
-// Opens the document's file with its associated program (xdg-open, started with an argument
-// vector). Throws kiv::Error "File <path> not available" when the file is missing, and
-// kiv::Error when no program could be started.
+// Opens the document's file with its associated program: starts xdg-open with an argument vector
+// (never a shell) and waits for its exit status, which it gives once the program is launched.
+// Throws kiv::Error "File <path> not available" when the file is missing, "No program is
+// installed to open <path> (xdg-open is missing)" when xdg-open cannot be started, and "Cannot
+// start the program that opens <path>" when it ends with a non-zero status (nothing opened).
 void viewDocument(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, bool useNetwork);
 
 struct DeleteResult
@@ -29,14 +32,17 @@ struct DeleteResult
     int64_t filesDeleted = 0;
     int64_t recordsDeleted = 0;
     std::vector<std::string> problems; // files that could not be deleted (their records stay)
+    bool cancelled = false;            // the hooks' cancel ended the deletion; records of deleted files go
 };
 
-// Asks "Delete selected <n> files from the harddisk?" and deletes each document: its file first
-// (to the Trash; where there is none after "Delete permanently?"), then its record. A file that
+// Asks "Delete selected <n> files from the harddisk?" and deletes each document's file (to the
+// Trash; where there is none after "Delete permanently?"), then the records of the deleted files
+// in one short transaction, so no question is open while the catalogue is locked. A file that
 // cannot be deleted, or whose permanent deletion is declined, keeps its record; a record whose
-// file is already gone is deleted.
+// file is already gone is deleted. hooks: one step per document; after a cancel the records of
+// the files deleted before are deleted.
 DeleteResult deleteDocuments(catalogue::Catalogue& catalogue, const std::vector<catalogue::DocumentKey>& keys,
-                             bool useNetwork, const files::ConfirmFn& confirm);
+                             bool useNetwork, const files::ConfirmFn& confirm, const WorkHooks& hooks = {});
 
 // The file list of Copy, Cut and Send: key paths of documents and the mode of the next Paste.
 struct FileList
@@ -58,33 +64,37 @@ struct PasteResult
     std::vector<std::string> pasted;   // target paths
     std::vector<std::string> messages; // "File <target> exists" for each entry left alone
     std::vector<std::string> problems; // entries that cannot be pasted (unknown drive map, bad name)
+    bool cancelled = false;            // the hooks' cancel ended the paste; the list is kept
 };
 
 // Paste: asks "Copy and paste <n> selected files to this folder?" (or "Cut and paste ..."), then
-// copies or moves each entry's file into the target folder's directory under its file name.
-// An existing file there (letter case ignored) is reported as "File <target> exists" and left
-// alone. Copy mode adds a record in the target folder with the source record's fields except
-// Annotation; cut mode moves the record. A record with the target key that has no file is
-// replaced. When a file cannot be copied or moved, throws kiv::Error "Error copying and pasting
-// file <source>" ("Error cutting and pasting file ..."): entries pasted before stay and the list
-// is kept. Otherwise the list is emptied.
+// copies or moves each entry's file into the target folder's directory under its file name, then
+// writes the records of the pasted files in one short transaction. An existing file there (letter
+// case ignored) is reported as "File <target> exists" and left alone. Copy mode adds a record in
+// the target folder with the source record's fields except Annotation; cut mode moves the record.
+// A record with the target key that has no file is replaced. When a file cannot be copied or
+// moved, throws kiv::Error "Error copying and pasting file <source>" ("Error cutting and pasting
+// file ..."): entries pasted before stay with their records and the list is kept. The list is
+// also kept after a cancel (hooks: one step per entry); otherwise it is emptied.
 PasteResult pasteFileList(catalogue::Catalogue& catalogue, FileList& list, const catalogue::FolderKey& target,
-                          bool useNetwork, const files::ConfirmFn& confirm);
+                          bool useNetwork, const files::ConfirmFn& confirm, const WorkHooks& hooks = {});
 
 struct SendResult
 {
     std::vector<std::string> copied;   // target paths
     std::vector<std::string> declined; // targets that existed and were kept
     std::vector<std::string> problems;
+    bool cancelled = false; // the hooks' cancel ended the copying; what was copied stays
 };
 
 // Send to any folder: refills list in copy mode and copies each document's file into folder
-// (which must exist, else kiv::Error), asking the overwrite question before replacing a file.
+// (which must exist, else kiv::Error). Every overwrite question is asked before the first copy.
 // The catalogue is not changed. A file that is missing or cannot be copied is a problem; the
-// others are still sent.
+// others are still sent. hooks: one step per file to copy.
 SendResult sendToFolder(const catalogue::Catalogue& catalogue, FileList& list,
                         const std::vector<catalogue::DocumentKey>& keys, const std::string& folder, bool useNetwork,
-                        const AnswerFn& overwrite, const Locale& locale = Locale::system());
+                        const AnswerFn& overwrite, const Locale& locale = Locale::system(),
+                        const WorkHooks& hooks = {});
 
 struct MailResult
 {

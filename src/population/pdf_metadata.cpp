@@ -112,8 +112,10 @@ std::string attrName(const xmlAttr* attr)
     return name;
 }
 
-// The text of a node's sub-tree as one line: a line break with the blanks around it becomes one
-// blank, and the ends are trimmed (line breaks belong to the packet's layout, not its values).
+// The text of a node's sub-tree. A line break followed by indenting blanks is the packet's
+// layout (a writer wrapping a long value): it becomes one blank with the blanks around it. Any
+// other line break belongs to the value (a description typed on several lines) and is kept as
+// it is, CR LF or LF. The ends are trimmed.
 std::string nodeText(const xmlNode* node)
 {
     xmlChar* content = xmlNodeGetContent(node);
@@ -124,17 +126,27 @@ std::string nodeText(const xmlNode* node)
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r' || s[i] == '\n') {
-            while (!out.empty() && out.back() == ' ') {
-                out.pop_back();
-            }
-            while (i + 1 < s.size() && (s[i + 1] == ' ' || s[i + 1] == '\r' || s[i + 1] == '\n')) {
-                ++i;
-            }
-            out += ' ';
-        } else {
+        if (s[i] != '\r' && s[i] != '\n') {
             out += s[i];
+            continue;
         }
+        size_t end = i;
+        while (end < s.size() && (s[end] == '\r' || s[end] == '\n')) {
+            ++end;
+        }
+        if (end < s.size() && s[end] != ' ') {
+            out.append(s.substr(i, end - i));
+            i = end - 1;
+            continue;
+        }
+        while (!out.empty() && out.back() == ' ') {
+            out.pop_back();
+        }
+        while (end < s.size() && (s[end] == ' ' || s[end] == '\r' || s[end] == '\n')) {
+            ++end;
+        }
+        out += ' ';
+        i = end - 1;
     }
     xmlFree(content);
     return str::trimBlanks(out);

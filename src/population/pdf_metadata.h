@@ -17,7 +17,9 @@ struct PdfValues
 };
 
 // Dublin Core values of an XMP packet. Title joins several values with ", "; the others hold
-// each value in double quotes, the values separated by ";" (e.g. "Ann";"Bob").
+// each value in double quotes, the values separated by ";" (e.g. "Ann";"Bob"). A value keeps the
+// line breaks typed into it; a line break followed by indenting blanks (a writer wrapping a long
+// line) is read as one blank, and the ends are trimmed.
 struct DublinCoreValues
 {
     std::string title;

@@ -132,6 +132,7 @@ struct Pending
     std::string skipMessage;                  // Skip: the report of a name that cannot be keyed
     catalogue::DocumentKey key;               // Folder: driveMap, parentFolders and folder only
     RecordPlan plan = RecordPlan::Unchanged;
+    std::string storedName;           // File: the record's File name when it differs from the file's in letter case
     std::shared_ptr<ReadBatch> batch; // where the file is read (Refresh and Insert)
     size_t batchIndex = 0;
     bool opensBatch = false; // the first line of its batch (counts the batch's job)
@@ -487,6 +488,82 @@ void storeMadeThumbnail(catalogue::Catalogue& catalogue, Pending& p, PopulationR
     }
 }
 
+// Gives a folder the letter case it has on disk when its record matched the listed name only
+// ignoring case (the folder was renamed from "reports" to "Reports"): its record, the records of
+// the folders below it, and the Parent folders and Folder of the documents and thumbnails in it
+// and below it take the new spelling; every other field is kept. Returns the new keys of the
+// folder records below it.
+std::vector<catalogue::FolderKey> respellFolder(catalogue::Catalogue& catalogue, const catalogue::FolderKey& stored,
+                                                const catalogue::FolderKey& listed)
+{
+    const std::string oldPath = stored.path();
+    const std::string newPath = listed.path();
+    auto respellBelow = [&](std::string& parentFolders) {
+        parentFolders = newPath + parentFolders.substr(std::min(parentFolders.size(), oldPath.size()));
+    };
+    std::vector<catalogue::FolderKey> renamed;
+    std::vector<catalogue::FolderRecord> below = catalogue.foldersBelow(stored);
+    std::vector<catalogue::DocumentRecord> docs = catalogue.folderDocuments(stored);
+    std::vector<catalogue::DocumentRecord> docsBelow = catalogue.documentsBelow(stored);
+    std::vector<catalogue::ThumbnailRecord> thumbs = catalogue.folderThumbnails(stored);
+    std::vector<catalogue::ThumbnailRecord> thumbsBelow = catalogue.thumbnailsBelow(stored);
+    if (std::optional<catalogue::FolderRecord> rec = catalogue.findFolder(stored)) {
+        catalogue::FolderKey oldKey = rec->key();
+        rec->parentFolders = listed.parentFolders;
+        rec->folder = listed.folder;
+        catalogue.updateFolder(oldKey, *rec);
+    }
+    for (auto& f : below) {
+        catalogue::FolderKey oldKey = f.key();
+        respellBelow(f.parentFolders);
+        catalogue.updateFolder(oldKey, f);
+        renamed.push_back(f.key());
+    }
+    for (auto& d : docs) {
+        catalogue::DocumentKey oldKey = d.key();
+        d.parentFolders = listed.parentFolders;
+        d.folder = listed.folder;
+        catalogue.updateDocument(oldKey, d);
+    }
+    for (auto& d : docsBelow) {
+        catalogue::DocumentKey oldKey = d.key();
+        respellBelow(d.parentFolders);
+        catalogue.updateDocument(oldKey, d);
+    }
+    for (auto& t : thumbs) {
+        catalogue.deleteThumbnail(t.key());
+        t.parentFolders = listed.parentFolders;
+        t.folder = listed.folder;
+        catalogue.putThumbnail(t);
+    }
+    for (auto& t : thumbsBelow) {
+        catalogue.deleteThumbnail(t.key());
+        respellBelow(t.parentFolders);
+        catalogue.putThumbnail(t);
+    }
+    return renamed;
+}
+
+// Gives a document record (and its thumbnail) the file name's letter case on disk.
+void respellDocument(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& stored,
+                     const catalogue::DocumentKey& listed)
+{
+    if (std::optional<catalogue::DocumentRecord> rec = catalogue.findDocument(stored)) {
+        catalogue::DocumentKey oldKey = rec->key();
+        rec->parentFolders = listed.parentFolders;
+        rec->folder = listed.folder;
+        rec->fileName = listed.fileName;
+        catalogue.updateDocument(oldKey, *rec);
+    }
+    if (std::optional<catalogue::ThumbnailRecord> t = catalogue.findThumbnail(stored)) {
+        catalogue.deleteThumbnail(t->key());
+        t->parentFolders = listed.parentFolders;
+        t->folder = listed.folder;
+        t->fileName = listed.fileName;
+        catalogue.putThumbnail(*t);
+    }
+}
+
 } // namespace
 
 bool presetDriveMapPaths(const catalogue::Catalogue& catalogue, PopulationInputs& inputs)
@@ -601,11 +678,24 @@ void PopulationRun::populate(PopulationResult& result)
     const PopulationInputs& in = m_inputs;
     PopulationStats& stats = result.stats;
 
-    // The folder records of the part of the tree the run covers, read at once.
-    std::unordered_set<std::string> folders;
+    // The folder records of the part of the tree the run covers, read at once: their keys as
+    // stored, by the keys ignoring case.
+    std::unordered_map<std::string, catalogue::FolderKey> folders;
     bool recordsRead = false;
-    auto addFolder = [&](const std::string& parentFolders, const std::string& folder, const DateTime& date) {
-        if (!folders.insert(foldedFolderKey(parentFolders, folder)).second) {
+    // listed: the names come from the listing, so a record spelt otherwise takes their spelling.
+    auto addFolder = [&](const std::string& parentFolders, const std::string& folder, const DateTime& date,
+                         bool listed = false) {
+        auto [known, added] =
+            folders.try_emplace(foldedFolderKey(parentFolders, folder), in.driveMap, parentFolders, folder);
+        if (!added) {
+            catalogue::FolderKey& stored = known->second;
+            if (listed && (stored.parentFolders != parentFolders || stored.folder != folder)) {
+                catalogue::FolderKey now{in.driveMap, parentFolders, folder};
+                for (const auto& k : respellFolder(m_catalogue, stored, now)) {
+                    folders.insert_or_assign(foldedFolderKey(k.parentFolders, k.folder), k);
+                }
+                stored = now;
+            }
             return;
         }
         // Once the records of the run's part of the tree are in the set, a folder missing from it
@@ -638,7 +728,7 @@ void PopulationRun::populate(PopulationResult& result)
     }
     for (const auto& f :
          in.parentFolders.empty() ? m_catalogue.foldersOfDriveMap(in.driveMap) : m_catalogue.foldersBelow(startKey)) {
-        folders.insert(foldedFolderKey(f.parentFolders, f.folder));
+        folders.try_emplace(foldedFolderKey(f.parentFolders, f.folder), f.key());
     }
     recordsRead = true;
 
@@ -654,8 +744,8 @@ void PopulationRun::populate(PopulationResult& result)
     std::string lastParentFolders;
     std::string lastFolder;
     bool haveFolder = false;
-    std::unordered_map<std::string, StoredStamp> stamps;
-    std::shared_ptr<ReadBatch> batch; // the batch being filled
+    std::unordered_map<std::string, std::pair<StoredStamp, std::string>> stamps; // with the stored File name
+    std::shared_ptr<ReadBatch> batch;                                            // the batch being filled
 
     auto decide = [&](Pending& p) {
         const FileFacts& e = *p.entry;
@@ -685,7 +775,8 @@ void PopulationRun::populate(PopulationResult& result)
             if (!haveFolder || folderKey != currentFolder) {
                 stamps.clear();
                 for (const auto& doc : m_catalogue.folderDocumentStamps(p.key.folderKey())) {
-                    stamps.emplace(foldedName(doc.fileName), StoredStamp{doc.filedate, doc.fileSize});
+                    stamps.emplace(foldedName(doc.fileName),
+                                   std::pair{StoredStamp{doc.filedate, doc.fileSize}, doc.fileName});
                 }
                 currentFolder = std::move(folderKey);
                 haveFolder = true;
@@ -694,7 +785,11 @@ void PopulationRun::populate(PopulationResult& result)
             lastFolder = p.key.folder;
         }
         auto it = stamps.empty() ? stamps.end() : stamps.find(foldedName(p.key.fileName));
-        p.plan = planRecord(it == stamps.end() ? std::nullopt : std::optional<StoredStamp>(it->second), e.size, e.date);
+        p.plan = planRecord(it == stamps.end() ? std::nullopt : std::optional<StoredStamp>(it->second.first), e.size,
+                            e.date);
+        if (it != stamps.end() && it->second.second != p.key.fileName) {
+            p.storedName = it->second.second;
+        }
         if (p.plan == RecordPlan::Refresh || p.plan == RecordPlan::Insert) {
             if (!batch || batch->submitted) {
                 batch = std::make_shared<ReadBatch>();
@@ -725,11 +820,16 @@ void PopulationRun::populate(PopulationResult& result)
             return;
         }
         if (p.kind == Pending::Kind::Folder) {
-            addFolder(p.key.parentFolders, p.key.folder, e.date);
+            addFolder(p.key.parentFolders, p.key.folder, e.date, true);
             return;
         }
         if (p.kind != Pending::Kind::File) {
             return;
+        }
+        if (!p.storedName.empty()) {
+            catalogue::DocumentKey stored = p.key;
+            stored.fileName = p.storedName;
+            respellDocument(m_catalogue, stored, p.key);
         }
         DocumentMetadata metadata;
         if (p.plan == RecordPlan::Refresh || p.plan == RecordPlan::Insert) {

@@ -111,8 +111,11 @@ class PopulationRun
     bool prepare();
 
     // Walks the tree and writes the records in one transaction (or inside the caller's active
-    // one, which is then left open). Requires a successful prepare(). Never throws for file or
-    // catalogue errors: they are in the result.
+    // one, which is then left open). A folder or document record that matches a listed name only
+    // ignoring letter case (renamed on disk from "reports" to "Reports") takes the listed
+    // spelling, with the Parent folders and Folder of everything below it and of its
+    // thumbnails; every other field is kept. Requires a successful prepare(). Never throws for
+    // file or catalogue errors: they are in the result.
     PopulationResult execute();
 
     // prepare() and, when it returns true, execute(). Returns nullopt when the question was

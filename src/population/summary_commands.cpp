@@ -51,16 +51,25 @@ SummaryWrite writeSummaryInformation(catalogue::Catalogue& catalogue, const cata
 }
 
 SummaryListResult writeListSummaryInformation(catalogue::Catalogue& catalogue,
-                                              const std::vector<catalogue::DocumentKey>& keys, bool useNetwork)
+                                              const std::vector<catalogue::DocumentKey>& keys, bool useNetwork,
+                                              const WorkHooks& hooks)
 {
     SummaryListResult result;
+    const auto count = static_cast<int64_t>(keys.size());
+    int64_t done = 0;
     for (const auto& key : keys) {
+        if (hooks.cancelRequested()) {
+            result.cancelled = true;
+            return result;
+        }
+        hooks.report(done++, count);
         if (writeSummaryInformation(catalogue, key, useNetwork) == SummaryWrite::Written) {
             ++result.written;
         } else {
             ++result.skipped;
         }
     }
+    hooks.report(count, count);
     return result;
 }
 

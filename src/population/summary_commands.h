@@ -4,6 +4,7 @@
 // document or for every document of a list.
 
 #include "catalogue/catalogue.h"
+#include "population/work_hooks.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,12 +36,14 @@ SummaryWrite writeSummaryInformation(catalogue::Catalogue& catalogue, const cata
 struct SummaryListResult
 {
     int64_t written = 0;
-    int64_t skipped = 0; // missing files, files without support, documents without a record
+    int64_t skipped = 0;    // missing files, files without support, documents without a record
+    bool cancelled = false; // the hooks' cancel ended the list; documents written before stay written
 };
 
 // writeSummaryInformation for every key in order, without a question. An error ends the list;
-// documents written before stay written.
+// documents written before stay written. hooks: one step per key.
 SummaryListResult writeListSummaryInformation(catalogue::Catalogue& catalogue,
-                                              const std::vector<catalogue::DocumentKey>& keys, bool useNetwork);
+                                              const std::vector<catalogue::DocumentKey>& keys, bool useNetwork,
+                                              const WorkHooks& hooks = {});
 
 } // namespace kiv::population

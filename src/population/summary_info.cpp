@@ -459,9 +459,24 @@ void writeSummaryProperties(const std::string& path, const PropertyList& list)
     }
     const std::array<const std::string*, 5> values = {&texts.title, &texts.subject, &texts.author, &texts.keywords,
                                                       &texts.comments};
+    // The attributes are set one by one: the values they had are read first, so that a failure
+    // part-way puts them back (and removes those that were absent) and the file stays unchanged.
+    std::array<std::optional<std::string>, kXattrProperties.size()> previous;
+    for (size_t i = 0; i < kXattrProperties.size(); ++i) {
+        previous[i] = readXattr(path, kXattrProperties[i].attr);
+    }
     for (size_t i = 0; i < kXattrProperties.size(); ++i) {
         if (::setxattr(path.c_str(), kXattrProperties[i].attr, values[i]->data(), values[i]->size(), 0) != 0) {
-            throw Error(fmt::format("Cannot write summary information of {}: {}", path, std::strerror(errno)));
+            int err = errno;
+            for (size_t j = 0; j < i; ++j) {
+                const char* attr = kXattrProperties[j].attr;
+                if (previous[j]) {
+                    ::setxattr(path.c_str(), attr, previous[j]->data(), previous[j]->size(), 0);
+                } else {
+                    ::removexattr(path.c_str(), attr);
+                }
+            }
+            throw Error(fmt::format("Cannot write summary information of {}: {}", path, std::strerror(err)));
         }
     }
 }

@@ -60,7 +60,8 @@ PropertyList readSummaryProperties(const std::string& path);
 // property and every other stream of a compound document is kept; the file is rewritten
 // through a temporary file in its folder that replaces it (mode and user attributes kept).
 // Throws kiv::Error "Cannot write summary information of <path>: <reason>" on failure; the file
-// is then unchanged.
+// is then unchanged (attributes set before the failing one get their old values back, and those
+// that were absent are removed).
 void writeSummaryProperties(const std::string& path, const PropertyList& list);
 
 // One storage or stream of a compound document.

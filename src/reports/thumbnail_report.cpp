@@ -15,15 +15,15 @@ std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Catalogue& cata
     if (!subFolders) {
         return rows;
     }
+    // Selected by Parent folders, so that thumbnails of documents catalogued below a folder that
+    // has no folder record (update adds documents without folders) are listed too.
     const std::string p = folder.path();
-    for (const auto& f : catalogue.foldersBelow(folder)) {
-        std::string caption = f.key().path();
+    for (auto& t : catalogue.thumbnailsBelow(folder)) {
+        std::string caption = catalogue::FolderKey{t.driveMap, t.parentFolders, t.folder}.path();
         if (!p.empty()) {
             caption.erase(0, std::min(caption.size(), p.size() + 1));
         }
-        for (auto& t : catalogue.folderThumbnails(f.key())) {
-            rows.push_back({caption, std::move(t)});
-        }
+        rows.push_back({std::move(caption), std::move(t)});
     }
     return rows;
 }

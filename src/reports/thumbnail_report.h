@@ -20,9 +20,11 @@ struct ThumbnailListRow
     catalogue::ThumbnailRecord record;
 };
 
-// The thumbnails of a folder in key order, then with subFolders those of every folder below it
-// (a sibling whose name merely begins with the folder's name is not below it; for a drive map's
-// root, every other folder of the drive map).
+// The thumbnails of a folder in key order, then with subFolders those of every folder below it,
+// grouped by folder in key order: every thumbnail whose Parent folders is the folder's path or
+// begins with it and "\" (a sibling whose name merely begins with the folder's name is not below
+// it; for a drive map's root, every other thumbnail of the drive map), whether or not its folder
+// has a folder record.
 std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Catalogue& catalogue,
                                                 const catalogue::FolderKey& folder, bool subFolders);
 

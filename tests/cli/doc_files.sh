@@ -30,8 +30,12 @@ $T/root/Out/a.txt
 OUT
 kiv doc show D/Out/a.txt | grep -qx 'Title	Alpha'
 kiv doc show D/Out/a.txt | grep -qx 'Annotation	'
-kiv doc mv D/In/b.txt 'D\In\a.txt' --to D/Out --yes >/dev/null 2>"$T/notes"
-grep -qxF "kiv: File $T/root/Out/a.txt exists" "$T/notes"
+# An entry left alone makes the command fail; the others are still moved.
+if kiv doc mv D/In/b.txt 'D\In\a.txt' --to D/Out --yes >/dev/null 2>"$T/notes"; then exit 1; fi
+diff "$T/notes" - <<NOTES
+kiv: File $T/root/Out/a.txt exists
+kiv: 1 documents were not pasted
+NOTES
 [ -f "$T/root/Out/b.txt" ] && [ ! -e "$T/root/In/b.txt" ] && [ -f "$T/root/In/a.txt" ]
 kiv doc show D/Out/b.txt >/dev/null
 fails_with "Document D/In/b.txt is not in the catalogue" doc show D/In/b.txt
@@ -67,6 +71,13 @@ copy=$(sed -n 6p "$T/mail-args")
 rm -rf "$(dirname "$(dirname "$copy")")"
 printf '#!/bin/sh\nexit 3\n' >"$T/bin/xdg-email"
 PATH="$T/bin:$PATH" fails_with "Error sending mail (3)." doc mail D/In/a.txt
+
+# View waits for xdg-open: a non-zero status means nothing was opened.
+printf '#!/bin/sh\nexit 0\n' >"$T/bin/xdg-open"
+chmod +x "$T/bin/xdg-open"
+PATH="$T/bin:$PATH" kiv doc view D/In/a.txt
+printf '#!/bin/sh\nexit 3\n' >"$T/bin/xdg-open"
+PATH="$T/bin:$PATH" fails_with "Cannot start the program that opens $T/root/In/a.txt" doc view D/In/a.txt
 
 # Thumbnails: written to a file; a full disk is an error, not a truncated success.
 kiv thumbnail get D/Pics/photo.JPG -o "$T/thumb.jpg"

@@ -41,6 +41,21 @@ OUT
 [ -f "$XDG_DATA_HOME/Trash/files/b.pdf" ]
 kiv doc show D/Archive/sub/b.pdf >/dev/null
 
+# A source file that does not exist is an error; the others are still imported.
+printf 'two' >"$T/files/two.pdf"
+if kiv import D Archive "$T/files/nowhere.pdf" "$T/files/two.pdf" >"$T/out" 2>"$T/notes"; then exit 1; fi
+diff "$T/out" - <<'OUT'
+Copied	Not replaced	Skipped	Source files deleted	Records added or refreshed
+1	0	0	0	1
+OUT
+diff "$T/notes" - <<NOTES
+kiv: File $T/files/nowhere.pdf does not exist
+kiv: 1 source files do not exist and were not imported
+NOTES
+kiv doc show D/Archive/two.pdf >/dev/null
+rm "$T/root/Archive/two.pdf"
+kiv update D Archive --delete-missing >/dev/null
+
 # Importing a folder into itself, or a file onto itself, is refused.
 fails_with "Cannot import folder $T/root/Archive into itself or into a folder inside it: $T/root/Archive/sub" \
     import D Archive/sub "$T/root/Archive"

@@ -102,6 +102,8 @@ diff <(kiv populate D --from Reports/2025 | tail -n 1) - <<'OUT'
 1	1	0	0	0	0	0
 OUT
 kiv doc show D/Reports/2025/new.txt >/dev/null
+# A start folder that does not exist is an error, and nothing is written.
+fails_with "Folder $T/tree/Reports/2026 does not exist" populate D --from Reports/2026
 
 # JSON output.
 kiv --json populate D | grep -q '"Documents unchanged": "6"'

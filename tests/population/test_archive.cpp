@@ -266,11 +266,19 @@ TEST_F(ArchiveTest, UnreachableRootsDeleteNothing)
     cat->insertDocument(kivtest::bareDoc("D", "", "", "gone.txt"));
 
     bool asked = false;
-    UpdateResult u =
-        updateList(*cat, {{"OFF", "", "F"}, false}, settings, [&](const std::string&) { return asked = true; });
-    EXPECT_FALSE(u.rootReachable);
+    for (const auto& [driveMap, message] :
+         {std::pair<std::string, std::string>{"OFF", "The root " + (tmp() / "unmounted").string() +
+                                                         " of drive map OFF cannot be reached: no file was listed "
+                                                         "and no record was checked"},
+          {"GHOST", "Drive map GHOST cannot be resolved: no file was listed and no record was checked"}}) {
+        try {
+            updateList(*cat, {{driveMap, "", "F"}, false}, settings, [&](const std::string&) { return asked = true; });
+            ADD_FAILURE() << "no error for " << driveMap;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
     EXPECT_FALSE(asked);
-    EXPECT_FALSE(u.note.empty());
 
     CleanUpResult c = cleanUp(*cat, false, [](const std::string& q) {
         EXPECT_EQ(q, "Remove records for non-existent files?");
@@ -284,6 +292,123 @@ TEST_F(ArchiveTest, UnreachableRootsDeleteNothing)
     EXPECT_TRUE(cat->findDocument(docKey("", "", "here.txt")));
 
     EXPECT_FALSE(cleanUp(*cat, false, [](const std::string&) { return false; }).started);
+}
+
+TEST_F(ArchiveTest, QuestionsAreAskedWithoutAnOpenTransaction)
+{
+    // Each question checks that the catalogue is not locked while it waits for its answer.
+    auto unlocked = [this](const std::string& q) {
+        asked.push_back(q);
+        EXPECT_FALSE(cat->inTransaction()) << q;
+    };
+    ArchiveQuestions q;
+    q.confirm = [&](const std::string& text) {
+        unlocked(text);
+        return true;
+    };
+    q.overwrite = [&](const std::string& text) {
+        unlocked(text);
+        return Answer::Yes;
+    };
+    std::string a = srcFile("a.pdf", "new");
+    file("Arch/a.pdf", "old");
+    ImportResult imported = importFiles(*cat, folder("", "Arch"), {a}, settings, q);
+    EXPECT_EQ(imported.recordsAdded, 1);
+    EXPECT_EQ(read(path("Arch/a.pdf")), "new");
+
+    cat->insertDocument(kivtest::bareDoc("D", "", "Arch", "gone.pdf"));
+    UpdateResult updated = updateList(*cat, folder("", "Arch"), settings, q.confirm);
+    EXPECT_EQ(updated.deleted, 1);
+
+    cat->insertDocument(kivtest::bareDoc("D", "", "Arch", "gone2.pdf"));
+    EXPECT_EQ(cleanUp(*cat, false, q.confirm).removed, 1);
+    EXPECT_EQ(asked.size(), 3u); // overwrite, delete record, clean-up, and nothing else
+    EXPECT_FALSE(cat->inTransaction());
+}
+
+TEST_F(ArchiveTest, AFolderRenamedInLetterCaseKeepsItsRecords)
+{
+    // The records were made when the folder was called "reports"; it is "Reports" on disk now.
+    file("Reports/a.pdf");
+    file("Reports/X/b.pdf");
+    auto kept = kivtest::bareDoc("D", "", "reports", "A.pdf");
+    kept.annotation = "read by the board";
+    kept.status = "Checked";
+    cat->insertDocument(kept);
+    cat->insertDocument(kivtest::bareDoc("D", "reports", "x", "b.pdf"));
+    cat->insertDocument(kivtest::bareDoc("D", "reports", "x", "gone.pdf"));
+
+    std::vector<std::string> questions;
+    UpdateResult u = updateList(*cat, folder("", "reports"), settings, [&](const std::string& text) {
+        questions.push_back(text);
+        return true;
+    });
+    EXPECT_TRUE(questions.empty()) << questions.front();
+    EXPECT_EQ(u.deleted, 0);
+
+    CleanUpResult c = cleanUp(*cat, false, [](const std::string&) { return true; });
+    EXPECT_EQ(c.checked, 3);
+    EXPECT_EQ(c.removedFiles, std::vector<std::string>{path("reports/x/gone.pdf")});
+    auto rec = cat->findDocument(docKey("", "reports", "A.pdf"));
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->annotation, "read by the board");
+    EXPECT_EQ(rec->status, "Checked");
+    EXPECT_TRUE(cat->findDocument(docKey("reports", "x", "b.pdf")));
+}
+
+TEST_F(ArchiveTest, ImportFolderUsesTheSpellingOfAnExistingSubFolder)
+{
+    srcFile("Sub/x.pdf");
+    srcFile("Sub/Deeper/y.pdf");
+    dir("Arch/sub");
+    ImportResult r = importFolder(*cat, folder("", "Arch"), src, settings, scripted({true}));
+    EXPECT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.copied, (std::vector<std::string>{path("Arch/sub/Deeper/y.pdf"), path("Arch/sub/x.pdf")}));
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(path("Arch"))) {
+        names.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::set<std::string>{"sub"});
+}
+
+TEST_F(ArchiveTest, CancelKeepsWhatWasDone)
+{
+    std::vector<std::string> sources{srcFile("1.pdf"), srcFile("2.pdf"), srcFile("3.pdf")};
+    std::vector<std::pair<int64_t, int64_t>> steps;
+    WorkHooks hooks;
+    hooks.progress = [&](int64_t done, int64_t count) { steps.emplace_back(done, count); };
+    hooks.cancelled = [&] { return steps.size() == 2; }; // after two files were started
+    settings.deleteAfterImport = true;
+    ImportResult r = importFiles(*cat, folder("", "Arch"), sources, settings, scripted({}), hooks);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.copied, (std::vector<std::string>{path("Arch/1.pdf"), path("Arch/2.pdf")}));
+    EXPECT_EQ(r.recordsAdded, 2); // the copied files have their records
+    EXPECT_FALSE(fs::exists(path("Arch/3.pdf")));
+    EXPECT_TRUE(r.deleted.empty()); // no deletion of sources after a cancel
+    EXPECT_EQ(steps, (std::vector<std::pair<int64_t, int64_t>>{{0, 3}, {1, 3}}));
+
+    // Update: a cancel before the first record writes nothing; the answered question is not acted on.
+    cat->insertDocument(kivtest::bareDoc("D", "", "Arch", "gone.pdf"));
+    WorkHooks stop;
+    stop.cancelled = [] { return true; };
+    UpdateResult u = updateList(
+        *cat, folder("", "Arch"), settings, [](const std::string&) { return true; }, stop);
+    EXPECT_TRUE(u.cancelled);
+    EXPECT_EQ(u.added + u.refreshed + u.unchanged + u.deleted, 0);
+    EXPECT_TRUE(cat->findDocument(docKey("", "Arch", "gone.pdf")));
+    CleanUpResult c = cleanUp(
+        *cat, false, [](const std::string&) { return true; }, stop);
+    EXPECT_TRUE(c.cancelled);
+    EXPECT_EQ(c.removed, 0);
+    EXPECT_FALSE(cat->inTransaction());
+}
+
+TEST_F(ArchiveTest, MissingSourceFilesAreListed)
+{
+    std::string a = srcFile("a.pdf");
+    ImportResult r = importFiles(*cat, folder("", "Arch"), {src + "/nowhere.pdf", a}, settings, scripted({}));
+    EXPECT_EQ(r.missing, std::vector<std::string>{src + "/nowhere.pdf"});
+    EXPECT_EQ(r.copied, std::vector<std::string>{path("Arch/a.pdf")});
 }
 
 } // namespace

@@ -169,6 +169,50 @@ TEST_F(FileOpsTest, FailedPasteKeepsTheList)
     EXPECT_EQ(list.entries.size(), 1u);
 }
 
+TEST_F(FileOpsTest, PastedEntriesKeepTheirRecordsWhenALaterOneFails)
+{
+    doc("", "From", "a.pdf");
+    cat->insertDocument(kivtest::bareDoc("D", "", "From", "missing.pdf"));
+    doc("", "From", "c.pdf");
+    dir("To");
+    FileList list;
+    list.fill(FileList::Mode::Copy,
+              {docKey("", "From", "a.pdf"), docKey("", "From", "missing.pdf"), docKey("", "From", "c.pdf")});
+    EXPECT_THROW(pasteFileList(*cat, list, {"D", "", "To"}, false, yes(asked)), Error);
+    EXPECT_TRUE(fs::exists(path("To/a.pdf")));
+    EXPECT_TRUE(cat->findDocument(docKey("", "To", "a.pdf")));
+    EXPECT_FALSE(fs::exists(path("To/c.pdf"))); // the paste stopped at the failing entry
+    EXPECT_FALSE(cat->inTransaction());
+}
+
+TEST_F(FileOpsTest, CancelledPasteAndDeleteKeepWhatWasDone)
+{
+    doc("", "From", "a.pdf");
+    doc("", "From", "b.pdf");
+    dir("To");
+    int steps = 0;
+    WorkHooks afterOne;
+    afterOne.progress = [&](int64_t, int64_t) { ++steps; };
+    afterOne.cancelled = [&] { return steps == 1; };
+    FileList list;
+    list.fill(FileList::Mode::Cut, {docKey("", "From", "a.pdf"), docKey("", "From", "b.pdf")});
+    PasteResult pasted = pasteFileList(*cat, list, {"D", "", "To"}, false, yes(asked), afterOne);
+    EXPECT_TRUE(pasted.cancelled);
+    EXPECT_EQ(pasted.pasted, std::vector<std::string>{path("To/a.pdf")});
+    EXPECT_TRUE(cat->findDocument(docKey("", "To", "a.pdf")));
+    EXPECT_TRUE(cat->findDocument(docKey("", "From", "b.pdf")));
+    EXPECT_EQ(list.entries.size(), 2u); // kept for another paste
+
+    steps = 0;
+    DeleteResult deleted =
+        deleteDocuments(*cat, {docKey("", "To", "a.pdf"), docKey("", "From", "b.pdf")}, false, yes(asked), afterOne);
+    EXPECT_TRUE(deleted.cancelled);
+    EXPECT_EQ(deleted.recordsDeleted, 1);
+    EXPECT_FALSE(cat->findDocument(docKey("", "To", "a.pdf")));
+    EXPECT_TRUE(fs::exists(path("From/b.pdf")));
+    EXPECT_TRUE(cat->findDocument(docKey("", "From", "b.pdf")));
+}
+
 TEST_F(FileOpsTest, SendToFolderAsksBeforeReplacing)
 {
     doc("", "F", "a.pdf", "new a");
@@ -229,6 +273,23 @@ class MailTest : public FileOpsTest
   private:
     std::string m_oldPath;
 };
+
+TEST_F(MailTest, ViewWaitsForTheOpenersExitStatus)
+{
+    doc("", "F", "a.pdf");
+    script("xdg-open", "printf '%s\\n' \"$@\" > " + (tmp() / "args").string() + "; exit 0");
+    EXPECT_NO_THROW(viewDocument(*cat, docKey("", "F", "a.pdf"), false));
+    EXPECT_EQ(recordedArgs(), std::vector<std::string>{path("F/a.pdf")});
+
+    // xdg-open ends with status 3 when no program takes the file: nothing was opened.
+    script("xdg-open", "exit 3");
+    try {
+        viewDocument(*cat, docKey("", "F", "a.pdf"), false);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot start the program that opens " + path("F/a.pdf"));
+    }
+}
 
 TEST_F(MailTest, AttachmentsGoAsAnArgumentVectorWithSafeCopies)
 {
@@ -319,6 +380,18 @@ TEST_F(FileOpsTest, SummaryWriteKeepsOtherPropertiesAndRecordsTheFileDate)
     EXPECT_EQ(list.written, 1);
     EXPECT_EQ(list.skipped, 2);
     EXPECT_EQ(summaryInformationText(path("F/nothing-here.doc")), std::nullopt);
+
+    // A cancel ends the list before the next document; those done stay done.
+    std::vector<std::pair<int64_t, int64_t>> steps;
+    WorkHooks hooks;
+    hooks.progress = [&](int64_t done, int64_t count) { steps.emplace_back(done, count); };
+    hooks.cancelled = [&] { return steps.size() == 2; };
+    SummaryListResult cancelled = writeListSummaryInformation(
+        *cat, {docKey("", "F", "minutes.doc"), docKey("", "F", "gone.doc"), docKey("", "F", "minutes.doc")}, false,
+        hooks);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(cancelled.written + cancelled.skipped, 2);
+    EXPECT_EQ(steps, (std::vector<std::pair<int64_t, int64_t>>{{0, 3}, {1, 3}}));
 }
 
 TEST_F(FileOpsTest, DocumentListRowsWithSubFolderCaptions)

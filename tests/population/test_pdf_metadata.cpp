@@ -194,6 +194,29 @@ TEST(ReadXmpPacket, KeywordsOfTheLastDescriptionCarryingThemWin)
     EXPECT_EQ(v.pdf.keywords, "second"); // attribute names compare ignoring case; a Description without keeps it
 }
 
+TEST(ReadXmpPacket, LineBreaksOfAValueAreKept)
+{
+    struct Case
+    {
+        const char* what;
+        const char* item;
+        const char* description;
+    } cases[] = {
+        {"typed on several lines", "First line\nSecond line\n\nLast", "\"First line\nSecond line\n\nLast\""},
+        {"a character reference", "One&#xA;Two", "\"One\nTwo\""},
+        {"a wrapped line of the layout", "Figures of\n    the year", "\"Figures of the year\""},
+        {"layout around the value", "\n      Text\n    ", "\"Text\""},
+    };
+    for (const auto& c : cases) {
+        Values v;
+        XmpResult r = readXmpPacket(packet(std::string("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">") +
+                                           c.item + "</rdf:li></rdf:Alt></dc:description>"),
+                                    v.pdf, v.dc);
+        EXPECT_EQ(r.status, XmpStatus::Read) << c.what;
+        EXPECT_EQ(v.dc.description, c.description) << c.what;
+    }
+}
+
 TEST(ReadXmpPacket, EmptyItemsAreLeftOut)
 {
     Values v;

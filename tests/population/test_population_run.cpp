@@ -217,6 +217,42 @@ TEST_F(PopulationRunTest, RepopulatingAnUnchangedTreeWritesNothing)
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(PopulationRunTest, RecordsTakeTheLetterCaseOfARenamedFolderOrFile)
+{
+    file("reports/x/b.pdf");
+    file("reports/A.pdf");
+    fixture("img_600x400.jpg", "reports/x/photo.jpg");
+    PopulationInputs in = inputs();
+    in.thumbnails.useThumbNails = true;
+    populate(in);
+    auto doc = cat->findDocument({"D", "", "reports", "A.pdf"});
+    ASSERT_TRUE(doc);
+    doc->annotation = "read by the board";
+    doc->status = "Checked";
+    doc->documentType = "Minutes";
+    cat->updateDocument(*doc);
+
+    // On disk the folder is renamed "Reports" and the file "a.pdf".
+    fs::rename(path("reports"), path("Reports"));
+    fs::rename(path("Reports/A.pdf"), path("Reports/a.pdf"));
+    PopulationResult r = populate(in);
+    EXPECT_EQ(r.stats.foldersAdded + r.stats.documentsAdded, 0);
+    EXPECT_EQ(folderNames(*cat), (std::set<std::string>{"", "Reports", "Reports\\x"}));
+    EXPECT_EQ(documentNames(*cat),
+              (std::set<std::string>{"D\\Reports\\a.pdf", "D\\Reports\\x\\b.pdf", "D\\Reports\\x\\photo.jpg"}));
+    auto kept = cat->findDocument({"D", "", "Reports", "a.pdf"});
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->fileName, "a.pdf");
+    EXPECT_EQ(kept->folder, "Reports");
+    EXPECT_EQ(kept->annotation, "read by the board");
+    EXPECT_EQ(kept->status, "Checked");
+    EXPECT_EQ(kept->documentType, "Minutes");
+    auto thumbs = cat->thumbnailsBelow({"D", "", "Reports"});
+    ASSERT_EQ(thumbs.size(), 1u);
+    EXPECT_EQ(thumbs[0].parentFolders, "Reports");
+    EXPECT_FALSE(thumbs[0].blob.empty());
+}
+
 TEST_F(PopulationRunTest, SubFolderKeysStayRelativeToTheRoot)
 {
     file("A/B/C/deep.txt");

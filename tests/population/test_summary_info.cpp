@@ -245,6 +245,27 @@ TEST_F(SummaryTest, OtherFilesUseFreedesktopAttributes)
     EXPECT_EQ(st.st_mtime, 1600000000);
 }
 
+TEST_F(SummaryTest, FailedAttributeWriteLeavesTheOldValues)
+{
+    if (!xattrsHere()) {
+        GTEST_SKIP() << "no user extended attributes on " << m_dir;
+    }
+    std::string txt = plainFile("notes.txt");
+    const std::string oldTitle = "Old title";
+    ASSERT_EQ(::setxattr(txt.c_str(), "user.dublincore.title", oldTitle.data(), oldTitle.size(), 0), 0);
+    // Keywords, the fourth attribute set, is longer than any attribute value can be.
+    std::string tooLong(70000, 'k');
+    EXPECT_THROW(writeSummaryInfo(txt, {"New title", "Ann", "Subj", tooLong, "Desc"}), kiv::Error);
+
+    char buf[64];
+    ssize_t n = ::getxattr(txt.c_str(), "user.dublincore.title", buf, sizeof buf);
+    EXPECT_EQ(std::string(buf, n > 0 ? n : 0), oldTitle);
+    for (const char* absent :
+         {"user.dublincore.subject", "user.dublincore.creator", "user.xdg.tags", "user.xdg.comment"}) {
+        EXPECT_LT(::getxattr(txt.c_str(), absent, buf, sizeof buf), 0) << absent;
+    }
+}
+
 TEST_F(SummaryTest, FileSystemWithoutUserAttributes)
 {
     // procfs takes no user attributes.
