@@ -212,7 +212,7 @@ int main(int argc, char** argv)
         double cpu0 = cpuMs();
         double genMs = 0;
         {
-            Catalogue::Transaction tx(*cat);
+            Transaction tx(*cat);
             DocumentRecord d;
             d.driveMap = "Bench";
             d.documentType = "Report";
