@@ -212,7 +212,7 @@ int main(int argc, char** argv)
         double cpu0 = cpuMs();
         double genMs = 0;
         {
-            Catalogue::Transaction tx(*cat);
+            kiv::catalogue::Transaction tx(*cat);
             DocumentRecord d;
             d.driveMap = "Bench";
             d.documentType = "Report";

@@ -26,7 +26,7 @@ struct Fixture
 
     Fixture()
     {
-        catalogue::Catalogue::Transaction tx(*cat);
+        catalogue::Transaction tx(*cat);
         catalogue::FolderRecord folder;
         folder.driveMap = "Bench";
         folder.folder = "Archive";

@@ -153,7 +153,7 @@ int main(int argc, char** argv)
     auto t0 = Clock::now();
     if (!reuse) {
         auto cat = catalogue::Catalogue::create(dir, "BENCH");
-        catalogue::Catalogue::Transaction tx(*cat);
+        catalogue::Transaction tx(*cat);
         catalogue::DocumentRecord d;
         d.driveMap = "Bench";
         for (long i = 0; i < docs; ++i) {

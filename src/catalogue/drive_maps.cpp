@@ -32,7 +32,7 @@ bool usableRoot(const std::string& root)
 
 } // namespace
 
-std::string driveMapPath(const Catalogue& catalogue, const std::string& driveMap, bool useNetwork)
+std::string driveMapPath(const Store& catalogue, const std::string& driveMap, bool useNetwork)
 {
     auto rec = catalogue.findDriveMap(driveMap);
     if (!rec) {
@@ -43,7 +43,7 @@ std::string driveMapPath(const Catalogue& catalogue, const std::string& driveMap
     return usableRoot(root) ? root : kUnknownDriveMap;
 }
 
-DriveMapPaths driveMapPaths(const Catalogue& catalogue, const std::string& driveMap)
+DriveMapPaths driveMapPaths(const Store& catalogue, const std::string& driveMap)
 {
     auto rec = catalogue.findDriveMap(driveMap);
     if (!rec) {
@@ -78,15 +78,8 @@ FolderKey splitFolderKey(std::string_view subPath, const FolderKey& folder)
         full += '\\';
     }
     full += str::replaceChar(subPath, '/', '\\');
-    FolderKey out{folder.driveMap, {}, {}};
-    auto last = full.rfind('\\');
-    if (last == std::string::npos) {
-        out.folder = full;
-    } else {
-        out.parentFolders = full.substr(0, last);
-        out.folder = full.substr(last + 1);
-    }
-    return out;
+    auto [parent, name] = splitAtLastSeparator(full);
+    return FolderKey{folder.driveMap, std::string(parent), std::string(name)};
 }
 
 std::string relativePath(std::string_view root, std::string_view path)
@@ -134,21 +127,11 @@ DocumentKey parseKeyPath(std::string_view text)
         return k;
     }
     k.driveMap = s.substr(0, first);
-    std::string rest = s.substr(first + 1);
-    auto last = rest.rfind('\\');
-    if (last == std::string::npos) {
-        k.fileName = rest;
-        return k;
-    }
-    k.fileName = rest.substr(last + 1);
-    std::string folderPath = rest.substr(0, last);
-    auto split = folderPath.rfind('\\');
-    if (split == std::string::npos) {
-        k.folder = folderPath;
-    } else {
-        k.parentFolders = folderPath.substr(0, split);
-        k.folder = folderPath.substr(split + 1);
-    }
+    auto [folderPath, fileName] = splitAtLastSeparator(std::string_view(s).substr(first + 1));
+    k.fileName = fileName;
+    auto [parent, folder] = splitAtLastSeparator(folderPath);
+    k.parentFolders = parent;
+    k.folder = folder;
     return k;
 }
 
@@ -165,14 +148,9 @@ FolderKey parseFolderKey(std::string_view text)
         return k;
     }
     k.driveMap = s.substr(0, first);
-    std::string rest = s.substr(first + 1);
-    auto last = rest.rfind('\\');
-    if (last == std::string::npos) {
-        k.folder = rest;
-    } else {
-        k.parentFolders = rest.substr(0, last);
-        k.folder = rest.substr(last + 1);
-    }
+    auto [parent, folder] = splitAtLastSeparator(std::string_view(s).substr(first + 1));
+    k.parentFolders = parent;
+    k.folder = folder;
     return k;
 }
 
@@ -205,7 +183,7 @@ void validateDriveMap(const DriveMapRecord& rec)
     }
 }
 
-void addDriveMap(Catalogue& catalogue, const DriveMapRecord& rec)
+void addDriveMap(Store& catalogue, const DriveMapRecord& rec)
 {
     validateDriveMap(rec);
     if (catalogue.findDriveMap(rec.driveMap)) {
@@ -214,7 +192,7 @@ void addDriveMap(Catalogue& catalogue, const DriveMapRecord& rec)
     catalogue.insertDriveMap(rec);
 }
 
-void editDriveMap(Catalogue& catalogue, const std::string& driveMap, const std::optional<std::string>& path,
+void editDriveMap(Store& catalogue, const std::string& driveMap, const std::optional<std::string>& path,
                   const std::optional<std::string>& networkPath)
 {
     auto rec = catalogue.findDriveMap(driveMap);
@@ -231,7 +209,7 @@ void editDriveMap(Catalogue& catalogue, const std::string& driveMap, const std::
     catalogue.updateDriveMap(*rec);
 }
 
-void deleteDriveMap(Catalogue& catalogue, const std::string& driveMap)
+void deleteDriveMap(Store& catalogue, const std::string& driveMap)
 {
     if (!catalogue.findDriveMap(driveMap)) {
         throw Error(fmt::format("Drive map: {} not found", driveMap));
@@ -242,12 +220,22 @@ void deleteDriveMap(Catalogue& catalogue, const std::string& driveMap)
     catalogue.deleteDriveMap(driveMap);
 }
 
-void removeDriveMap(Catalogue& catalogue, const std::string& driveMap)
+void removeDriveMap(Store& catalogue, const std::string& driveMap)
 {
     if (!catalogue.findDriveMap(driveMap) && !catalogue.driveMapHasFolders(driveMap)) {
         throw Error(fmt::format("Drive map: {} not found", driveMap));
     }
-    catalogue.purgeDriveMap(driveMap);
+    purgeDriveMap(catalogue, driveMap);
+}
+
+void purgeDriveMap(Store& store, const std::string& driveMap)
+{
+    Transaction tx(store);
+    store.deleteDocumentsOfDriveMap(driveMap);
+    store.deleteThumbnailsOfDriveMap(driveMap);
+    store.deleteFoldersOfDriveMap(driveMap);
+    store.deleteDriveMap(driveMap);
+    tx.commit();
 }
 
 } // namespace kiv::catalogue

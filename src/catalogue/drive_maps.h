@@ -3,7 +3,7 @@
 // Drive maps: named roots of folder trees, and the services that turn catalogue keys into
 // file-system paths. Keys use "\" between folder names; paths use "/".
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 
 #include <optional>
 #include <string>
@@ -18,7 +18,7 @@ inline constexpr size_t kMaxDriveMapName = 12;
 
 // The root path of a drive map: its Network Path when useNetwork is set and it has one, else its
 // Path. "Error" for an unknown drive map and for a root that is empty or not absolute.
-std::string driveMapPath(const Catalogue& catalogue, const std::string& driveMap, bool useNetwork);
+std::string driveMapPath(const Store& catalogue, const std::string& driveMap, bool useNetwork);
 
 // Path and Network Path of a drive map; "Error" and an empty Network Path when it is unknown.
 struct DriveMapPaths
@@ -26,7 +26,7 @@ struct DriveMapPaths
     std::string path;
     std::string networkPath;
 };
-DriveMapPaths driveMapPaths(const Catalogue& catalogue, const std::string& driveMap);
+DriveMapPaths driveMapPaths(const Store& catalogue, const std::string& driveMap);
 
 // Joins root and the key parts into a file-system path with "/": each non-empty part is added
 // after a "/" (none doubled), backslashes inside parentFolders become "/". An empty root gives a
@@ -60,14 +60,18 @@ std::string displayPath(std::string_view keyText);
 void validateDriveMap(const DriveMapRecord& rec);
 
 // Adds a drive map after validateDriveMap; "Drive map: %s already defined" when the name exists.
-void addDriveMap(Catalogue& catalogue, const DriveMapRecord& rec);
+void addDriveMap(Store& catalogue, const DriveMapRecord& rec);
 // Changes Path and/or Network Path of an existing drive map (an empty optional keeps the value).
-void editDriveMap(Catalogue& catalogue, const std::string& driveMap, const std::optional<std::string>& path,
+void editDriveMap(Store& catalogue, const std::string& driveMap, const std::optional<std::string>& path,
                   const std::optional<std::string>& networkPath);
 // Deletes a drive map that has no folder records; "Drive mapping is in use and cannot be deleted
 // here." otherwise. Throws when the drive map is unknown.
-void deleteDriveMap(Catalogue& catalogue, const std::string& driveMap);
-// Removes a drive map with all its Folders, Documents and Thumbnails records (files untouched).
-void removeDriveMap(Catalogue& catalogue, const std::string& driveMap);
+void deleteDriveMap(Store& catalogue, const std::string& driveMap);
+// Removes a drive map with all its Folders, Documents and Thumbnails records (files untouched);
+// throws "Drive map: %s not found" when it has neither a record nor folders.
+void removeDriveMap(Store& catalogue, const std::string& driveMap);
+// Deletes the DriveMap record and every Folders, Documents and Thumbnails record of the drive
+// map in one transaction (or inside the caller's active one). Files are untouched.
+void purgeDriveMap(Store& store, const std::string& driveMap);
 
 } // namespace kiv::catalogue

@@ -8,9 +8,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kiv::catalogue {
+
+// Splits a key text at its last backslash: the part before it and the part after it. Without a
+// backslash the first part is empty and the second is the whole text. The views point into key.
+std::pair<std::string_view, std::string_view> splitAtLastSeparator(std::string_view key);
 
 // A folder: DriveMap, Parent folders, Folder. Parent folders joins the folder names between the
 // drive map's root and the folder with single backslashes; the root record has both empty.
@@ -37,6 +43,15 @@ struct DocumentKey
 
     FolderKey folderKey() const { return {driveMap, parentFolders, folder}; }
     bool operator==(const DocumentKey&) const = default;
+};
+
+// File name, Filedate and File size of a document: what a population run compares with the
+// files, read without the rest of the record.
+struct DocumentStamp
+{
+    std::string fileName;
+    DateTime filedate;
+    int64_t fileSize = 0;
 };
 
 // Table DriveMap: a named root of a folder tree.

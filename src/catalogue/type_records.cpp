@@ -1,8 +1,23 @@
 #include "catalogue/type_records.h"
 
+#include "catalogue/store.h"
+#include "util/error.h"
 #include "util/strings.h"
 
+#include <fmt/format.h>
+
 namespace kiv::catalogue {
+
+namespace {
+
+void requireTypeName(TypeKind kind, const TypeConfigRecord& rec)
+{
+    if (str::trimBlanks(rec.typeName).empty()) {
+        throw Error(fmt::format("Field '{}' must have a value", kind == TypeKind::Folder ? "FolderType" : "DocumentType"));
+    }
+}
+
+} // namespace
 
 void prepareTypeRecordForPost(TypeConfigRecord& rec, const std::string& userId, const DateTime& today)
 {
@@ -15,6 +30,18 @@ void prepareTypeRecordForPost(TypeConfigRecord& rec, const std::string& userId, 
     if (rec.date.isZero()) {
         rec.date = today.dateOnly();
     }
+}
+
+void addType(Store& store, TypeKind kind, const TypeConfigRecord& rec)
+{
+    requireTypeName(kind, rec);
+    store.insertTypeRecord(kind, rec);
+}
+
+void editType(Store& store, TypeKind kind, const TypeConfigRecord& rec)
+{
+    requireTypeName(kind, rec);
+    store.updateTypeRecord(kind, rec);
 }
 
 } // namespace kiv::catalogue

@@ -10,8 +10,19 @@
 
 namespace kiv::catalogue {
 
+class Store;
+
 // Before a record is posted (inserted or edited): when its type name is not empty, an empty
 // UserID becomes userId and an empty Date becomes today (date only).
 void prepareTypeRecordForPost(TypeConfigRecord& rec, const std::string& userId, const DateTime& today);
+
+// Stores a new folder or document type. Throws "Field 'FolderType' must have a value" (or
+// 'DocumentType') for a name that is empty or blank, and "Folder type %s already exists" (or
+// Document type) for an existing one.
+void addType(Store& store, TypeKind kind, const TypeConfigRecord& rec);
+
+// Replaces the record named rec.typeName, with the same name check; throws "Folder type %s not
+// found" (or Document type) when there is none.
+void editType(Store& store, TypeKind kind, const TypeConfigRecord& rec);
 
 } // namespace kiv::catalogue

@@ -4,6 +4,7 @@
 
 #include "catalogue/drive_maps.h"
 #include "catalogue/location.h"
+#include "catalogue/users.h"
 #include "util/error.h"
 #include "util/system.h"
 
@@ -33,7 +34,7 @@ std::unique_ptr<catalogue::Catalogue> openCatalogue(const GlobalOptions& options
     if (access == Access::None) {
         return cat;
     }
-    catalogue::UserRecord user = cat->checkUser(currentUserId());
+    catalogue::UserRecord user = catalogue::checkUser(*cat, currentUserId());
     if (access == Access::Admin && !user.isAdmin()) {
         throw Error("This command needs Admin rights");
     }

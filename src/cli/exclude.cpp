@@ -1,6 +1,7 @@
 // kiv exclude: file extensions excluded from population.
 
 #include "catalogue/catalogue.h"
+#include "catalogue/file_extensions.h"
 #include "cli/common.h"
 #include "util/error.h"
 
@@ -34,14 +35,14 @@ void setup(CLI::App& app, GlobalOptions& options)
     add->add_option("DESCRIPTION", a->description, "Description");
     add->callback([&options, a]() {
         auto cat = openCatalogue(options, Access::Admin);
-        cat->insertFileExtension({a->ext, a->description});
+        catalogue::excludeExtension(*cat, {a->ext, a->description});
     });
 
     auto* remove = grp->add_subcommand("remove", "No longer exclude an extension (Admin)");
     remove->add_option("EXT", a->ext, "Extension")->required();
     remove->callback([&options, a]() {
         auto cat = openCatalogue(options, Access::Admin);
-        if (!cat->deleteFileExtension(a->ext)) {
+        if (!catalogue::removeExcludedExtension(*cat, a->ext)) {
             throw Error("File extension " + a->ext + " is not excluded");
         }
     });

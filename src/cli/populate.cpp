@@ -2,6 +2,8 @@
 // archive folders up to date.
 
 #include "catalogue/drive_maps.h"
+#include "catalogue/file_extensions.h"
+#include "catalogue/users.h"
 #include "cli/common.h"
 #include "cli/interaction.h"
 #include "population/archive.h"
@@ -33,7 +35,7 @@ std::string absolutePath(const std::string& p)
 population::ArchiveSettings archiveSettings(const catalogue::Catalogue& cat, const CommandSettings& s)
 {
     population::ArchiveSettings a;
-    a.excludedExtensions = cat.excludedExtensions();
+    a.excludedExtensions = catalogue::excludedExtensions(cat);
     a.addFile.retrieveXmp = s.user.retrieveXmp;
     a.addFile.thumbnails = {s.user.useThumbNails, s.user.thumbnailSize};
     a.deleteAfterImport = false;
@@ -130,7 +132,7 @@ void populate(const GlobalOptions& options, const PopulateArgs& a)
                                     in.folderPath));
         }
     } else {
-        if (!cat->checkUser(currentUserId()).isAdmin()) {
+        if (!catalogue::checkUser(*cat, currentUserId()).isAdmin()) {
             throw Error(fmt::format("Drive map {} is not defined; adding a drive map needs Admin rights", a.driveMap));
         }
         in.folderPath = absolutePath(a.path);
@@ -138,7 +140,7 @@ void populate(const GlobalOptions& options, const PopulateArgs& a)
     }
     in.parentFolders = a.from;
     in.retrieveXmp = s.user.retrieveXmp || a.xmp;
-    in.excludedExtensions = cat->excludedExtensions();
+    in.excludedExtensions = catalogue::excludedExtensions(*cat);
     in.thumbnailMode = a.thumbnailsOnly;
     in.useNetwork = cat->onNetwork();
     in.includeHidden = s.includeHiddenFiles;

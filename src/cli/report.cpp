@@ -2,6 +2,7 @@
 // folder, folder info page, status, folder and document search results, thumbnails, and the
 // configuration of a folder or document type.
 
+#include "catalogue/file_extensions.h"
 #include "catalogue/settings.h"
 #include "cli/common.h"
 #include "cli/search_options.h"
@@ -140,10 +141,7 @@ void setup(CLI::App& app, GlobalOptions& options)
     thumbs->callback([&options, a]() {
         auto cat = openCatalogue(options);
         auto key = parseFolderKey(a->key);
-        std::string ext = a->extension;
-        if (!ext.empty() && ext[0] != '.') {
-            ext.insert(0, ".");
-        }
+        std::string ext = catalogue::normaliseExtension(a->extension);
         auto list = reports::thumbnailListRows(*cat, key, a->subFolders);
         bool sub = false;
         for (const auto& r : list) {

@@ -112,7 +112,7 @@ void setup(CLI::App& app, GlobalOptions& options)
             rec.xslDoc = package.xslDoc;
         }
         post(rec);
-        cat->insertType(kind, rec);
+        catalogue::addType(*cat, kind, rec);
     });
 
     auto* set = types->add_subcommand(
@@ -149,7 +149,7 @@ void setup(CLI::App& app, GlobalOptions& options)
             rec.description = args->description;
         }
         post(rec);
-        cat->updateType(kind, rec);
+        catalogue::editType(*cat, kind, rec);
     });
 
     auto* show = types->add_subcommand("show", "Show a type, or one of its texts byte for byte with --field");

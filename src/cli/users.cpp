@@ -1,5 +1,7 @@
 // kiv users: users maintenance (Admin).
 
+#include "catalogue/users.h"
+
 #include "catalogue/catalogue.h"
 #include "cli/common.h"
 #include "util/error.h"
@@ -24,7 +26,7 @@ std::unique_ptr<catalogue::Catalogue> openForUsers(const GlobalOptions& options,
     if (bootstrap && cat->recordCount(catalogue::Table::Users) == 0) {
         return cat;
     }
-    if (!cat->checkUser(currentUserId()).isAdmin()) {
+    if (!catalogue::checkUser(*cat, currentUserId()).isAdmin()) {
         throw Error("This command needs Admin rights");
     }
     return cat;
@@ -59,7 +61,7 @@ void setup(CLI::App& app, GlobalOptions& options)
         u.userName = a->name;
         u.security = a->security;
         u.email = a->email;
-        cat->insertUser(u);
+        catalogue::addUser(*cat, u);
     });
 
     auto* edit = grp->add_subcommand("edit", "Change a user's name, security, e-mail or disabled flag");
@@ -88,14 +90,14 @@ void setup(CLI::App& app, GlobalOptions& options)
         if (disOpt->count()) {
             u->disabled = a->disabled == "true" || a->disabled == "TRUE" || a->disabled == "True";
         }
-        cat->updateUser(*u);
+        catalogue::editUser(*cat, *u);
     });
 
     auto* remove = grp->add_subcommand("remove", "Remove a user (not yourself, not the last Admin)");
     remove->add_option("ID", a->id, "UserID")->required();
     remove->callback([&options, a]() {
         auto cat = openForUsers(options, false);
-        cat->deleteUser(a->id, currentUserId());
+        catalogue::deleteUser(*cat, a->id, currentUserId());
     });
 }
 

@@ -491,7 +491,7 @@ void CatalogueBrowser::deleteFolder()
     }
 
     {
-        catalogue::Catalogue::Transaction tx(m_catalogue);
+        catalogue::Transaction tx(m_catalogue);
         m_catalogue.deleteFolderDocuments(key);
         if (m_catalogue.tableExists(catalogue::Table::Thumbnails)) {
             for (const auto& thumb : m_catalogue.folderThumbnails(key)) {

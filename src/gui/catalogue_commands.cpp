@@ -1,5 +1,6 @@
 #include "gui/catalogue_commands.h"
 
+#include "catalogue/file_extensions.h"
 #include "gui/activity_log_dialog.h"
 #include "gui/catalogue_session.h"
 #include "gui/config_dialog.h"
@@ -23,7 +24,7 @@ void runUserOptions(MainWindow& window, CatalogueSession& session)
     if (result == QDialog::Accepted) {
         state.settings = dialog.settings();
         state.excludedExtensions.clear();
-        MainPresenter::addExtensions(state.excludedExtensions, session.catalogue().excludedExtensions());
+        MainPresenter::addExtensions(state.excludedExtensions, catalogue::excludedExtensions(session.catalogue()));
         presenter.stateChanged();
         emit window.settingsChanged();
     }

@@ -1,5 +1,7 @@
 #include "gui/catalogue_session.h"
 
+#include "catalogue/file_extensions.h"
+#include "catalogue/users.h"
 #include "gui/prompts.h"
 #include "util/error.h"
 
@@ -71,7 +73,7 @@ std::vector<std::string> CatalogueSession::folderTypes()
 std::vector<std::string> CatalogueSession::excludedExtensions()
 {
     try {
-        return m_catalogue->excludedExtensions();
+        return catalogue::excludedExtensions(*m_catalogue);
     } catch (const Error& e) {
         reportOnce(e.what());
         return {};
@@ -81,7 +83,7 @@ std::vector<std::string> CatalogueSession::excludedExtensions()
 UserAccess CatalogueSession::checkUser(const std::string& userId)
 {
     try {
-        const catalogue::UserRecord user = m_catalogue->checkUser(userId);
+        const catalogue::UserRecord user = catalogue::checkUser(*m_catalogue, userId);
         return {true, user.isAdmin(), {}};
     } catch (const Error& e) {
         return {false, false, e.what()};

@@ -1,6 +1,7 @@
 #include "gui/config_dialog.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/file_extensions.h"
 #include "gui/data_grid.h"
 #include "gui/error_handler.h"
 #include "gui/help_window.h"
@@ -31,11 +32,7 @@ QString qs(const std::string& s)
 // An extension as the table stores it: without surrounding blanks, with its leading period.
 std::string storedExtension(const QString& text)
 {
-    std::string ext = str::trimBlanks(text.toStdString());
-    if (!ext.empty() && ext.front() != '.') {
-        ext = "." + ext;
-    }
-    return ext;
+    return catalogue::normaliseExtension(text.toStdString());
 }
 
 const char* kEditedProperty = "kivEdited";
@@ -61,7 +58,7 @@ QList<QStringList> FileExtModel::loadRows()
 
 QStringList FileExtModel::storeInsert(const QStringList& row)
 {
-    m_catalogue.insertFileExtension({row.value(0).toStdString(), row.value(1).toStdString()});
+    catalogue::excludeExtension(m_catalogue, {row.value(0).toStdString(), row.value(1).toStdString()});
     return {qs(storedExtension(row.value(0))), row.value(1)};
 }
 
@@ -70,19 +67,19 @@ QStringList FileExtModel::storeUpdate(const QStringList& old, const QStringList&
     const std::string oldExt = storedExtension(old.value(0));
     if (str::sameTextStr(oldExt, storedExtension(row.value(0)))) {
         // The same key: replace the record.
-        m_catalogue.deleteFileExtension(oldExt);
-        m_catalogue.insertFileExtension({row.value(0).toStdString(), row.value(1).toStdString()});
+        catalogue::removeExcludedExtension(m_catalogue, oldExt);
+        catalogue::excludeExtension(m_catalogue, {row.value(0).toStdString(), row.value(1).toStdString()});
     } else {
         // A new key: store it first, so that a refused one leaves the old record in place.
-        m_catalogue.insertFileExtension({row.value(0).toStdString(), row.value(1).toStdString()});
-        m_catalogue.deleteFileExtension(oldExt);
+        catalogue::excludeExtension(m_catalogue, {row.value(0).toStdString(), row.value(1).toStdString()});
+        catalogue::removeExcludedExtension(m_catalogue, oldExt);
     }
     return {qs(storedExtension(row.value(0))), row.value(1)};
 }
 
 void FileExtModel::storeDelete(const QStringList& row)
 {
-    m_catalogue.deleteFileExtension(row.value(0).toStdString());
+    catalogue::removeExcludedExtension(m_catalogue, row.value(0).toStdString());
 }
 
 // ---- ConfigDialog ----------------------------------------------------------------------------------

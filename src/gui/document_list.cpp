@@ -1,6 +1,7 @@
 #include "gui/document_list.h"
 
 #include "catalogue/drive_maps.h"
+#include "catalogue/records.h"
 #include "gui/error_handler.h"
 #include "gui/quick_filter_bar.h"
 #include "population/document_list.h"
@@ -41,8 +42,7 @@ DocumentRow rowOf(const catalogue::DocumentRecord& rec, const QString& caption)
 {
     DocumentRow r;
     r.caption = caption;
-    const auto slash = rec.fileName.find_last_of('\\');
-    r.fileName = qs(slash == std::string::npos ? rec.fileName : rec.fileName.substr(slash + 1));
+    r.fileName = qs(std::string(catalogue::splitAtLastSeparator(rec.fileName).second));
     r.docType = qs(rec.documentType);
     r.title = qs(rec.title);
     r.filedate = rec.filedate;

@@ -1,5 +1,6 @@
 #include "gui/main_presenter.h"
 
+#include "catalogue/file_extensions.h"
 #include "util/strings.h"
 #include "util/system.h"
 
@@ -259,17 +260,8 @@ std::string MainPresenter::hintLine(const std::string& hint)
 
 void MainPresenter::addExtensions(std::vector<std::string>& list, const std::vector<std::string>& extensions)
 {
-    auto less = [](const std::string& a, const std::string& b) { return str::lowerStr(a) < str::lowerStr(b); };
-    for (const auto& e : extensions) {
-        if (e.empty()) {
-            continue;
-        }
-        auto pos = std::lower_bound(list.begin(), list.end(), e, less);
-        if (pos != list.end() && str::sameTextStr(*pos, e)) {
-            continue;
-        }
-        list.insert(pos, e);
-    }
+    list.insert(list.end(), extensions.begin(), extensions.end());
+    list = catalogue::excludedExtensionList(std::move(list));
 }
 
 } // namespace kiv::gui

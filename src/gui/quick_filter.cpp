@@ -1,5 +1,6 @@
 #include "gui/quick_filter.h"
 
+#include "catalogue/file_extensions.h"
 #include "util/error.h"
 
 #include <QCollator>
@@ -211,10 +212,7 @@ std::vector<bool> hiddenByExtension(const std::vector<DocumentRow>& rows, const 
 {
     std::vector<bool> hidden(rows.size(), false);
     // A typed extension may come without its period.
-    QString wanted = ext.trimmed();
-    if (!wanted.isEmpty() && !wanted.startsWith('.')) {
-        wanted.prepend('.');
-    }
+    const QString wanted = QString::fromStdString(catalogue::normaliseExtension(ext.toStdString()));
     for (size_t i = 0; i < rows.size(); ++i) {
         hidden[i] = extensionOf(rows[i].fileName).compare(wanted, Qt::CaseInsensitive) != 0;
     }

@@ -1,6 +1,7 @@
 #include "gui/users_dialog.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/users.h"
 #include "gui/data_grid.h"
 #include "gui/error_handler.h"
 #include "gui/help_window.h"
@@ -68,7 +69,7 @@ QStringList UsersModel::storeInsert(const QStringList& row)
     u.userName = row.value(UserNameColumn).toStdString();
     u.security = row.value(SecurityColumn).toStdString();
     u.email = row.value(EmailColumn).toStdString();
-    m_catalogue.insertUser(u);
+    catalogue::addUser(m_catalogue, u);
     return storedRow(u.userId);
 }
 
@@ -82,13 +83,13 @@ QStringList UsersModel::storeUpdate(const QStringList& old, const QStringList& r
     u->userName = row.value(UserNameColumn).toStdString();
     u->security = row.value(SecurityColumn).toStdString();
     u->email = row.value(EmailColumn).toStdString();
-    m_catalogue.updateUser(*u);
+    catalogue::editUser(m_catalogue, *u);
     return storedRow(u->userId);
 }
 
 void UsersModel::storeDelete(const QStringList& row)
 {
-    m_catalogue.deleteUser(row.value(UserIdColumn).toStdString(), m_currentUserId);
+    catalogue::deleteUser(m_catalogue, row.value(UserIdColumn).toStdString(), m_currentUserId);
 }
 
 bool UsersModel::isCellEditable(int column, bool inserting) const

@@ -8,20 +8,11 @@ catalogue::DocumentKey documentKeyOf(const std::string& driveMap, const std::str
 {
     catalogue::DocumentKey key;
     key.driveMap = driveMap;
-    size_t last = relPath.rfind('\\');
-    if (last == std::string::npos) {
-        key.fileName = relPath;
-        return key;
-    }
-    key.fileName = relPath.substr(last + 1);
-    std::string_view dir(relPath.data(), last);
-    size_t split = dir.rfind('\\');
-    if (split == std::string_view::npos) {
-        key.folder = std::string(dir);
-    } else {
-        key.parentFolders = std::string(dir.substr(0, split));
-        key.folder = std::string(dir.substr(split + 1));
-    }
+    auto [dir, fileName] = catalogue::splitAtLastSeparator(relPath);
+    key.fileName = fileName;
+    auto [parent, folder] = catalogue::splitAtLastSeparator(dir);
+    key.parentFolders = parent;
+    key.folder = folder;
     return key;
 }
 

@@ -2,6 +2,8 @@
 // rules, types, excluded extensions, thumbnails and searches.
 
 #include "catalogue/catalogue.h"
+#include "catalogue/file_extensions.h"
+#include "catalogue/type_records.h"
 #include "catalogue_fixture.h"
 #include "util/error.h"
 
@@ -280,15 +282,20 @@ TEST(CatalogueTransactions, BeginCommitRollback)
     EXPECT_EQ(cat->recordCount(Table::Documents), 0);
 
     {
-        Catalogue::Transaction tx(*cat);
+        Transaction tx(*cat);
         cat->insertDocument(doc("D", "", "F", "b"));
-        EXPECT_THROW(Catalogue::Transaction second(*cat), kiv::Error);
+        {
+            // A second one joins the active transaction and leaves it to its owner.
+            Transaction second(*cat);
+            EXPECT_TRUE(second.joined());
+        }
+        EXPECT_TRUE(cat->inTransaction());
         tx.commit();
     }
     EXPECT_EQ(cat->recordCount(Table::Documents), 1);
 
     try {
-        Catalogue::Transaction tx(*cat);
+        Transaction tx(*cat);
         cat->insertDocument(doc("D", "", "F", "c"));
         throw kiv::Error("stop");
     } catch (const kiv::Error&) {
@@ -359,26 +366,26 @@ TEST(CatalogueTypes, LookupsAndExcludedExtensions)
     t.typeName = "Project";
     t.htmlForm = "<form/>";
     t.xslDoc = "<xsl/>";
-    cat->insertType(TypeKind::Folder, t);
+    addType(*cat, TypeKind::Folder, t);
     t.typeName = "Invoice";
     t.htmlForm = "<form id='inv'/>";
-    cat->insertType(TypeKind::Document, t);
+    addType(*cat, TypeKind::Document, t);
     EXPECT_EQ(cat->folderTypeHtmlForm("project"), "<form/>");
     EXPECT_EQ(cat->folderTypeXslDoc("PROJECT"), "<xsl/>");
     EXPECT_EQ(cat->docTypeHtmlForm("Invoice"), "<form id='inv'/>");
     EXPECT_EQ(cat->docTypeXslDoc("Invoice"), "<xsl/>");
     EXPECT_EQ(cat->folderTypeHtmlForm("Unknown"), "");
     EXPECT_EQ(cat->docTypeXslDoc("Project"), "");
-    EXPECT_THROW(cat->insertType(TypeKind::Folder, TypeConfigRecord{"PROJECT", "", "", "", "", {}, ""}), kiv::Error);
+    EXPECT_THROW(addType(*cat, TypeKind::Folder, TypeConfigRecord{"PROJECT", "", "", "", "", {}, ""}), kiv::Error);
     EXPECT_EQ(cat->typeNames(TypeKind::Folder), std::vector<std::string>{"Project"});
 
-    cat->insertFileExtension({".TMP", "temporary"});
-    cat->insertFileExtension({"bak", ""});
-    cat->insertFileExtension({" .~lock ", ""});
-    EXPECT_THAT(threwMessage([&] { cat->insertFileExtension({".tmp", ""}); }), HasSubstr("already excluded"));
-    EXPECT_EQ(cat->excludedExtensions(), (std::vector<std::string>{".bak", ".TMP", ".~lock"}));
-    EXPECT_TRUE(cat->deleteFileExtension("tmp"));
-    EXPECT_FALSE(cat->deleteFileExtension(".tmp"));
+    excludeExtension(*cat, {".TMP", "temporary"});
+    excludeExtension(*cat, {"bak", ""});
+    excludeExtension(*cat, {" .~lock ", ""});
+    EXPECT_THAT(threwMessage([&] { excludeExtension(*cat, {".tmp", ""}); }), HasSubstr("already excluded"));
+    EXPECT_EQ(excludedExtensions(*cat), (std::vector<std::string>{".bak", ".TMP", ".~lock"}));
+    EXPECT_TRUE(removeExcludedExtension(*cat, "tmp"));
+    EXPECT_FALSE(removeExcludedExtension(*cat, ".tmp"));
     EXPECT_EQ(cat->recordCount(Table::FileExt), 2);
 }
 
@@ -434,7 +441,7 @@ TEST_F(CatalogueFiles, CreateMakesEveryTableAndStartupRecreatesOnlyFive)
     EXPECT_FALSE(cat->tableExists(Table::FolderCfg));
     EXPECT_FALSE(cat->tableExists(Table::FileExt));
     EXPECT_THAT(threwMessage([&] { cat->folderTypeHtmlForm("x"); }), HasSubstr("Table FolderCfg is missing"));
-    EXPECT_THAT(threwMessage([&] { cat->excludedExtensions(); }), HasSubstr("Table FileExt is missing"));
+    EXPECT_THAT(threwMessage([&] { excludedExtensions(*cat); }), HasSubstr("Table FileExt is missing"));
     EXPECT_EQ(cat->docTypeHtmlForm("x"), ""); // DocCfg is still there
     EXPECT_EQ(cat->recordCount(Table::Users), 0);
 }
@@ -465,7 +472,7 @@ TEST_F(CatalogueFiles, DataSurvivesReopen)
 {
     {
         auto cat = Catalogue::create(m_dir, "me");
-        Catalogue::Transaction tx(*cat);
+        Transaction tx(*cat);
         auto d = doc("D", "A", "B", "c.pdf");
         d.title = "Persistent words";
         cat->insertDocument(d);
@@ -508,7 +515,7 @@ TEST_F(CatalogueFiles, LargeCommitsAreCopiedOutOfTheLog)
     // 40 documents of half a megabyte: more than the 1,000 log pages (16 MB) that ask for a copy.
     const std::string big(512 * 1024, 'x');
     auto insertMany = [&](Catalogue& cat, const std::string& folder) {
-        Catalogue::Transaction tx(cat);
+        Transaction tx(cat);
         for (int i = 0; i < 40; ++i) {
             auto d = doc("D", "A", folder, "f" + std::to_string(i) + ".pdf");
             d.publisher = big;

@@ -1,5 +1,6 @@
 // Drive maps: path services, key paths, resolution and the list rules.
 
+#include "catalogue/catalogue.h"
 #include "catalogue/drive_maps.h"
 #include "catalogue_fixture.h"
 #include "util/error.h"

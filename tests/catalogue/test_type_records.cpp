@@ -34,12 +34,12 @@ TEST(TypeRecordBeforePost, PostedRecordKeepsWhatWasFilled)
     TypeConfigRecord rec;
     rec.typeName = "Invoice";
     prepareTypeRecordForPost(rec, "ann", DateTime{2024, 5, 6, 7, 8, 9, 0});
-    cat->insertType(TypeKind::Document, rec);
+    addType(*cat, TypeKind::Document, rec);
     // Editing later keeps the creator and the date.
     TypeConfigRecord again = *cat->findType(TypeKind::Document, "invoice");
     again.description = "changed";
     prepareTypeRecordForPost(again, "bob", DateTime{2025, 1, 1, 0, 0, 0, 0});
-    cat->updateType(TypeKind::Document, again);
+    editType(*cat, TypeKind::Document, again);
     TypeConfigRecord stored = *cat->findType(TypeKind::Document, "Invoice");
     EXPECT_EQ(stored.userId, "ann");
     EXPECT_EQ(stored.date, DateTime::date(2024, 5, 6));

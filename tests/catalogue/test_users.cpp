@@ -3,6 +3,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
+#include "catalogue/users.h"
 #include "catalogue_fixture.h"
 #include "util/error.h"
 #include "util/strings.h"
@@ -29,39 +30,39 @@ UserRecord user(const std::string& id, const std::string& name, const std::strin
 TEST(Users, EmptyTableRefusesEveryoneWithAHint)
 {
     auto cat = Catalogue::openInMemory();
-    EXPECT_THAT(threwMessage([&] { cat->checkUser("anyone"); }),
+    EXPECT_THAT(threwMessage([&] { checkUser(*cat, "anyone"); }),
                 ::testing::AllOf(HasSubstr("You have no rights to use the application"), HasSubstr("kiv users add")));
     // The first user is always an Admin.
-    cat->insertUser(user("first", "First", "User"));
+    addUser(*cat, user("first", "First", "User"));
     EXPECT_TRUE(cat->findUser("FIRST")->isAdmin());
 }
 
 TEST(Users, IdsAreUpperCasedAndMatchIgnoringCase)
 {
     auto cat = Catalogue::openInMemory();
-    cat->insertUser(user("admin", "Admin person", "Admin"));
-    cat->insertUser(user("jsmith", "John Smith"));
+    addUser(*cat, user("admin", "Admin person", "Admin"));
+    addUser(*cat, user("jsmith", "John Smith"));
     auto u = cat->findUser("JSmith");
     ASSERT_TRUE(u);
     EXPECT_EQ(u->userId, "JSMITH");
     EXPECT_EQ(u->date, kiv::DateTime::now().dateOnly());
     EXPECT_EQ(u->security, "User");
-    EXPECT_TRUE(cat->hasUser("jSmItH"));
-    EXPECT_EQ(cat->checkUser("JSmith").userName, "John Smith");
-    EXPECT_FALSE(cat->hasUser("nobody"));
-    EXPECT_EQ(threwMessage([&] { cat->checkUser("nobody"); }), "You have no rights to use the application");
+    EXPECT_TRUE(hasUser(*cat, "jSmItH"));
+    EXPECT_EQ(checkUser(*cat, "JSmith").userName, "John Smith");
+    EXPECT_FALSE(hasUser(*cat, "nobody"));
+    EXPECT_EQ(threwMessage([&] { checkUser(*cat, "nobody"); }), "You have no rights to use the application");
 
     UserRecord dated = user("old", "Old timer");
     dated.date = kiv::DateTime::date(2005, 1, 31);
-    cat->insertUser(dated);
+    addUser(*cat, dated);
     EXPECT_EQ(cat->findUser("old")->date, kiv::DateTime::date(2005, 1, 31));
 
-    EXPECT_THAT(threwMessage([&] { cat->insertUser(user("JSMITH", "Another")); }), HasSubstr("already exists"));
-    EXPECT_THAT(threwMessage([&] { cat->insertUser(user("other", "John Smith")); }), HasSubstr("already used"));
-    cat->insertUser(user("other", "john smith")); // the name index is case-sensitive
-    EXPECT_THAT(threwMessage([&] { cat->insertUser(user("", "Nobody")); }), HasSubstr("UserID"));
-    EXPECT_THAT(threwMessage([&] { cat->insertUser(user("x", " ")); }), HasSubstr("UserName"));
-    EXPECT_THAT(threwMessage([&] { cat->insertUser(user("y", "Y", "Root")); }), HasSubstr("Admin or User"));
+    EXPECT_THAT(threwMessage([&] { addUser(*cat, user("JSMITH", "Another")); }), HasSubstr("already exists"));
+    EXPECT_THAT(threwMessage([&] { addUser(*cat, user("other", "John Smith")); }), HasSubstr("already used"));
+    addUser(*cat, user("other", "john smith")); // the name index is case-sensitive
+    EXPECT_THAT(threwMessage([&] { addUser(*cat, user("", "Nobody")); }), HasSubstr("UserID"));
+    EXPECT_THAT(threwMessage([&] { addUser(*cat, user("x", " ")); }), HasSubstr("UserName"));
+    EXPECT_THAT(threwMessage([&] { addUser(*cat, user("y", "Y", "Root")); }), HasSubstr("Admin or User"));
 
     std::vector<std::string> ids;
     for (const auto& r : cat->users()) {
@@ -73,36 +74,36 @@ TEST(Users, IdsAreUpperCasedAndMatchIgnoringCase)
 TEST(Users, OwnRecordAndLastAdminAreProtected)
 {
     auto cat = Catalogue::openInMemory();
-    cat->insertUser(user("boss", "Boss", "Admin"));
-    cat->insertUser(user("clerk", "Clerk"));
-    EXPECT_EQ(threwMessage([&] { cat->deleteUser("CLERK", "clerk"); }), "You cannot delete your own record");
-    EXPECT_THAT(threwMessage([&] { cat->deleteUser("boss", "clerk"); }), HasSubstr("last Admin"));
+    addUser(*cat, user("boss", "Boss", "Admin"));
+    addUser(*cat, user("clerk", "Clerk"));
+    EXPECT_EQ(threwMessage([&] { deleteUser(*cat, "CLERK", "clerk"); }), "You cannot delete your own record");
+    EXPECT_THAT(threwMessage([&] { deleteUser(*cat, "boss", "clerk"); }), HasSubstr("last Admin"));
 
     auto boss = *cat->findUser("boss");
     boss.security = "User";
-    EXPECT_THAT(threwMessage([&] { cat->updateUser(boss); }), HasSubstr("last Admin"));
+    EXPECT_THAT(threwMessage([&] { editUser(*cat, boss); }), HasSubstr("last Admin"));
     boss.security = "Admin";
     boss.disabled = true;
-    EXPECT_THAT(threwMessage([&] { cat->updateUser(boss); }), HasSubstr("last Admin"));
+    EXPECT_THAT(threwMessage([&] { editUser(*cat, boss); }), HasSubstr("last Admin"));
 
     auto clerk = *cat->findUser("clerk");
     clerk.security = "admin";
-    cat->updateUser(clerk);
+    editUser(*cat, clerk);
     EXPECT_EQ(cat->findUser("clerk")->security, "Admin");
-    cat->deleteUser("boss", "clerk");
+    deleteUser(*cat, "boss", "clerk");
     EXPECT_FALSE(cat->findUser("boss"));
-    EXPECT_THROW(cat->deleteUser("boss", "clerk"), kiv::Error);
+    EXPECT_THROW(deleteUser(*cat, "boss", "clerk"), kiv::Error);
 }
 
 TEST(Users, DisabledUsersAreRefused)
 {
     auto cat = Catalogue::openInMemory();
-    cat->insertUser(user("boss", "Boss", "Admin"));
+    addUser(*cat, user("boss", "Boss", "Admin"));
     auto u = user("gone", "Gone");
     u.disabled = true;
-    cat->insertUser(u);
-    EXPECT_FALSE(cat->hasUser("gone"));
-    EXPECT_EQ(threwMessage([&] { cat->checkUser("GONE"); }), "You have no rights to use the application");
+    addUser(*cat, u);
+    EXPECT_FALSE(hasUser(*cat, "gone"));
+    EXPECT_EQ(threwMessage([&] { checkUser(*cat, "GONE"); }), "You have no rights to use the application");
 }
 
 class UserFiles : public TempDirTest
@@ -113,7 +114,7 @@ TEST_F(UserFiles, RecordsAreSealedAndNeedTheTablePassword)
 {
     {
         auto cat = Catalogue::create(m_dir, "creator", "Distinctive Creator Name");
-        cat->insertUser(user("second", "Second Person"));
+        addUser(*cat, user("second", "Second Person"));
     }
     {
         std::ifstream in(path("kiv.db"), std::ios::binary);
@@ -124,7 +125,7 @@ TEST_F(UserFiles, RecordsAreSealedAndNeedTheTablePassword)
     }
     {
         auto cat = Catalogue::open(m_dir);
-        EXPECT_EQ(cat->checkUser("Creator").userName, "Distinctive Creator Name");
+        EXPECT_EQ(checkUser(*cat, "Creator").userName, "Distinctive Creator Name");
         EXPECT_EQ(cat->users().size(), 2u);
     }
     // A wrong table password is reported, not taken for an empty table.
@@ -132,7 +133,7 @@ TEST_F(UserFiles, RecordsAreSealedAndNeedTheTablePassword)
     s.tablePassword = "wrongpass";
     saveUserSettings(m_dir, s);
     auto cat = Catalogue::open(m_dir);
-    EXPECT_THAT(threwMessage([&] { cat->checkUser("creator"); }), HasSubstr("TablePassword"));
+    EXPECT_THAT(threwMessage([&] { checkUser(*cat, "creator"); }), HasSubstr("TablePassword"));
 }
 
 } // namespace

@@ -236,7 +236,7 @@ TEST(WordIndex, IndexFollowsInsertUpdateDeleteAndRollback)
     EXPECT_EQ(count("File name", "alpha"), 0u);
 
     {
-        Catalogue::Transaction tx(*cat);
+        Transaction tx(*cat);
         cat->deleteDocument(moved.key());
         EXPECT_EQ(count("Title", "quarterly"), 0u);
     } // rolled back

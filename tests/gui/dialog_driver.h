@@ -3,6 +3,7 @@
 // Helpers of the GUI tests: acting on a modal dialog once it is up, and a small catalogue to work on.
 
 #include "catalogue/catalogue.h"
+#include "catalogue/users.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,7 +42,7 @@ inline std::unique_ptr<catalogue::Catalogue> memoryCatalogue(const std::string& 
     first.userId = userId;
     first.userName = "Test User";
     first.security = "Admin";
-    cat->insertUser(first);
+    kiv::catalogue::addUser(*cat, first);
     return cat;
 }
 

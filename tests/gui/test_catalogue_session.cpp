@@ -3,7 +3,9 @@
 // without Admin security lose the administrative commands; excluded extensions are re-read after a
 // dialog; the settings are written at close.
 
+#include "catalogue/file_extensions.h"
 #include "catalogue/settings.h"
+#include "catalogue/users.h"
 #include "gui/catalogue_session.h"
 #include "gui/html_view.h"
 #include "gui/main_window.h"
@@ -53,7 +55,7 @@ std::unique_ptr<Catalogue> catalogueWith(const QTemporaryDir& dir, const std::st
     u.userName = "John Smith";
     u.security = security;
     u.disabled = disabled;
-    cat->insertUser(u);
+    kiv::catalogue::addUser(*cat, u);
     return cat;
 }
 
@@ -186,7 +188,7 @@ class TestCatalogueSession : public QObject
         QVERIFY(presenter.state().excludedExtensions.empty());
         QDialog dialog(&window);
         QTimer::singleShot(20, &dialog, [&] {
-            session.catalogue().insertFileExtension({"tmp", "Scratch"});
+            kiv::catalogue::excludeExtension(session.catalogue(), {"tmp", "Scratch"});
             dialog.accept();
         });
         window.execDialog(dialog);
@@ -195,7 +197,7 @@ class TestCatalogueSession : public QObject
         // A user removed meanwhile is refused at the next activation.
         QDialog second(&window);
         QTimer::singleShot(20, &second, [&] {
-            session.catalogue().deleteUser("JSMITH", "ADMIN");
+            kiv::catalogue::deleteUser(session.catalogue(), "JSMITH", "ADMIN");
             second.accept();
         });
         window.execDialog(second);

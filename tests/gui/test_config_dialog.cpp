@@ -2,6 +2,7 @@
 // PollingInterval written at once either way, values outside the controls' ranges, and the extension
 // grid of a user without Admin security.
 
+#include "catalogue/file_extensions.h"
 #include "catalogue/settings.h"
 #include "gui/catalogue_commands.h"
 #include "gui/catalogue_session.h"
@@ -114,7 +115,7 @@ class TestConfigDialog : public QObject
         });
         f.window->action("UserOptions")->trigger();
         QVERIFY(prompts().record().empty());
-        const auto stored = f.session->catalogue().excludedExtensions();
+        const auto stored = kiv::catalogue::excludedExtensions(f.session->catalogue());
         QCOMPARE(stored, (std::vector<std::string>{".bak", ".TMP"}));
         QCOMPARE(f.presenter->state().excludedExtensions, stored);
         const auto& settings = f.presenter->state().settings;
@@ -129,7 +130,7 @@ class TestConfigDialog : public QObject
     void refusedRowKeepsTheDialogOpen()
     {
         auto cat = memoryCatalogue();
-        cat->insertFileExtension({".tmp", ""});
+        kiv::catalogue::excludeExtension(*cat, {".tmp", ""});
         ConfigDialog dialog(*cat, {}, true);
         dialog.show();
         typeExtension(&dialog, ".TMP", "again");
@@ -144,13 +145,13 @@ class TestConfigDialog : public QObject
         dialog.findChild<QToolButton*>("SaveBtn")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!cat->inTransaction());
-        QCOMPARE(cat->excludedExtensions(), (std::vector<std::string>{".log", ".tmp"}));
+        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".log", ".tmp"}));
     }
 
     void typedRowsArePostedWhenTheCursorLeavesThem()
     {
         auto cat = memoryCatalogue();
-        cat->insertFileExtension({".tmp", ""});
+        kiv::catalogue::excludeExtension(*cat, {".tmp", ""});
         ConfigDialog dialog(*cat, {}, true);
         dialog.show();
         auto* grid = dialog.extensionGrid();
@@ -162,7 +163,7 @@ class TestConfigDialog : public QObject
         QVERIFY(editor);
         QTest::keyClicks(editor, ".log");
         QVERIFY(dialog.navigator()->postRow());
-        QCOMPARE(cat->excludedExtensions(), (std::vector<std::string>{".log", ".tmp"}));
+        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".log", ".tmp"}));
 
         // A changed row is stored when another row becomes current.
         const int tmp = model->rowValues(0).value(0) == ".tmp" ? 0 : 1;
@@ -184,8 +185,8 @@ class TestConfigDialog : public QObject
     void editingAnExtensionReplacesItsRecord()
     {
         auto cat = memoryCatalogue();
-        cat->insertFileExtension({".tmp", "Scratch"});
-        cat->insertFileExtension({".bak", "Backups"});
+        kiv::catalogue::excludeExtension(*cat, {".tmp", "Scratch"});
+        kiv::catalogue::excludeExtension(*cat, {".bak", "Backups"});
         ConfigDialog dialog(*cat, {}, true);
         auto* model = dialog.extensionModel();
         // Rows in key order: .bak, .tmp. Renaming .tmp to the existing .bak is refused, nothing lost.
@@ -193,19 +194,19 @@ class TestConfigDialog : public QObject
         QVERIFY(!dialog.navigator()->postRow());
         QCOMPARE(prompts().askedTexts(), QStringList{"File extension .bak is already excluded"});
         QCOMPARE(model->state(), EditableTableModel::State::Edit);
-        QCOMPARE(cat->excludedExtensions(), (std::vector<std::string>{".bak", ".tmp"}));
+        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".bak", ".tmp"}));
         QVERIFY(dialog.navigator()->cancelRow());
         QVERIFY(model->setData(model->index(1, 0), "swp"));
         QVERIFY(dialog.navigator()->postRow());
         QCOMPARE(model->rowValues(1), (QStringList{".swp", "Scratch"}));
-        QCOMPARE(cat->excludedExtensions(), (std::vector<std::string>{".bak", ".swp"}));
+        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".bak", ".swp"}));
         // Deleting asks first.
         dialog.extensionGrid()->setCurrentRow(0);
         prompts().queueAnswer(Answer::Yes);
         QVERIFY(dialog.navigator()->deleteRow());
-        QCOMPARE(cat->excludedExtensions(), std::vector<std::string>{".swp"});
+        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), std::vector<std::string>{".swp"});
         dialog.reject();
-        QCOMPARE(cat->excludedExtensions(), (std::vector<std::string>{".bak", ".tmp"}));
+        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".bak", ".tmp"}));
     }
 
     void valuesOutsideTheRangesAreKeptUntilEdited()
@@ -236,7 +237,7 @@ class TestConfigDialog : public QObject
     void extensionsAreReadOnlyWithoutAdminSecurity()
     {
         auto cat = memoryCatalogue();
-        cat->insertFileExtension({".tmp", ""});
+        kiv::catalogue::excludeExtension(*cat, {".tmp", ""});
         ConfigDialog dialog(*cat, {}, false);
         QVERIFY(dialog.extensionModel()->isReadOnly());
         QVERIFY(!(dialog.extensionModel()->flags(dialog.extensionModel()->index(0, 0)) & Qt::ItemIsEditable));
@@ -245,7 +246,7 @@ class TestConfigDialog : public QObject
         }
         QVERIFY(dialog.findChild<QLabel*>("AdminNote"));
         QVERIFY(!dialog.navigator()->insertRow());
-        QCOMPARE(cat->excludedExtensions(), std::vector<std::string>{".tmp"});
+        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), std::vector<std::string>{".tmp"});
     }
 };
 

@@ -3,6 +3,7 @@
 // without its "wyn:xsd" entry) is shown.
 
 #include "browser_fixture.h"
+#include "catalogue/type_records.h"
 #include "gui/folder_info_page.h"
 #include "gui/folder_tree.h"
 #include "gui/html_view.h"
@@ -37,7 +38,7 @@ void addType(Browser& b, const std::string& name, const std::string& form)
     catalogue::TypeConfigRecord t;
     t.typeName = name;
     t.htmlForm = form;
-    b.cat->insertType(catalogue::TypeKind::Folder, t);
+    kiv::catalogue::addType(*b.cat, catalogue::TypeKind::Folder, t);
 }
 
 catalogue::FolderRecord addTypedFolder(Browser& b, const std::string& name, const std::string& type,

@@ -1,6 +1,7 @@
 // The users dialog "KIV Users": one transaction per showing (Save commits, Discard and the close box
 // roll back), the own record that cannot be deleted, and what the users table refuses.
 
+#include "catalogue/users.h"
 #include "gui/data_grid.h"
 #include "gui/dialog_driver.h"
 #include "gui/prompts.h"
@@ -24,7 +25,7 @@ std::unique_ptr<kiv::catalogue::Catalogue> twoAdmins()
     other.userId = "OTHER";
     other.userName = "Other User";
     other.security = "Admin";
-    cat->insertUser(other);
+    kiv::catalogue::addUser(*cat, other);
     return cat;
 }
 
@@ -165,7 +166,7 @@ class TestUsersDialog : public QObject
         kiv::catalogue::UserRecord other;
         other.userId = "OTHER";
         other.userName = "Other User";
-        cat->insertUser(other); // Security "User": TESTER is the only Admin
+        kiv::catalogue::addUser(*cat, other); // Security "User": TESTER is the only Admin
         UsersDialog dialog(*cat, "TESTER");
         dialog.show();
         auto* model = dialog.model();

@@ -1,6 +1,7 @@
 // Gathering the folder report from a catalogue: style sheets applied to the packets, headings
 // removed, the columns the settings show, the metadata blocks, and packets that do not parse.
 
+#include "catalogue/type_records.h"
 #include "metadata/definition.h"
 #include "metadata/style_sheets.h"
 #include "metadata/xml_util.h"
@@ -45,10 +46,10 @@ class GatheredFolderReport : public ::testing::Test
         catalogue::TypeConfigRecord folderType;
         folderType.typeName = "Project";
         folderType.xslDoc = xsl;
-        cat->insertType(catalogue::TypeKind::Folder, folderType);
+        kiv::catalogue::addType(*cat, catalogue::TypeKind::Folder, folderType);
         catalogue::TypeConfigRecord docType = folderType;
         docType.typeName = "Letter";
-        cat->insertType(catalogue::TypeKind::Document, docType);
+        kiv::catalogue::addType(*cat, catalogue::TypeKind::Document, docType);
 
         auto f = fixture::folderAt("D1\\Projects\\Alpha");
         f.folderTitle = "Alpha";

@@ -1,5 +1,6 @@
 // Result rows of the lists: colour groups, cells, the status query and the criteria choices.
 
+#include "catalogue/type_records.h"
 #include "search/catalogue_fixture.h"
 #include "search/criteria_lists.h"
 #include "search/document_search.h"
@@ -104,9 +105,9 @@ TEST(CriteriaLists, ChoicesFromTheCatalogue)
     }
     catalogue::TypeConfigRecord t;
     t.typeName = "Project";
-    cat->insertType(catalogue::TypeKind::Folder, t);
+    kiv::catalogue::addType(*cat, catalogue::TypeKind::Folder, t);
     t.typeName = "Invoice";
-    cat->insertType(catalogue::TypeKind::Document, t);
+    kiv::catalogue::addType(*cat, catalogue::TypeKind::Document, t);
 
     using V = std::vector<std::string>;
     EXPECT_EQ(driveChoices(*cat), (V{"", "D1", "D2"}));

@@ -1,0 +1,57 @@
+// The plain records' own functions: key paths, the Admin check and table names.
+
+#include "catalogue/records.h"
+
+#include "util/strings.h"
+
+namespace kiv::catalogue {
+
+std::pair<std::string_view, std::string_view> splitAtLastSeparator(std::string_view key)
+{
+    size_t last = key.rfind('\\');
+    if (last == std::string_view::npos) {
+        return {std::string_view(), key};
+    }
+    return {key.substr(0, last), key.substr(last + 1)};
+}
+
+std::string FolderKey::path() const
+{
+    if (parentFolders.empty()) {
+        return folder;
+    }
+    if (folder.empty()) {
+        return parentFolders;
+    }
+    return parentFolders + "\\" + folder;
+}
+
+bool UserRecord::isAdmin() const
+{
+    return str::sameTextStr(security, "Admin");
+}
+
+const char* tableName(Table table)
+{
+    switch (table) {
+    case Table::DriveMap:
+        return "DriveMap";
+    case Table::Folders:
+        return "Folders";
+    case Table::Documents:
+        return "Documents";
+    case Table::Thumbnails:
+        return "Thumbnails";
+    case Table::Users:
+        return "users";
+    case Table::FolderCfg:
+        return "FolderCfg";
+    case Table::DocCfg:
+        return "DocCfg";
+    case Table::FileExt:
+        return "FileExt";
+    }
+    return "";
+}
+
+} // namespace kiv::catalogue
