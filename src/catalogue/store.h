@@ -196,4 +196,10 @@ class Transaction
     bool m_done = false;
 };
 
+// Runs write inside one Transaction (or the caller's active one) and commits what it wrote also
+// when write throws, then rethrows: commands whose files are already copied or deleted keep the
+// records of that work rather than losing them with the error. When the engine has already rolled
+// the transaction back itself (a full disk), nothing is committed.
+void writeKeepingWorkDone(Store& store, const std::function<void()>& write);
+
 } // namespace kiv::catalogue

@@ -22,10 +22,24 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_done = true;
     if (!m_joined) {
         m_store.commit();
     }
+    m_done = true;
+}
+
+void writeKeepingWorkDone(Store& store, const std::function<void()>& write)
+{
+    Transaction tx(store);
+    try {
+        write();
+    } catch (...) {
+        if (store.inTransaction()) {
+            tx.commit();
+        }
+        throw;
+    }
+    tx.commit();
 }
 
 } // namespace kiv::catalogue

@@ -201,41 +201,6 @@ bool deleteCopiedSources(const std::vector<std::string>& sources, const ArchiveQ
     return true;
 }
 
-// Commits the caller-less transaction at the end, also when a catalogue error ends the work.
-class RunTransaction
-{
-  public:
-    explicit RunTransaction(catalogue::Catalogue& catalogue) : m_catalogue(catalogue)
-    {
-        if (!m_catalogue.inTransaction()) {
-            m_catalogue.beginTransaction();
-            m_own = true;
-        }
-    }
-    ~RunTransaction()
-    {
-        if (m_own && m_catalogue.inTransaction()) {
-            try {
-                m_catalogue.commit();
-            } catch (...) {
-            }
-        }
-    }
-    void commit()
-    {
-        if (m_own && m_catalogue.inTransaction()) {
-            m_own = false;
-            m_catalogue.commit();
-        }
-    }
-    RunTransaction(const RunTransaction&) = delete;
-    RunTransaction& operator=(const RunTransaction&) = delete;
-
-  private:
-    catalogue::Catalogue& m_catalogue;
-    bool m_own = false;
-};
-
 } // namespace
 
 ImportResult importFolder(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, const std::string& sourceFolder,
@@ -372,8 +337,7 @@ ImportResult importFiles(catalogue::Catalogue& catalogue, const ArchiveFolder& f
     }
     // The records of the copied files, in one short transaction.
     std::vector<std::string> copiedSources;
-    {
-        RunTransaction tx(catalogue);
+    catalogue::writeKeepingWorkDone(catalogue, [&] {
         for (const CopyPlan* c : copied) {
             copiedSources.push_back(c->source);
             std::string relPath = toKeyNotation(pathBelowRoot(c->target, root));
@@ -385,8 +349,7 @@ ImportResult importFiles(catalogue::Catalogue& catalogue, const ArchiveFolder& f
                 ++result.recordsAdded;
             }
         }
-        tx.commit();
-    }
+    });
     if (result.error.empty() && !result.cancelled && settings.deleteAfterImport) {
         deleteCopiedSources(copiedSources, questions, result);
     }
@@ -450,43 +413,43 @@ UpdateResult updateList(catalogue::Catalogue& catalogue, const ArchiveFolder& fo
     // Apply, in one transaction.
     const auto count = static_cast<int64_t>(candidates.size() + toDelete.size());
     int64_t done = 0;
-    RunTransaction tx(catalogue);
-    for (const auto& [e, keyPath] : candidates) {
-        if (hooks.cancelRequested()) {
-            result.cancelled = true;
-            break;
+    catalogue::writeKeepingWorkDone(catalogue, [&] {
+        for (const auto& [e, keyPath] : candidates) {
+            if (hooks.cancelRequested()) {
+                result.cancelled = true;
+                break;
+            }
+            hooks.report(done++, count);
+            AddFileResult added =
+                addFileToDocTbl(catalogue, key.driveMap, root, keyPath, e->size, e->date, settings.addFile);
+            result.problems.insert(result.problems.end(), added.problems.begin(), added.problems.end());
+            switch (added.change) {
+            case RecordChange::Added:
+                ++result.added;
+                break;
+            case RecordChange::Refreshed:
+            case RecordChange::SizeUpdated:
+                ++result.refreshed;
+                break;
+            case RecordChange::Unchanged:
+                ++result.unchanged;
+                break;
+            case RecordChange::Vanished:
+            case RecordChange::Unreadable:
+                break;
+            }
         }
-        hooks.report(done++, count);
-        AddFileResult added =
-            addFileToDocTbl(catalogue, key.driveMap, root, keyPath, e->size, e->date, settings.addFile);
-        result.problems.insert(result.problems.end(), added.problems.begin(), added.problems.end());
-        switch (added.change) {
-        case RecordChange::Added:
-            ++result.added;
-            break;
-        case RecordChange::Refreshed:
-        case RecordChange::SizeUpdated:
-            ++result.refreshed;
-            break;
-        case RecordChange::Unchanged:
-            ++result.unchanged;
-            break;
-        case RecordChange::Vanished:
-        case RecordChange::Unreadable:
-            break;
+        for (const auto& doc : toDelete) {
+            if (result.cancelled || hooks.cancelRequested()) {
+                result.cancelled = true;
+                break;
+            }
+            hooks.report(done++, count);
+            if (catalogue.deleteDocument(doc)) {
+                ++result.deleted;
+            }
         }
-    }
-    for (const auto& doc : toDelete) {
-        if (result.cancelled || hooks.cancelRequested()) {
-            result.cancelled = true;
-            break;
-        }
-        hooks.report(done++, count);
-        if (catalogue.deleteDocument(doc)) {
-            ++result.deleted;
-        }
-    }
-    tx.commit();
+    });
     if (!result.cancelled) {
         hooks.report(count, count);
     }
@@ -543,19 +506,19 @@ CleanUpResult cleanUp(catalogue::Catalogue& catalogue, bool useNetwork, const fi
     }
     const auto count = static_cast<int64_t>(gone.size());
     int64_t done = 0;
-    RunTransaction tx(catalogue);
-    for (const auto& [key, path] : gone) {
-        if (hooks.cancelRequested()) {
-            result.cancelled = true;
-            break;
+    catalogue::writeKeepingWorkDone(catalogue, [&] {
+        for (const auto& [key, path] : gone) {
+            if (hooks.cancelRequested()) {
+                result.cancelled = true;
+                break;
+            }
+            hooks.report(done++, count);
+            if (catalogue.deleteDocument(key)) {
+                ++result.removed;
+                result.removedFiles.push_back(path);
+            }
         }
-        hooks.report(done++, count);
-        if (catalogue.deleteDocument(key)) {
-            ++result.removed;
-            result.removedFiles.push_back(path);
-        }
-    }
-    tx.commit();
+    });
     if (!result.cancelled) {
         hooks.report(count, count);
     }

@@ -211,17 +211,14 @@ DeleteResult deleteDocuments(catalogue::Catalogue& catalogue, const std::vector<
         }
         recordsToDelete.push_back(&key);
     }
-    std::optional<catalogue::Catalogue::Transaction> tx;
-    if (!catalogue.inTransaction() && !recordsToDelete.empty()) {
-        tx.emplace(catalogue);
-    }
-    for (const catalogue::DocumentKey* key : recordsToDelete) {
-        if (catalogue.deleteDocument(*key)) {
-            ++result.recordsDeleted;
-        }
-    }
-    if (tx) {
-        tx->commit();
+    if (!recordsToDelete.empty()) {
+        catalogue::writeKeepingWorkDone(catalogue, [&] {
+            for (const catalogue::DocumentKey* key : recordsToDelete) {
+                if (catalogue.deleteDocument(*key)) {
+                    ++result.recordsDeleted;
+                }
+            }
+        });
     }
     if (!result.cancelled) {
         hooks.report(count, count);
@@ -354,17 +351,12 @@ PasteResult pasteFileList(catalogue::Catalogue& catalogue, FileList& list, const
         result.pasted.push_back(dest);
         pastedKeys.push_back(std::move(key));
     }
-    {
-        std::optional<catalogue::Catalogue::Transaction> tx;
-        if (!catalogue.inTransaction() && !pastedKeys.empty()) {
-            tx.emplace(catalogue);
-        }
-        for (const auto& key : pastedKeys) {
-            pasteRecord(catalogue, key, target, cut);
-        }
-        if (tx) {
-            tx->commit();
-        }
+    if (!pastedKeys.empty()) {
+        catalogue::writeKeepingWorkDone(catalogue, [&] {
+            for (const auto& key : pastedKeys) {
+                pasteRecord(catalogue, key, target, cut);
+            }
+        });
     }
     if (failure) {
         throw *failure;

@@ -642,11 +642,11 @@ PopulationResult PopulationRun::execute()
     PopulationResult result;
     result.root = m_root;
     result.startFolder = catalogue::buildPath(m_root, m_inputs.parentFolders, {});
-    const bool ownTransaction = !m_catalogue.inTransaction();
+    // The caller's active transaction is joined and left open; an own one is committed at the end
+    // also after an error or an abort, so the records written before stay.
+    std::optional<catalogue::Transaction> tx;
     try {
-        if (ownTransaction) {
-            m_catalogue.beginTransaction();
-        }
+        tx.emplace(m_catalogue);
         if (m_inputs.thumbnailMode) {
             refreshThumbnails(result);
         } else {
@@ -656,10 +656,10 @@ PopulationResult PopulationRun::execute()
         result.status = RunStatus::Failed;
         result.error = e.what();
     }
-    if (ownTransaction) {
+    if (tx && !tx->joined()) {
         if (m_catalogue.inTransaction()) {
             try {
-                m_catalogue.commit();
+                tx->commit();
             } catch (const std::exception& e) {
                 result.committed = false;
                 result.status = RunStatus::Failed;
