@@ -5,6 +5,7 @@
 #include "cli/common.h"
 #include "cli/interaction.h"
 #include "population/archive.h"
+#include "population/population_inputs.h"
 #include "population/population_run.h"
 #include "util/error.h"
 
@@ -30,14 +31,20 @@ std::string absolutePath(const std::string& p)
     return out;
 }
 
-population::ArchiveSettings archiveSettings(const catalogue::Catalogue& cat, const CommandSettings& s)
+// The IncludeHiddenFiles setting, read from the settings file as the window reads it.
+bool hiddenFilesSetting(const GlobalOptions& options)
 {
-    population::ArchiveSettings a;
-    a.excludedExtensions = cat.excludedExtensions();
-    a.addFile.retrieveXmp = s.user.retrieveXmp;
-    a.addFile.thumbnails = {s.user.useThumbNails, s.user.thumbnailSize};
+    catalogue::SettingsFile file((fs::path(catalogueDir(options)) / catalogue::kSettingsFile).string());
+    file.load();
+    return population::includeHiddenFiles(file);
+}
+
+// Update and import settings; a source is deleted after an import only with --delete-source.
+population::ArchiveSettings archiveSettings(const GlobalOptions& options, const catalogue::Catalogue& cat,
+                                            const CommandSettings& s)
+{
+    population::ArchiveSettings a = population::archiveSettings(cat, s.user, hiddenFilesSetting(options));
     a.deleteAfterImport = false;
-    a.includeHidden = s.includeHiddenFiles;
     return a;
 }
 
@@ -120,13 +127,11 @@ void populate(const GlobalOptions& options, const PopulateArgs& a)
         in.folderPath = absolutePath(a.path);
         in.networkPath = absolutePath(a.network);
     }
-    in.parentFolders = a.from;
+    population::PopulationInputs known = in;
+    in = population::populationInputs(*cat, s.user, hiddenFilesSetting(options),
+                                      {a.driveMap, known.folderPath, a.from, cat->onNetwork(), a.thumbnailsOnly});
+    in.networkPath = known.networkPath;
     in.retrieveXmp = s.user.retrieveXmp || a.xmp;
-    in.excludedExtensions = cat->excludedExtensions();
-    in.thumbnailMode = a.thumbnailsOnly;
-    in.useNetwork = cat->onNetwork();
-    in.includeHidden = s.includeHiddenFiles;
-    in.thumbnails = {s.user.useThumbNails, s.user.thumbnailSize};
     if (a.thumbnailsOnly && !s.user.useThumbNails) {
         printNotes({"thumbnails are off (setting useThumbNails): no thumbnail is made"});
     }
@@ -155,7 +160,7 @@ void update(const GlobalOptions& options, const UpdateArgs& a)
     CommandSettings s = loadCommandSettings(options);
     population::ArchiveFolder folder{folderOf(a.driveMap, a.folder), cat->onNetwork()};
     population::UpdateResult r = population::updateList(
-        *cat, folder, archiveSettings(*cat, s), [&](const std::string& q) { return askYesNo(q, a.deleteMissing); });
+        *cat, folder, archiveSettings(options, *cat, s), [&](const std::string& q) { return askYesNo(q, a.deleteMissing); });
     if (!r.rootReachable) {
         throw Error(r.note);
     }
@@ -206,7 +211,7 @@ void importSources(const GlobalOptions& options, const ImportArgs& a)
     auto cat = openCatalogue(options, Access::User);
     CommandSettings s = loadCommandSettings(options);
     population::ArchiveFolder folder{folderOf(a.driveMap, a.folder), cat->onNetwork()};
-    population::ArchiveSettings settings = archiveSettings(*cat, s);
+    population::ArchiveSettings settings = archiveSettings(options, *cat, s);
     settings.deleteAfterImport = a.deleteSource;
     population::ArchiveQuestions questions;
     questions.confirm = [&](const std::string& q) {
@@ -264,15 +269,9 @@ void importSources(const GlobalOptions& options, const ImportArgs& a)
     }
     // The folder import adds no records itself: the folder is populated again.
     if (copiedFolders) {
-        population::PopulationInputs in;
-        in.driveMap = folder.key.driveMap;
+        population::PopulationInputs in = population::populationInputs(
+            *cat, s.user, settings.includeHidden, {folder.key.driveMap, {}, folder.key.path(), folder.useNetwork});
         population::presetDriveMapPaths(*cat, in);
-        in.parentFolders = folder.key.path();
-        in.retrieveXmp = settings.addFile.retrieveXmp;
-        in.excludedExtensions = settings.excludedExtensions;
-        in.useNetwork = folder.useNetwork;
-        in.includeHidden = settings.includeHidden;
-        in.thumbnails = settings.addFile.thumbnails;
         population::PopulationRun run(*cat, in);
         if (run.prepare()) {
             population::PopulationResult r = runWithProgress(run, "Populating KIV");

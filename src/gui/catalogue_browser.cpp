@@ -14,6 +14,9 @@
 #include "metadata/forms.h"
 #include "metadata/packets.h"
 #include "population/archive.h"
+#include "population/folder_deletion.h"
+#include "population/population_inputs.h"
+#include "population/sub_folders.h"
 #include "util/error.h"
 #include "util/files.h"
 #include "util/strings.h"
@@ -58,20 +61,12 @@ class PaintingSuspended
     bool m_was;
 };
 
-// The sub-directories of dir by name (hidden ones left out), sorted; empty when dir cannot be read.
-QStringList subDirectories(const std::string& dir)
+// The sub-directories of dir as population lists them, sorted for the choice lists; empty when dir
+// cannot be read.
+QStringList subDirectories(const std::string& dir, bool includeHidden)
 {
     QStringList names;
-    std::error_code ec;
-    if (dir.empty() || !fs::path(dir).is_absolute()) {
-        return names;
-    }
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        std::error_code typeError;
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name[0] == '.' || !entry.is_directory(typeError) || entry.is_symlink(typeError)) {
-            continue;
-        }
+    for (const std::string& name : population::subFolderNames(dir, includeHidden)) {
         names << qs(name);
     }
     names.sort(Qt::CaseInsensitive);
@@ -475,31 +470,14 @@ void CatalogueBrowser::deleteFolder()
         throw Error(kHasSubFolders);
     }
 
-    // The directory first (to the Trash, after confirmation); a cancelled deletion leaves everything.
-    const std::string root = rootOf(key.driveMap);
-    if (root != catalogue::kUnknownDriveMap) {
-        const std::string dir = catalogue::buildPath(root, key.parentFolders, key.folder);
-        std::error_code ec;
-        if (fs::is_directory(dir, ec)) {
-            const bool aborted = files::deleteFolderTree(dir, [](const std::string& question) {
-                return prompts().askYesNo(qs(question), "Confirm") == Answer::Yes;
-            });
-            if (aborted) {
-                return;
-            }
-        }
-    }
-
-    {
-        catalogue::Catalogue::Transaction tx(m_catalogue);
-        m_catalogue.deleteFolderDocuments(key);
-        if (m_catalogue.tableExists(catalogue::Table::Thumbnails)) {
-            for (const auto& thumb : m_catalogue.folderThumbnails(key)) {
-                m_catalogue.deleteThumbnail(thumb.key());
-            }
-        }
-        m_catalogue.deleteFolder(key);
-        tx.commit();
+    // The directory first (to the Trash, after confirmation), then the records; a cancelled deletion
+    // leaves everything.
+    const population::FolderDeleteResult result =
+        population::deleteFolder(m_catalogue, key, m_presenter.state().networkPaths, [](const std::string& question) {
+            return prompts().askYesNo(qs(question), "Confirm") == Answer::Yes;
+        });
+    if (!result.started) {
+        return;
     }
 
     // The record is gone: the node goes and its parent becomes the selection (and the current folder).
@@ -521,7 +499,7 @@ void CatalogueBrowser::driveMapChosen(const QString& driveMap)
     m_insertRoot = rootOf(driveMap.toStdString());
     m_presenter.state().rootPath = m_insertRoot;
     const QStringList choices =
-        m_insertRoot == catalogue::kUnknownDriveMap ? QStringList() : subDirectories(m_insertRoot);
+        m_insertRoot == catalogue::kUnknownDriveMap ? QStringList() : subDirectories(m_insertRoot, m_includeHidden);
     m_info->setParentFolders({});
     m_info->setFolder({});
     m_info->setParentFolderChoices(choices);
@@ -538,7 +516,7 @@ void CatalogueBrowser::parentFoldersChanged(const QString& parentFolders)
     QString parent = parentFolders.trimmed();
     parent.replace('/', '\\');
     m_info->setFolder({});
-    m_info->setFolderChoices(subDirectories(catalogue::buildPath(m_insertRoot, parent.toStdString(), {})));
+    m_info->setFolderChoices(subDirectories(catalogue::buildPath(m_insertRoot, parent.toStdString(), {}), m_includeHidden));
 }
 
 // ---- commands --------------------------------------------------------------------------------------
@@ -567,8 +545,6 @@ bool CatalogueBrowser::runPopulation(const PopulationRequest& request)
 void CatalogueBrowser::addFolder()
 {
     PopulationRequest request;
-    request.retrieveXmp = m_settings.retrieveXmp;
-    request.excludedExtensions = m_presenter.state().excludedExtensions;
     if (runPopulation(request)) {
         reset();
     }
@@ -584,8 +560,6 @@ void CatalogueBrowser::repopulate()
     request.driveMap = FolderTree::driveMapOf(node);
     request.startPath = node->parent() ? FolderTree::ownPath(node) : std::string();
     request.rootPath = rootOf(request.driveMap);
-    request.retrieveXmp = m_settings.retrieveXmp;
-    request.excludedExtensions = m_presenter.state().excludedExtensions;
     runPopulation(request);
 
     m_tree->reloadSubFolderNodes(node);
@@ -667,7 +641,10 @@ void CatalogueBrowser::editDocProp()
 
 bool CatalogueBrowser::standInPopulation(const PopulationRequest& request)
 {
-    SimplePopulationDialog dialog(m_catalogue, request, m_presenter.state().networkPaths, &m_window);
+    const population::PopulationInputs settings = population::populationInputs(
+        m_catalogue, m_settings, m_includeHidden,
+        {request.driveMap, request.rootPath, request.startPath, m_presenter.state().networkPaths});
+    SimplePopulationDialog dialog(m_catalogue, request, settings, &m_window);
     return m_window.execDialog(dialog) == QDialog::Accepted;
 }
 
@@ -677,11 +654,7 @@ void CatalogueBrowser::updateFolder(const catalogue::FolderKey& key)
         m_folderUpdate(key, m_presenter.state().rootPath);
         return;
     }
-    population::ArchiveSettings settings;
-    settings.excludedExtensions = m_presenter.state().excludedExtensions;
-    settings.addFile.retrieveXmp = m_settings.retrieveXmp;
-    settings.addFile.thumbnails = {m_settings.useThumbNails, m_settings.thumbnailSize};
-    settings.deleteAfterImport = m_settings.deleteAfterImport;
+    const population::ArchiveSettings settings = population::archiveSettings(m_catalogue, m_settings, m_includeHidden);
     BusyCursor busy;
     const population::UpdateResult result = population::updateList(
         m_catalogue, {key, m_presenter.state().networkPaths}, settings,

@@ -7,6 +7,7 @@
 #include "gui/main_window.h"
 #include "gui/populate_dialog.h"
 #include "gui/users_dialog.h"
+#include "population/population_inputs.h"
 #include "util/strings.h"
 
 namespace kiv::gui {
@@ -35,19 +36,9 @@ population::PopulationInputs populationInputs(const MainState& state, const Cata
                                               const std::string& driveMap, const std::string& root,
                                               const std::string& parentFolders, bool thumbnailMode)
 {
-    population::PopulationInputs in;
-    in.driveMap = driveMap;
-    in.folderPath = root;
-    in.parentFolders = parentFolders;
-    in.thumbnailMode = thumbnailMode;
-    in.retrieveXmp = state.settings.retrieveXmp;
-    in.excludedExtensions = state.excludedExtensions;
-    in.useNetwork = state.networkPaths;
-    in.thumbnails.useThumbNails = state.settings.useThumbNails;
-    in.thumbnails.thumbnailSize = state.settings.thumbnailSize;
-    const auto hidden = session.settingsFile().value("General", "IncludeHiddenFiles");
-    in.includeHidden = hidden && str::sameTextStr(str::trimBlanks(*hidden), "true");
-    return in;
+    return population::populationInputs(session.catalogue(), state.settings,
+                                        population::includeHiddenFiles(session.settingsFile()),
+                                        {driveMap, root, parentFolders, state.networkPaths, thumbnailMode});
 }
 
 int runPopulateDialog(MainWindow& window, CatalogueSession& session, const population::PopulationInputs& inputs)

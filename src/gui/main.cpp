@@ -1,6 +1,7 @@
 // wynkiv: the WynKiv desktop application.
 
 #include "gui/catalogue_browser.h"
+#include "population/population_inputs.h"
 #include "gui/catalogue_commands.h"
 #include "gui/catalogue_session.h"
 #include "gui/error_handler.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
 
     // ---- The catalogue browser: folder tree, Folder Info page and document list over the catalogue.
     CatalogueBrowser browser(window, session->catalogue(), state.settings);
+    browser.setIncludeHiddenFiles(population::includeHiddenFiles(session->settingsFile()));
     // "Add folder" and "Re-populate" open the population dialog at the chosen folder.
     browser.setPopulationDialog([&](const PopulationRequest& request) {
         auto inputs = populationInputs(state, *session, request.driveMap, request.rootPath, request.startPath);

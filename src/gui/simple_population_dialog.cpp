@@ -29,8 +29,8 @@ QString qs(const std::string& s)
 } // namespace
 
 SimplePopulationDialog::SimplePopulationDialog(catalogue::Catalogue& catalogue, const PopulationRequest& request,
-                                               bool useNetwork, QWidget* parent)
-    : QDialog(parent), m_catalogue(catalogue), m_request(request), m_useNetwork(useNetwork)
+                                               population::PopulationInputs settings, QWidget* parent)
+    : QDialog(parent), m_catalogue(catalogue), m_request(request), m_settings(std::move(settings))
 {
     setObjectName("SimplePopulationDialog");
     setWindowTitle("Populate");
@@ -91,13 +91,10 @@ SimplePopulationDialog::SimplePopulationDialog(catalogue::Catalogue& catalogue, 
 
 bool SimplePopulationDialog::populate()
 {
-    population::PopulationInputs inputs;
+    population::PopulationInputs inputs = m_settings;
     inputs.driveMap = m_drive->currentText().trimmed().toStdString();
     inputs.folderPath = m_path->text().trimmed().toStdString();
     inputs.parentFolders = m_request.startPath;
-    inputs.retrieveXmp = m_request.retrieveXmp;
-    inputs.excludedExtensions = m_request.excludedExtensions;
-    inputs.useNetwork = m_useNetwork;
     if (const auto known = m_catalogue.findDriveMap(inputs.driveMap)) {
         inputs.networkPath = known->networkPath;
     }
