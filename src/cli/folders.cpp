@@ -88,11 +88,10 @@ void removeFolder(const GlobalOptions& options, const FoldersArgs& a)
 {
     auto cat = openCatalogue(options, Access::User);
     catalogue::FolderKey key = folderOf(a.driveMap, a.folderPath);
-    population::FolderDeleteResult r =
-        population::deleteFolder(*cat, key, cat->onNetwork(), [&](const std::string& q) {
-            return q == "Delete permanently?" ? requireYesNo(q, a.permanent, "--permanent")
-                                             : requireYesNo(q, a.yes, "--yes");
-        });
+    population::FolderDeleteResult r = population::deleteFolder(*cat, key, cat->onNetwork(), [&](const std::string& q) {
+        return q == "Delete permanently?" ? requireYesNo(q, a.permanent, "--permanent")
+                                          : requireYesNo(q, a.yes, "--yes");
+    });
     if (!r.started) {
         throw Error("Nothing was deleted");
     }

@@ -159,8 +159,9 @@ void update(const GlobalOptions& options, const UpdateArgs& a)
     auto cat = openCatalogue(options, Access::User);
     CommandSettings s = loadCommandSettings(options);
     population::ArchiveFolder folder{folderOf(a.driveMap, a.folder), cat->onNetwork()};
-    population::UpdateResult r = population::updateList(
-        *cat, folder, archiveSettings(options, *cat, s), [&](const std::string& q) { return askYesNo(q, a.deleteMissing); });
+    population::UpdateResult r =
+        population::updateList(*cat, folder, archiveSettings(options, *cat, s),
+                               [&](const std::string& q) { return askYesNo(q, a.deleteMissing); });
     if (!r.rootReachable) {
         throw Error(r.note);
     }

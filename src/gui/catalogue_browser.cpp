@@ -10,6 +10,7 @@
 #include "gui/main_window.h"
 #include "gui/navigator.h"
 #include "gui/prompts.h"
+#include "gui/qt_strings.h"
 #include "gui/simple_population_dialog.h"
 #include "metadata/forms.h"
 #include "metadata/packets.h"
@@ -19,6 +20,7 @@
 #include "population/sub_folders.h"
 #include "util/error.h"
 #include "util/files.h"
+#include "util/scope_exit.h"
 #include "util/strings.h"
 
 #include <QCheckBox>
@@ -34,32 +36,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 FolderKey toStateKey(const catalogue::FolderKey& k)
 {
     return {k.driveMap, k.parentFolders, k.folder};
 }
 
 // Suspends a widget's painting for a scope; painting resumes however the scope ends.
-class PaintingSuspended
+auto suspendPainting(QWidget& widget)
 {
-  public:
-    explicit PaintingSuspended(QWidget& widget) : m_widget(widget), m_was(widget.updatesEnabled())
-    {
-        m_widget.setUpdatesEnabled(false);
-    }
-    ~PaintingSuspended() { m_widget.setUpdatesEnabled(m_was); }
-    PaintingSuspended(const PaintingSuspended&) = delete;
-    PaintingSuspended& operator=(const PaintingSuspended&) = delete;
-
-  private:
-    QWidget& m_widget;
-    bool m_was;
-};
+    const bool was = widget.updatesEnabled();
+    widget.setUpdatesEnabled(false);
+    return ScopeExit([&widget, was] { widget.setUpdatesEnabled(was); });
+}
 
 // The sub-directories of dir as population lists them, sorted for the choice lists; empty when dir
 // cannot be read.
@@ -250,7 +238,7 @@ void CatalogueBrowser::selectFolderNode(QStandardItem* node)
         m_presenter.stateChanged();
         return;
     }
-    PaintingSuspended painting(m_window);
+    const auto painting = suspendPainting(m_window);
     const catalogue::FolderKey key = FolderTree::nodeKey(node);
     checkBrowseMode();
     if (auto record = m_catalogue.findFolder(key)) {
@@ -304,18 +292,13 @@ void CatalogueBrowser::showFolder()
     if (!m_current) {
         return;
     }
-    PaintingSuspended painting(m_window);
-    struct Finish
-    {
-        CatalogueBrowser* b;
-        ~Finish()
-        {
-            b->m_info->resetLabels();
-            if (b->m_state != FolderTableState::Edit && b->m_state != FolderTableState::Insert) {
-                b->m_info->setMode(b->m_state);
-            }
+    const auto painting = suspendPainting(m_window);
+    const ScopeExit finish([this] {
+        m_info->resetLabels();
+        if (m_state != FolderTableState::Edit && m_state != FolderTableState::Insert) {
+            m_info->setMode(m_state);
         }
-    } finish{this};
+    });
 
     catalogue::FolderRecord& rec = *m_current;
     m_xmp = rec.xmpData;
@@ -516,7 +499,8 @@ void CatalogueBrowser::parentFoldersChanged(const QString& parentFolders)
     QString parent = parentFolders.trimmed();
     parent.replace('/', '\\');
     m_info->setFolder({});
-    m_info->setFolderChoices(subDirectories(catalogue::buildPath(m_insertRoot, parent.toStdString(), {}), m_includeHidden));
+    m_info->setFolderChoices(
+        subDirectories(catalogue::buildPath(m_insertRoot, parent.toStdString(), {}), m_includeHidden));
 }
 
 // ---- commands --------------------------------------------------------------------------------------
@@ -578,14 +562,7 @@ void CatalogueBrowser::removeDrive()
     if (prompts().askYesNo(kRemoveDriveQuestion, "Confirm") != Answer::Yes) {
         return;
     }
-    struct ResetAfter
-    {
-        CatalogueBrowser* b;
-        ~ResetAfter()
-        {
-            runGuarded([this] { b->reset(); });
-        }
-    } resetAfter{this};
+    const ScopeExit resetAfter([this] { runGuarded([this] { reset(); }); });
     catalogue::removeDriveMap(m_catalogue, driveMap);
 }
 
@@ -625,7 +602,7 @@ void CatalogueBrowser::editDocProp()
 
     if (m_documentEditor) {
         const bool ok = m_documentEditor(request);
-        PaintingSuspended painting(m_window);
+        const auto painting = suspendPainting(m_window);
         if (ok) {
             m_docs->refreshRow(row);
         }

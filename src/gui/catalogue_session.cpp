@@ -1,6 +1,7 @@
 #include "gui/catalogue_session.h"
 
 #include "gui/prompts.h"
+#include "gui/qt_strings.h"
 #include "util/error.h"
 
 #include <QString>
@@ -54,7 +55,7 @@ void CatalogueSession::writeSettings(const catalogue::UserSettings& settings)
 void CatalogueSession::reportOnce(const std::string& message)
 {
     if (m_reported.insert(message).second) {
-        prompts().showError(QString::fromStdString(message));
+        prompts().showError(qs(message));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "gui/data_grid.h"
 #include "gui/error_handler.h"
 #include "gui/help_window.h"
+#include "gui/qt_strings.h"
 #include "gui/tool_buttons.h"
 #include "util/help.h"
 #include "util/strings.h"
@@ -22,11 +23,6 @@
 namespace kiv::gui {
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // An extension as the table stores it: without surrounding blanks, with its leading period.
 std::string storedExtension(const QString& text)

@@ -1,6 +1,7 @@
 #include "gui/folder_info_page.h"
 
 #include "gui/navigator.h"
+#include "gui/qt_strings.h"
 #include "util/datetime.h"
 
 #include <QComboBox>
@@ -15,11 +16,6 @@
 namespace kiv::gui {
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 template <typename T> T* child(QWidget* page, const char* name)
 {
@@ -53,8 +49,7 @@ FolderInfoPage::FolderInfoPage(QWidget* page, QObject* parent) : QObject(parent)
     m_titleLabel = child<QLabel>(page, "FolderTitleLabel");
     // The short date pattern writes "/" for the locale's date separator.
     const Locale& locale = Locale::system();
-    m_date->setPlaceholderText(
-        QString::fromStdString(locale.shortDateFormat).replace('/', QChar(locale.dateSeparator)));
+    m_date->setPlaceholderText(qs(locale.shortDateFormat).replace('/', QChar(locale.dateSeparator)));
 
     for (QComboBox* combo : {m_drive, m_folderType, m_parentFolders, m_folder}) {
         combo->setStyleSheet(kComboStyle);

@@ -1,7 +1,6 @@
 // wynkiv: the WynKiv desktop application.
 
 #include "gui/catalogue_browser.h"
-#include "population/population_inputs.h"
 #include "gui/catalogue_commands.h"
 #include "gui/catalogue_session.h"
 #include "gui/error_handler.h"
@@ -12,6 +11,7 @@
 #include "gui/single_instance.h"
 #include "gui/splash.h"
 #include "gui/startup.h"
+#include "population/population_inputs.h"
 #include "util/system.h"
 
 #include <QDialog>

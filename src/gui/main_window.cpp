@@ -4,6 +4,7 @@
 #include "gui/help_window.h"
 #include "gui/html_view.h"
 #include "gui/prompts.h"
+#include "gui/qt_strings.h"
 #include "gui/splash.h"
 #include "gui/tool_buttons.h"
 #include "util/help.h"
@@ -39,11 +40,6 @@
 namespace kiv::gui {
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // Commands of the "Populate" menu that follow that menu's own rule rather than their command's.
 bool followsPopulateRule(const QString& name)
@@ -606,7 +602,7 @@ bool MainWindow::activate()
             top->close();
         }
     }
-    prompts().showMessage(QString::fromStdString(m_presenter.refusalMessage()));
+    prompts().showMessage(qs(m_presenter.refusalMessage()));
     emit userRefused();
     return false;
 }

@@ -1,6 +1,7 @@
 #include "gui/quick_filter_bar.h"
 
 #include "gui/error_handler.h"
+#include "gui/qt_strings.h"
 #include "gui/quick_filter.h"
 #include "metadata/value_templates.h"
 #include "util/error.h"
@@ -276,7 +277,7 @@ void QuickFilterBar::chooseValue()
     switch (quickfilter::fieldKind(field())) {
     case quickfilter::FieldKind::FileDate:
         if (const auto d = chooseDate(parent)) {
-            m_value->setText(QString::fromStdString(str::dateToStrFmt("", *d)));
+            m_value->setText(qs(str::dateToStrFmt("", *d)));
         }
         break;
     case quickfilter::FieldKind::Size:

@@ -3,6 +3,7 @@
 #include "catalogue/drive_maps.h"
 #include "gui/error_handler.h"
 #include "gui/prompts.h"
+#include "gui/qt_strings.h"
 #include "population/population_run.h"
 
 #include <QApplication>
@@ -20,11 +21,6 @@
 namespace kiv::gui {
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 } // namespace
 

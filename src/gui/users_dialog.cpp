@@ -5,6 +5,7 @@
 #include "gui/error_handler.h"
 #include "gui/help_window.h"
 #include "gui/prompts.h"
+#include "gui/qt_strings.h"
 #include "gui/tool_buttons.h"
 #include "util/error.h"
 #include "util/help.h"
@@ -20,11 +21,6 @@ namespace kiv::gui {
 namespace {
 
 enum Column { UserIdColumn, UserNameColumn, SecurityColumn, EmailColumn, DateColumn };
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 QStringList rowOf(const catalogue::UserRecord& u)
 {

@@ -21,8 +21,8 @@ std::string checkedDirectory(const catalogue::Catalogue& catalogue, const catalo
 {
     const std::string root = catalogue::driveMapPath(catalogue, key.driveMap, useNetwork);
     if (!rootReachable(root)) {
-        throw Error(fmt::format("Not deleted: the root of drive map {} cannot be reached: {}", key.driveMap,
-                                shownKey(key)));
+        throw Error(
+            fmt::format("Not deleted: the root of drive map {} cannot be reached: {}", key.driveMap, shownKey(key)));
     }
     if (!isContainedKey({key.driveMap, key.parentFolders, key.folder, {}})) {
         throw Error(fmt::format("Not deleted: {} does not name a folder inside its drive map", shownKey(key)));

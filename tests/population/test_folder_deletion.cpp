@@ -179,7 +179,8 @@ TEST_F(FolderDeletionTest, AFailedDirectoryDeletionKeepsTheRecords)
         } catch (const Error&) {
             outcome = "error";
         }
-        const bool kept = memory->findFolder({"D", "", "Letters"}) && memory->findDocument({"D", "", "Letters", "note.txt"});
+        const bool kept =
+            memory->findFolder({"D", "", "Letters"}) && memory->findDocument({"D", "", "Letters", "note.txt"});
         return outcome + (kept ? "|kept" : "|gone");
     });
     if (got == "skipped") {

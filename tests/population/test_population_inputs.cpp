@@ -18,12 +18,9 @@ TEST(IncludeHiddenFiles, ReadsLikeEveryOtherFlagOfTheSettingsFile)
         bool expected;
     };
     const std::vector<Case> cases{
-        {"[General]\nIncludeHiddenFiles=true\n", true},
-        {"[General]\nincludehiddenfiles = TRUE \n", true},
-        {"[General]\nIncludeHiddenFiles=1\n", false},
-        {"[General]\nIncludeHiddenFiles=false\n", false},
-        {"[General]\nIncludeHiddenFiles=yes\n", false},
-        {"[General]\nRetrieveXmp=true\n", false},
+        {"[General]\nIncludeHiddenFiles=true\n", true}, {"[General]\nincludehiddenfiles = TRUE \n", true},
+        {"[General]\nIncludeHiddenFiles=1\n", false},   {"[General]\nIncludeHiddenFiles=false\n", false},
+        {"[General]\nIncludeHiddenFiles=yes\n", false}, {"[General]\nRetrieveXmp=true\n", false},
         {"[Other]\nIncludeHiddenFiles=true\n", false},
     };
     for (const auto& c : cases) {
