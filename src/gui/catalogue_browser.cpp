@@ -79,14 +79,14 @@ CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Catalogue& cat
             [this](QStandardItem* node) { runGuarded([this, node] { selectFolderNode(node); }); });
     // The tree-follow flag: off while the tree has the focus, on otherwise.
     connect(m_tree.get(), &FolderTree::focusChanged, this,
-            [this](bool focused) { m_presenter.state().treeFollow = !focused; });
+            [this](bool focused) { m_presenter.setTreeFollow(!focused); });
     connect(m_docs.get(), &DocumentList::selectionChanged, this, [this] { updateSelectionState(); });
     connect(m_docs.get(), &DocumentList::filled, this, [this] { updateSelectionState(); });
 
     Navigator* nav = m_info->navigator();
     connect(nav, &Navigator::aboutToPress, this, [this](Navigator::Button b) {
         if (b != Navigator::Insert) {
-            m_presenter.state().treeFollow = true;
+            m_presenter.setTreeFollow(true);
         }
     });
     connect(nav, &Navigator::pressed, this, [this](Navigator::Button b) {
@@ -184,13 +184,9 @@ std::string CatalogueBrowser::rootOf(const std::string& driveMap) const
 
 void CatalogueBrowser::updateSelectionState()
 {
-    MainState& s = m_presenter.state();
     const int selected =
         m_docs->isOpen() ? static_cast<int>(m_docs->view()->selectionModel()->selectedRows().size()) : 0;
-    if (selected != s.selectedDocuments) {
-        s.selectedDocuments = selected;
-        m_presenter.stateChanged();
-    }
+    m_presenter.setSelectedDocuments(selected);
 }
 
 // ---- the folder table ------------------------------------------------------------------------------
@@ -202,8 +198,7 @@ void CatalogueBrowser::setTableState(FolderTableState state)
     m_info->navigator()->setState(state == FolderTableState::Closed   ? Navigator::State::Closed
                                   : state == FolderTableState::Browse ? Navigator::State::Browse
                                                                       : Navigator::State::Editing);
-    m_presenter.state().folderTable = state;
-    m_presenter.stateChanged();
+    m_presenter.setFolderTable(state);
 }
 
 void CatalogueBrowser::setCurrent(std::optional<catalogue::FolderRecord> record)
@@ -231,11 +226,9 @@ void CatalogueBrowser::checkBrowseMode()
 
 void CatalogueBrowser::selectFolderNode(QStandardItem* node)
 {
-    MainState& s = m_presenter.state();
-    s.treeFollow = false;
-    s.driveMapNodeSelected = node && !node->parent();
+    m_presenter.setTreeFollow(false);
+    m_presenter.setDriveMapNodeSelected(node && !node->parent());
     if (!node) {
-        m_presenter.stateChanged();
         return;
     }
     const auto painting = suspendPainting(m_window);
@@ -247,13 +240,12 @@ void CatalogueBrowser::selectFolderNode(QStandardItem* node)
     } else {
         closeFolderTable();
     }
-    s.currentFolder = toStateKey(key);
-    m_presenter.stateChanged();
+    m_presenter.setCurrentFolder(toStateKey(key));
 }
 
 void CatalogueBrowser::gotoFolder(const catalogue::FolderKey& key)
 {
-    m_presenter.state().treeFollow = true;
+    m_presenter.setTreeFollow(true);
     checkBrowseMode();
     auto record = m_catalogue.findFolder(key);
     if (!record) {
@@ -306,10 +298,9 @@ void CatalogueBrowser::showFolder()
     m_window.pageControl()->setCurrentIndex(0);
     showForm(rec.folderType, m_xmp);
 
-    MainState& s = m_presenter.state();
-    s.currentFolder = toStateKey(rec.key());
-    s.rootPath = rootOf(rec.driveMap);
-    m_presenter.stateChanged();
+    m_presenter.setCurrentFolder(toStateKey(rec.key()));
+    m_presenter.setRootPath(rootOf(rec.driveMap));
+    const MainState& s = m_presenter.state();
 
     // The out-of-date question, when the folder's directory changed after the record's date. A drive map
     // that does not resolve has no directories.
@@ -334,7 +325,7 @@ void CatalogueBrowser::syncTree()
 {
     if (m_presenter.state().treeFollow && m_current) {
         m_tree->syncFolderTree(m_current->key());
-        m_presenter.state().driveMapNodeSelected = m_current->key().isRoot();
+        m_presenter.setDriveMapNodeSelected(m_current->key().isRoot());
     }
 }
 
@@ -480,7 +471,7 @@ void CatalogueBrowser::deleteFolder()
 void CatalogueBrowser::driveMapChosen(const QString& driveMap)
 {
     m_insertRoot = rootOf(driveMap.toStdString());
-    m_presenter.state().rootPath = m_insertRoot;
+    m_presenter.setRootPath(m_insertRoot);
     const QStringList choices =
         m_insertRoot == catalogue::kUnknownDriveMap ? QStringList() : subDirectories(m_insertRoot, m_includeHidden);
     m_info->setParentFolders({});
@@ -511,11 +502,9 @@ void CatalogueBrowser::reset()
     m_tree->fillDriveMapNodes();
     closeFolderTable();
     m_docs->clear();
-    MainState& s = m_presenter.state();
-    s.currentFolder = {};
-    s.rootPath.clear();
-    s.driveMapNodeSelected = false;
-    m_presenter.stateChanged();
+    m_presenter.setCurrentFolder({});
+    m_presenter.setRootPath({});
+    m_presenter.setDriveMapNodeSelected(false);
 }
 
 bool CatalogueBrowser::runPopulation(const PopulationRequest& request)

@@ -15,17 +15,17 @@ namespace kiv::gui {
 void runUserOptions(MainWindow& window, CatalogueSession& session)
 {
     MainPresenter& presenter = window.presenter();
-    MainState& state = presenter.state();
+    const MainState& state = presenter.state();
     ConfigDialog dialog(session.catalogue(), state.settings, state.userIsAdmin, &window);
     const int result = window.execDialog(dialog);
     if (window.isRefused()) {
         return;
     }
     if (result == QDialog::Accepted) {
-        state.settings = dialog.settings();
-        state.excludedExtensions.clear();
-        MainPresenter::addExtensions(state.excludedExtensions, session.catalogue().excludedExtensions());
-        presenter.stateChanged();
+        presenter.setSettings(dialog.settings());
+        std::vector<std::string> extensions;
+        MainPresenter::addExtensions(extensions, session.catalogue().excludedExtensions());
+        presenter.setExcludedExtensions(std::move(extensions));
         emit window.settingsChanged();
     }
     // The robot program reads the interval from the settings file: it is written now, not at close.

@@ -138,7 +138,7 @@ class TestCatalogueSession : public QObject
         QTemporaryDir dir;
         LoginSession session(catalogueWith(dir, "User", false), "nobody");
         MainPresenter presenter(session);
-        presenter.state().settings = session.loadSettings();
+        presenter.setSettings(session.loadSettings());
         presenter.state().settings.pollingInterval = 77;
         const QByteArray before = fileText(dir.filePath("wynkiv.ini"));
         {
@@ -160,7 +160,7 @@ class TestCatalogueSession : public QObject
             ini.write("RobotOption=keep me\n");
         }
         MainPresenter presenter(session);
-        presenter.state().settings = session.loadSettings();
+        presenter.setSettings(session.loadSettings());
         presenter.state().settings.showSubFolders = true;
         {
             MainWindow window(presenter);

@@ -57,7 +57,7 @@ struct Fixture
     {
         session = CatalogueSession::openOrCreate(dir.path().toStdString(), kiv::sys::getLoginUser());
         presenter = std::make_unique<MainPresenter>(*session);
-        presenter->state().settings = session->loadSettings();
+        presenter->setSettings(session->loadSettings());
         window = std::make_unique<MainWindow>(*presenter);
         bindCatalogueCommands(*window, *session);
         window->activate();

@@ -194,7 +194,7 @@ class TestFolderTree : public QObject
         QCOMPARE(b.browser->currentRecord()->folder, std::string("Q1"));
 
         // The tree has the focus: it does not follow (the flag is cleared by a selection).
-        b.presenter.state().treeFollow = false;
+        b.presenter.setTreeFollow(false);
         tree.selectNode(docs);
         QCOMPARE(b.browser->currentRecord()->folder, std::string());
         QVERIFY(!b.presenter.state().treeFollow);
