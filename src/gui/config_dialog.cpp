@@ -41,65 +41,59 @@ const char* kEditedProperty = "kivEdited";
 // ---- FileExtModel ----------------------------------------------------------------------------------
 
 FileExtModel::FileExtModel(catalogue::Catalogue& catalogue, QObject* parent)
-    : EditableTableModel({"File extension", "Description"}, parent), m_catalogue(catalogue)
+    : StagedTableModel(catalogue, {"File extension", "Description"}, parent)
 {
     load();
 }
 
-QList<QStringList> FileExtModel::loadRows()
+QList<QStringList> FileExtModel::readRows()
 {
     QList<QStringList> rows;
-    for (const auto& r : m_catalogue.fileExtensions()) {
+    for (const auto& r : catalogue().fileExtensions()) {
         rows.append({qs(r.fileExtension), qs(r.description)});
     }
     return rows;
 }
 
-QStringList FileExtModel::storeInsert(const QStringList& row)
+QStringList FileExtModel::write(const Change& change)
 {
-    m_catalogue.insertFileExtension({row.value(0).toStdString(), row.value(1).toStdString()});
-    return {qs(storedExtension(row.value(0))), row.value(1)};
-}
-
-QStringList FileExtModel::storeUpdate(const QStringList& old, const QStringList& row)
-{
-    const std::string oldExt = storedExtension(old.value(0));
-    if (str::sameTextStr(oldExt, storedExtension(row.value(0)))) {
-        // The same key: replace the record.
-        m_catalogue.deleteFileExtension(oldExt);
-        m_catalogue.insertFileExtension({row.value(0).toStdString(), row.value(1).toStdString()});
-    } else {
-        // A new key: store it first, so that a refused one leaves the old record in place.
-        m_catalogue.insertFileExtension({row.value(0).toStdString(), row.value(1).toStdString()});
-        m_catalogue.deleteFileExtension(oldExt);
+    const QStringList& row = change.row;
+    switch (change.kind) {
+    case Change::Kind::Insert:
+        catalogue().insertFileExtension({toStd(row.value(0)), toStd(row.value(1))});
+        break;
+    case Change::Kind::Update: {
+        const std::string oldExt = storedExtension(change.old.value(0));
+        if (str::sameTextStr(oldExt, storedExtension(row.value(0)))) {
+            // The same key: replace the record.
+            catalogue().deleteFileExtension(oldExt);
+            catalogue().insertFileExtension({toStd(row.value(0)), toStd(row.value(1))});
+        } else {
+            // A new key: store it first, so that a refused one leaves the old record in place.
+            catalogue().insertFileExtension({toStd(row.value(0)), toStd(row.value(1))});
+            catalogue().deleteFileExtension(oldExt);
+        }
+        break;
+    }
+    case Change::Kind::Delete:
+        catalogue().deleteFileExtension(toStd(change.old.value(0)));
+        return {};
     }
     return {qs(storedExtension(row.value(0))), row.value(1)};
-}
-
-void FileExtModel::storeDelete(const QStringList& row)
-{
-    m_catalogue.deleteFileExtension(row.value(0).toStdString());
 }
 
 // ---- ConfigDialog ----------------------------------------------------------------------------------
 
 ConfigDialog::ConfigDialog(catalogue::Catalogue& catalogue, const catalogue::UserSettings& settings,
                            bool canEditExtensions, QWidget* parent)
-    : QDialog(parent), m_catalogue(catalogue), m_settings(settings)
+    : QDialog(parent), m_settings(settings)
 {
     setObjectName("ConfigFm");
     setWindowTitle("Configuration");
     setModal(true);
     installHelpKey(this, help::Options);
 
-    m_catalogue.beginTransaction();
-    m_ownsTransaction = true;
-    try {
-        m_model = new FileExtModel(m_catalogue, this);
-    } catch (...) {
-        endTransaction();
-        throw;
-    }
+    m_model = new FileExtModel(catalogue, this);
 
     auto* bar = makeDialogToolBar(this);
     auto* saveButton =
@@ -126,18 +120,7 @@ ConfigDialog::ConfigDialog(catalogue::Catalogue& catalogue, const catalogue::Use
     resize(560, 420);
 }
 
-ConfigDialog::~ConfigDialog()
-{
-    endTransaction();
-}
-
-void ConfigDialog::endTransaction()
-{
-    if (m_ownsTransaction) {
-        m_ownsTransaction = false;
-        m_catalogue.rollback();
-    }
-}
+ConfigDialog::~ConfigDialog() = default;
 
 QCheckBox* ConfigDialog::addCheck(QWidget* page, const QString& name, const QString& text, bool value)
 {
@@ -271,18 +254,17 @@ void ConfigDialog::save()
 {
     m_grid->commitPendingEditor();
     m_model->post();
-    if (m_ownsTransaction) {
-        m_ownsTransaction = false;
-        m_catalogue.commit();
-    }
+    m_model->applyStaged();
     takeControls();
     accept();
 }
 
 void ConfigDialog::done(int result)
 {
-    // However the dialog closes, extension changes not saved are rolled back.
-    endTransaction();
+    // However the dialog closes, extension changes not saved are dropped.
+    if (result != QDialog::Accepted) {
+        m_model->dropStaged();
+    }
     QDialog::done(result);
 }
 
