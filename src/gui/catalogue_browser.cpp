@@ -66,14 +66,10 @@ QStringList subDirectories(const std::string& dir, bool includeHidden)
 CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Catalogue& catalogue,
                                    catalogue::UserSettings& settings, QObject* parent)
     : QObject(parent), m_window(window), m_presenter(window.presenter()), m_catalogue(catalogue), m_settings(settings),
-      m_viewer(window.metadataViewer())
+      m_info(window.folderInfoPage()), m_viewer(window.metadataViewer()), m_subFoldersBox(window.showSubFoldersCheck())
 {
     m_tree = std::make_unique<FolderTree>(window.folderTree(), catalogue, settings);
-    m_info = std::make_unique<FolderInfoPage>(window.folderInfoPage());
-    QWidget* filterStrip = window.commandStrip() ? window.commandStrip()->findChild<QWidget*>("QuickFilter") : nullptr;
-    m_docs = std::make_unique<DocumentList>(window.docTree(), filterStrip, catalogue, settings);
-    m_subFoldersBox =
-        window.commandStrip() ? window.commandStrip()->findChild<QCheckBox*>("ShowSubFoldersCheck") : nullptr;
+    m_docs = std::make_unique<DocumentList>(window.docTree(), window.quickFilter(), catalogue, settings);
 
     connect(m_tree.get(), &FolderTree::nodeSelected, this,
             [this](QStandardItem* node) { runGuarded([this, node] { selectFolderNode(node); }); });
@@ -115,11 +111,11 @@ CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Catalogue& cat
             }
         });
     });
-    connect(m_info.get(), &FolderInfoPage::folderTypeChanged, this,
+    connect(m_info, &FolderInfoPage::folderTypeChanged, this,
             [this](const QString& type) { runGuarded([this, type] { showForm(type.toStdString(), m_xmp); }); });
-    connect(m_info.get(), &FolderInfoPage::driveMapChosen, this,
+    connect(m_info, &FolderInfoPage::driveMapChosen, this,
             [this](const QString& d) { runGuarded([this, d] { driveMapChosen(d); }); });
-    connect(m_info.get(), &FolderInfoPage::parentFoldersChanged, this,
+    connect(m_info, &FolderInfoPage::parentFoldersChanged, this,
             [this](const QString& p) { runGuarded([this, p] { parentFoldersChanged(p); }); });
     if (m_subFoldersBox) {
         m_subFoldersBox->setChecked(m_settings.showSubFolders);

@@ -155,10 +155,10 @@ class CatalogueBrowser : public QObject
     catalogue::Catalogue& m_catalogue;
     catalogue::UserSettings& m_settings;
     std::unique_ptr<FolderTree> m_tree;
-    std::unique_ptr<FolderInfoPage> m_info;
+    FolderInfoPage* m_info; // the window's page
     std::unique_ptr<DocumentList> m_docs;
     HtmlView* m_viewer;
-    QCheckBox* m_subFoldersBox = nullptr;
+    QCheckBox* m_subFoldersBox;
 
     std::optional<catalogue::FolderRecord> m_current;
     FolderTableState m_state = FolderTableState::Closed;

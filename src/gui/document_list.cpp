@@ -50,7 +50,7 @@ DocumentRow rowOf(const catalogue::DocumentRecord& rec, const QString& caption)
 
 } // namespace
 
-DocumentList::DocumentList(QTreeView* view, QWidget* filterStrip, catalogue::Catalogue& catalogue,
+DocumentList::DocumentList(QTreeView* view, QuickFilterStrip* filterStrip, catalogue::Catalogue& catalogue,
                            catalogue::UserSettings& settings, QObject* parent)
     : QObject(parent), m_view(view), m_catalogue(catalogue), m_settings(settings), m_model(new DocumentListModel(this)),
       m_proxy(new DocumentListProxy(this))

@@ -147,7 +147,10 @@ class MainPresenter
     void setNetworkPaths(bool on) { assign(&MainState::networkPaths, on); }
     void setRobotProgram(std::string path) { assign(&MainState::robotProgram, std::move(path)); }
     void setUserIsAdmin(bool admin) { assign(&MainState::userIsAdmin, admin); }
-    void setExcludedExtensions(std::vector<std::string> list) { assign(&MainState::excludedExtensions, std::move(list)); }
+    void setExcludedExtensions(std::vector<std::string> list)
+    {
+        assign(&MainState::excludedExtensions, std::move(list));
+    }
     void setCurrentFolder(FolderKey key) { assign(&MainState::currentFolder, std::move(key)); }
     void setRootPath(std::string path) { assign(&MainState::rootPath, std::move(path)); }
     void setFileList(std::vector<std::string> keyPaths) { assign(&MainState::fileList, std::move(keyPaths)); }
@@ -208,8 +211,7 @@ class MainPresenter
     static void addExtensions(std::vector<std::string>& list, const std::vector<std::string>& extensions);
 
   private:
-    template <typename T>
-    void assign(T MainState::*field, T value)
+    template <typename T> void assign(T MainState::*field, T value)
     {
         if (m_state.*field == value) {
             return;

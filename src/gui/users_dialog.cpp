@@ -16,7 +16,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-
 namespace kiv::gui {
 
 namespace {
@@ -105,8 +104,7 @@ QStringList UsersModel::blankRow() const
 // ---- UsersDialog -----------------------------------------------------------------------------------
 
 UsersDialog::UsersDialog(catalogue::Catalogue& catalogue, const std::string& currentUserId, QWidget* parent)
-    : QDialog(parent), m_model(new UsersModel(catalogue, currentUserId, this)),
-      m_grid(new DataGrid)
+    : QDialog(parent), m_model(new UsersModel(catalogue, currentUserId, this)), m_grid(new DataGrid)
 {
     setObjectName("UsersFm");
     setWindowTitle("KIV Users");
