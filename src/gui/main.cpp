@@ -92,7 +92,7 @@ int main(int argc, char** argv)
 
     // ---- The catalogue browser: folder tree, Folder Info page and document list over the catalogue.
     CatalogueBrowser browser(window, session->catalogue(), presenter.settings());
-    browser.setIncludeHiddenFiles(population::includeHiddenFiles(session->settingsFile()));
+    browser.setIncludeHiddenFiles(kiv::population::includeHiddenFiles(session->settingsFile()));
     // "Add folder" and "Re-populate" open the population dialog at the chosen folder.
     browser.setPopulationDialog([&](const PopulationRequest& request) {
         auto inputs = populationInputs(state, *session, request.driveMap, request.rootPath, request.startPath);
