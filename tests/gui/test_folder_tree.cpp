@@ -493,6 +493,41 @@ class TestFolderTree : public QObject
         QCOMPARE(lastError(), QString());
     }
 
+    void insertChoicesFollowTheHiddenFilesSetting()
+    {
+        Browser b;
+        addStandardFolders(b);
+        std::filesystem::create_directories(b.root + "/lost+found");
+        std::filesystem::create_directories(b.root + "/.cache");
+        b.open();
+        FolderTree& tree = b.browser->folderTree();
+        QStandardItem* docs = tree.driveMapNode("Docs");
+        tree.loadSubFolderNodes(docs);
+        tree.selectNode(FolderTree::childNamed(docs, "Letters"));
+        Navigator* nav = b.browser->folderInfo().navigator();
+        auto* drive = b.window->findChild<QComboBox*>("DriveEdit");
+        auto* parent = b.window->findChild<QComboBox*>("ParentFoldersEdit");
+        auto choices = [parent] {
+            QStringList shown;
+            for (int i = 0; i < parent->count(); ++i) {
+                shown << parent->itemText(i);
+            }
+            return shown;
+        };
+
+        // Without IncludeHiddenFiles: neither dot names nor lost+found, as population lists them.
+        QVERIFY(nav->press(Navigator::Insert));
+        drive->setCurrentIndex(drive->findText("Docs"));
+        QCOMPARE(choices(), QStringList({"Letters", "Reports"}));
+        QVERIFY(nav->press(Navigator::Cancel));
+
+        b.browser->setIncludeHiddenFiles(true);
+        QVERIFY(nav->press(Navigator::Insert));
+        drive->setCurrentIndex(-1);
+        drive->setCurrentIndex(drive->findText("Docs"));
+        QCOMPARE(choices(), QStringList({".cache", "Letters", "lost+found", "Reports"}));
+    }
+
   private:
     // Runs f as a command does; the error box's text is kept for lastError().
     bool runGuardedQuiet(const std::function<void()>& f)
