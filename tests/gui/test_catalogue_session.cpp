@@ -139,7 +139,7 @@ class TestCatalogueSession : public QObject
         LoginSession session(catalogueWith(dir, "User", false), "nobody");
         MainPresenter presenter(session);
         presenter.setSettings(session.loadSettings());
-        presenter.state().settings.pollingInterval = 77;
+        presenter.settings().pollingInterval = 77;
         const QByteArray before = fileText(dir.filePath("wynkiv.ini"));
         {
             MainWindow window(presenter);
@@ -161,7 +161,7 @@ class TestCatalogueSession : public QObject
         }
         MainPresenter presenter(session);
         presenter.setSettings(session.loadSettings());
-        presenter.state().settings.showSubFolders = true;
+        presenter.settings().showSubFolders = true;
         {
             MainWindow window(presenter);
             QVERIFY(window.activate());
