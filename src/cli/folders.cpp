@@ -4,6 +4,7 @@
 #include "cli/common.h"
 #include "cli/interaction.h"
 #include "cli/record_fields.h"
+#include "population/folder_deletion.h"
 #include "util/error.h"
 #include "util/strings.h"
 
@@ -18,6 +19,9 @@ struct FoldersArgs
     std::string parent;
     std::string key;
     std::vector<std::string> assignments;
+    std::string folderPath;
+    bool yes = false;
+    bool permanent = false;
 };
 
 // Without a drive map: the drive maps that have folder records. With one: the child folders of
@@ -78,6 +82,24 @@ void setFolder(const GlobalOptions& options, const FoldersArgs& a)
     cat->updateFolder(rec.key(), rec);
 }
 
+// Deletes a folder: its directory to the Trash (or permanently), then its documents, thumbnails
+// and record, as the Delete button of the Folder Info page does.
+void removeFolder(const GlobalOptions& options, const FoldersArgs& a)
+{
+    auto cat = openCatalogue(options, Access::User);
+    catalogue::FolderKey key = folderOf(a.driveMap, a.folderPath);
+    population::FolderDeleteResult r = population::deleteFolder(*cat, key, cat->onNetwork(), [&](const std::string& q) {
+        return q == "Delete permanently?" ? requireYesNo(q, a.permanent, "--permanent")
+                                          : requireYesNo(q, a.yes, "--yes");
+    });
+    if (!r.started) {
+        throw Error("Nothing was deleted");
+    }
+    Table t{{"Directory deleted", "Documents deleted", "Thumbnails deleted"}, {}};
+    t.add({r.directoryDeleted ? "yes" : "no", std::to_string(r.documentsDeleted), std::to_string(r.thumbnailsDeleted)});
+    printTable(options, t);
+}
+
 void setup(CLI::App& app, GlobalOptions& options)
 {
     auto a = std::make_shared<FoldersArgs>();
@@ -95,6 +117,12 @@ void setup(CLI::App& app, GlobalOptions& options)
     set->add_option("KEY", a->key, "DRIVEMAP[/PARENT.../FOLDER]")->required();
     set->add_option("FIELD=VALUE", a->assignments, "e.g. \"Folder Title=Annual reports\"")->required();
     set->callback([&options, a] { setFolder(options, *a); });
+    auto* rm = folder->add_subcommand("rm", "Delete a folder: its directory to the Trash, then its records");
+    rm->add_option("DRIVEMAP", a->driveMap, "Drive map name")->required();
+    rm->add_option("FOLDERPATH", a->folderPath, "Folder below the root (A/B)")->required();
+    rm->add_flag("--yes", a->yes, "Answer Yes to \"Delete the folder ... and everything in it?\"");
+    rm->add_flag("--permanent", a->permanent, "Answer Yes to \"Delete permanently?\" where there is no Trash");
+    rm->callback([&options, a] { removeFolder(options, *a); });
 }
 
 const Registrar reg("folders", setup);

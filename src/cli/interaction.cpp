@@ -1,5 +1,6 @@
 #include "cli/interaction.h"
 
+#include "population/population_inputs.h"
 #include "util/error.h"
 #include "util/strings.h"
 
@@ -154,9 +155,7 @@ CommandSettings loadCommandSettings(const GlobalOptions& options)
     catalogue::SettingsFile file((std::filesystem::path(dir) / catalogue::kSettingsFile).string());
     file.load();
     s.user = file.read();
-    if (auto v = file.value("General", "IncludeHiddenFiles")) {
-        s.includeHiddenFiles = str::sameTextStr(str::trimBlanks(*v), "true") || str::trimBlanks(*v) == "1";
-    }
+    s.includeHiddenFiles = population::includeHiddenFiles(file);
     return s;
 }
 

@@ -63,7 +63,8 @@ class InterruptFlag
     bool m_done = false;
 };
 
-// The settings of the catalogue directory, with IncludeHiddenFiles read from the settings file.
+// The settings of the catalogue directory, with IncludeHiddenFiles read from the settings file as
+// every face reads it (population::includeHiddenFiles).
 struct CommandSettings
 {
     catalogue::UserSettings user;

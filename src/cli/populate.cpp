@@ -7,6 +7,7 @@
 #include "cli/common.h"
 #include "cli/interaction.h"
 #include "population/archive.h"
+#include "population/population_inputs.h"
 #include "population/population_run.h"
 #include "util/error.h"
 
@@ -32,14 +33,11 @@ std::string absolutePath(const std::string& p)
     return out;
 }
 
+// Update and import settings; a source is deleted after an import only with --delete-source.
 population::ArchiveSettings archiveSettings(const catalogue::Catalogue& cat, const CommandSettings& s)
 {
-    population::ArchiveSettings a;
-    a.excludedExtensions = catalogue::excludedExtensions(cat);
-    a.addFile.retrieveXmp = s.user.retrieveXmp;
-    a.addFile.thumbnails = {s.user.useThumbNails, s.user.thumbnailSize};
+    population::ArchiveSettings a = population::archiveSettings(cat, s.user, s.includeHiddenFiles);
     a.deleteAfterImport = false;
-    a.includeHidden = s.includeHiddenFiles;
     return a;
 }
 
@@ -138,13 +136,11 @@ void populate(const GlobalOptions& options, const PopulateArgs& a)
         in.folderPath = absolutePath(a.path);
         in.networkPath = absolutePath(a.network);
     }
-    in.parentFolders = a.from;
+    population::PopulationInputs known = in;
+    in = population::populationInputs(*cat, s.user, s.includeHiddenFiles,
+                                      {a.driveMap, known.folderPath, a.from, cat->onNetwork(), a.thumbnailsOnly});
+    in.networkPath = known.networkPath;
     in.retrieveXmp = s.user.retrieveXmp || a.xmp;
-    in.excludedExtensions = catalogue::excludedExtensions(*cat);
-    in.thumbnailMode = a.thumbnailsOnly;
-    in.useNetwork = cat->onNetwork();
-    in.includeHidden = s.includeHiddenFiles;
-    in.thumbnails = {s.user.useThumbNails, s.user.thumbnailSize};
     if (a.thumbnailsOnly && !s.user.useThumbNails) {
         printNotes({"thumbnails are off (setting useThumbNails): no thumbnail is made"});
     }
@@ -179,8 +175,9 @@ void update(const GlobalOptions& options, const UpdateArgs& a)
     auto cat = openCatalogue(options, Access::User);
     CommandSettings s = loadCommandSettings(options);
     population::ArchiveFolder folder{folderOf(a.driveMap, a.folder), cat->onNetwork()};
-    population::UpdateResult r = population::updateList(
-        *cat, folder, archiveSettings(*cat, s), [&](const std::string& q) { return askYesNo(q, a.deleteMissing); });
+    population::UpdateResult r =
+        population::updateList(*cat, folder, archiveSettings(*cat, s),
+                               [&](const std::string& q) { return askYesNo(q, a.deleteMissing); });
     printNotes(r.problems);
     std::vector<std::string> kept;
     for (const auto& m : r.missing) {
@@ -291,15 +288,9 @@ void importSources(const GlobalOptions& options, const ImportArgs& a)
     }
     // The folder import adds no records itself: the folder is populated again.
     if (copiedFolders) {
-        population::PopulationInputs in;
-        in.driveMap = folder.key.driveMap;
+        population::PopulationInputs in = population::populationInputs(
+            *cat, s.user, settings.includeHidden, {folder.key.driveMap, {}, folder.key.path(), folder.useNetwork});
         population::presetDriveMapPaths(*cat, in);
-        in.parentFolders = folder.key.path();
-        in.retrieveXmp = settings.addFile.retrieveXmp;
-        in.excludedExtensions = settings.excludedExtensions;
-        in.useNetwork = folder.useNetwork;
-        in.includeHidden = settings.includeHidden;
-        in.thumbnails = settings.addFile.thumbnails;
         population::PopulationRun run(*cat, in);
         if (run.prepare()) {
             population::PopulationResult r = runWithProgress(run, "Populating KIV");

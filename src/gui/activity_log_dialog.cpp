@@ -4,6 +4,7 @@
 #include "gui/error_handler.h"
 #include "gui/help_window.h"
 #include "gui/prompts.h"
+#include "gui/qt_strings.h"
 #include "gui/tool_buttons.h"
 #include "util/help.h"
 
@@ -81,7 +82,7 @@ void ActivityLogDialog::readFolder()
     const QSignalBlocker block(m_files);
     m_files->clear();
     for (const auto& name : catalogue::listLogFiles(m_dir)) {
-        m_files->addItem(QString::fromStdString(name));
+        m_files->addItem(qs(name));
     }
     const auto again = m_files->findItems(selected, Qt::MatchExactly);
     if (!selected.isEmpty() && !again.isEmpty()) {
@@ -106,7 +107,7 @@ void ActivityLogDialog::showSelected()
     }
     QString text;
     for (const auto& line : catalogue::logLines(catalogue::readLogFile(m_dir, item->text().toStdString()))) {
-        text += QString::fromStdString(line) + '\n';
+        text += qs(line) + '\n';
     }
     m_text->setPlainText(text);
 }

@@ -10,12 +10,17 @@
 #include "gui/main_window.h"
 #include "gui/navigator.h"
 #include "gui/prompts.h"
+#include "gui/qt_strings.h"
 #include "gui/simple_population_dialog.h"
 #include "metadata/forms.h"
 #include "metadata/packets.h"
 #include "population/archive.h"
+#include "population/folder_deletion.h"
+#include "population/population_inputs.h"
+#include "population/sub_folders.h"
 #include "util/error.h"
 #include "util/files.h"
+#include "util/scope_exit.h"
 #include "util/strings.h"
 
 #include <QCheckBox>
@@ -31,47 +36,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 FolderKey toStateKey(const catalogue::FolderKey& k)
 {
     return {k.driveMap, k.parentFolders, k.folder};
 }
 
 // Suspends a widget's painting for a scope; painting resumes however the scope ends.
-class PaintingSuspended
+auto suspendPainting(QWidget& widget)
 {
-  public:
-    explicit PaintingSuspended(QWidget& widget) : m_widget(widget), m_was(widget.updatesEnabled())
-    {
-        m_widget.setUpdatesEnabled(false);
-    }
-    ~PaintingSuspended() { m_widget.setUpdatesEnabled(m_was); }
-    PaintingSuspended(const PaintingSuspended&) = delete;
-    PaintingSuspended& operator=(const PaintingSuspended&) = delete;
+    const bool was = widget.updatesEnabled();
+    widget.setUpdatesEnabled(false);
+    return ScopeExit([&widget, was] { widget.setUpdatesEnabled(was); });
+}
 
-  private:
-    QWidget& m_widget;
-    bool m_was;
-};
-
-// The sub-directories of dir by name (hidden ones left out), sorted; empty when dir cannot be read.
-QStringList subDirectories(const std::string& dir)
+// The sub-directories of dir as population lists them, sorted for the choice lists; empty when dir
+// cannot be read.
+QStringList subDirectories(const std::string& dir, bool includeHidden)
 {
     QStringList names;
-    std::error_code ec;
-    if (dir.empty() || !fs::path(dir).is_absolute()) {
-        return names;
-    }
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        std::error_code typeError;
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name[0] == '.' || !entry.is_directory(typeError) || entry.is_symlink(typeError)) {
-            continue;
-        }
+    for (const std::string& name : population::subFolderNames(dir, includeHidden)) {
         names << qs(name);
     }
     names.sort(Qt::CaseInsensitive);
@@ -83,27 +66,23 @@ QStringList subDirectories(const std::string& dir)
 CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Catalogue& catalogue,
                                    catalogue::UserSettings& settings, QObject* parent)
     : QObject(parent), m_window(window), m_presenter(window.presenter()), m_catalogue(catalogue), m_settings(settings),
-      m_viewer(window.metadataViewer())
+      m_info(window.folderInfoPage()), m_viewer(window.metadataViewer()), m_subFoldersBox(window.showSubFoldersCheck())
 {
     m_tree = std::make_unique<FolderTree>(window.folderTree(), catalogue, settings);
-    m_info = std::make_unique<FolderInfoPage>(window.folderInfoPage());
-    QWidget* filterStrip = window.commandStrip() ? window.commandStrip()->findChild<QWidget*>("QuickFilter") : nullptr;
-    m_docs = std::make_unique<DocumentList>(window.docTree(), filterStrip, catalogue, settings);
-    m_subFoldersBox =
-        window.commandStrip() ? window.commandStrip()->findChild<QCheckBox*>("ShowSubFoldersCheck") : nullptr;
+    m_docs = std::make_unique<DocumentList>(window.docTree(), window.quickFilter(), catalogue, settings);
 
     connect(m_tree.get(), &FolderTree::nodeSelected, this,
             [this](QStandardItem* node) { runGuarded([this, node] { selectFolderNode(node); }); });
     // The tree-follow flag: off while the tree has the focus, on otherwise.
     connect(m_tree.get(), &FolderTree::focusChanged, this,
-            [this](bool focused) { m_presenter.state().treeFollow = !focused; });
+            [this](bool focused) { m_presenter.setTreeFollow(!focused); });
     connect(m_docs.get(), &DocumentList::selectionChanged, this, [this] { updateSelectionState(); });
     connect(m_docs.get(), &DocumentList::filled, this, [this] { updateSelectionState(); });
 
     Navigator* nav = m_info->navigator();
     connect(nav, &Navigator::aboutToPress, this, [this](Navigator::Button b) {
         if (b != Navigator::Insert) {
-            m_presenter.state().treeFollow = true;
+            m_presenter.setTreeFollow(true);
         }
     });
     connect(nav, &Navigator::pressed, this, [this](Navigator::Button b) {
@@ -132,11 +111,11 @@ CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Catalogue& cat
             }
         });
     });
-    connect(m_info.get(), &FolderInfoPage::folderTypeChanged, this,
+    connect(m_info, &FolderInfoPage::folderTypeChanged, this,
             [this](const QString& type) { runGuarded([this, type] { showForm(type.toStdString(), m_xmp); }); });
-    connect(m_info.get(), &FolderInfoPage::driveMapChosen, this,
+    connect(m_info, &FolderInfoPage::driveMapChosen, this,
             [this](const QString& d) { runGuarded([this, d] { driveMapChosen(d); }); });
-    connect(m_info.get(), &FolderInfoPage::parentFoldersChanged, this,
+    connect(m_info, &FolderInfoPage::parentFoldersChanged, this,
             [this](const QString& p) { runGuarded([this, p] { parentFoldersChanged(p); }); });
     if (m_subFoldersBox) {
         m_subFoldersBox->setChecked(m_settings.showSubFolders);
@@ -201,13 +180,9 @@ std::string CatalogueBrowser::rootOf(const std::string& driveMap) const
 
 void CatalogueBrowser::updateSelectionState()
 {
-    MainState& s = m_presenter.state();
     const int selected =
         m_docs->isOpen() ? static_cast<int>(m_docs->view()->selectionModel()->selectedRows().size()) : 0;
-    if (selected != s.selectedDocuments) {
-        s.selectedDocuments = selected;
-        m_presenter.stateChanged();
-    }
+    m_presenter.setSelectedDocuments(selected);
 }
 
 // ---- the folder table ------------------------------------------------------------------------------
@@ -219,8 +194,7 @@ void CatalogueBrowser::setTableState(FolderTableState state)
     m_info->navigator()->setState(state == FolderTableState::Closed   ? Navigator::State::Closed
                                   : state == FolderTableState::Browse ? Navigator::State::Browse
                                                                       : Navigator::State::Editing);
-    m_presenter.state().folderTable = state;
-    m_presenter.stateChanged();
+    m_presenter.setFolderTable(state);
 }
 
 void CatalogueBrowser::setCurrent(std::optional<catalogue::FolderRecord> record)
@@ -248,14 +222,12 @@ void CatalogueBrowser::checkBrowseMode()
 
 void CatalogueBrowser::selectFolderNode(QStandardItem* node)
 {
-    MainState& s = m_presenter.state();
-    s.treeFollow = false;
-    s.driveMapNodeSelected = node && !node->parent();
+    m_presenter.setTreeFollow(false);
+    m_presenter.setDriveMapNodeSelected(node && !node->parent());
     if (!node) {
-        m_presenter.stateChanged();
         return;
     }
-    PaintingSuspended painting(m_window);
+    const auto painting = suspendPainting(m_window);
     const catalogue::FolderKey key = FolderTree::nodeKey(node);
     checkBrowseMode();
     if (auto record = m_catalogue.findFolder(key)) {
@@ -264,13 +236,12 @@ void CatalogueBrowser::selectFolderNode(QStandardItem* node)
     } else {
         closeFolderTable();
     }
-    s.currentFolder = toStateKey(key);
-    m_presenter.stateChanged();
+    m_presenter.setCurrentFolder(toStateKey(key));
 }
 
 void CatalogueBrowser::gotoFolder(const catalogue::FolderKey& key)
 {
-    m_presenter.state().treeFollow = true;
+    m_presenter.setTreeFollow(true);
     checkBrowseMode();
     auto record = m_catalogue.findFolder(key);
     if (!record) {
@@ -309,18 +280,13 @@ void CatalogueBrowser::showFolder()
     if (!m_current) {
         return;
     }
-    PaintingSuspended painting(m_window);
-    struct Finish
-    {
-        CatalogueBrowser* b;
-        ~Finish()
-        {
-            b->m_info->resetLabels();
-            if (b->m_state != FolderTableState::Edit && b->m_state != FolderTableState::Insert) {
-                b->m_info->setMode(b->m_state);
-            }
+    const auto painting = suspendPainting(m_window);
+    const ScopeExit finish([this] {
+        m_info->resetLabels();
+        if (m_state != FolderTableState::Edit && m_state != FolderTableState::Insert) {
+            m_info->setMode(m_state);
         }
-    } finish{this};
+    });
 
     catalogue::FolderRecord& rec = *m_current;
     m_xmp = rec.xmpData;
@@ -328,10 +294,9 @@ void CatalogueBrowser::showFolder()
     m_window.pageControl()->setCurrentIndex(0);
     showForm(rec.folderType, m_xmp);
 
-    MainState& s = m_presenter.state();
-    s.currentFolder = toStateKey(rec.key());
-    s.rootPath = rootOf(rec.driveMap);
-    m_presenter.stateChanged();
+    m_presenter.setCurrentFolder(toStateKey(rec.key()));
+    m_presenter.setRootPath(rootOf(rec.driveMap));
+    const MainState& s = m_presenter.state();
 
     // The out-of-date question, when the folder's directory changed after the record's date. A drive map
     // that does not resolve has no directories.
@@ -356,7 +321,7 @@ void CatalogueBrowser::syncTree()
 {
     if (m_presenter.state().treeFollow && m_current) {
         m_tree->syncFolderTree(m_current->key());
-        m_presenter.state().driveMapNodeSelected = m_current->key().isRoot();
+        m_presenter.setDriveMapNodeSelected(m_current->key().isRoot());
     }
 }
 
@@ -475,31 +440,14 @@ void CatalogueBrowser::deleteFolder()
         throw Error(kHasSubFolders);
     }
 
-    // The directory first (to the Trash, after confirmation); a cancelled deletion leaves everything.
-    const std::string root = rootOf(key.driveMap);
-    if (root != catalogue::kUnknownDriveMap) {
-        const std::string dir = catalogue::buildPath(root, key.parentFolders, key.folder);
-        std::error_code ec;
-        if (fs::is_directory(dir, ec)) {
-            const bool aborted = files::deleteFolderTree(dir, [](const std::string& question) {
-                return prompts().askYesNo(qs(question), "Confirm") == Answer::Yes;
-            });
-            if (aborted) {
-                return;
-            }
-        }
-    }
-
-    {
-        catalogue::Transaction tx(m_catalogue);
-        m_catalogue.deleteFolderDocuments(key);
-        if (m_catalogue.tableExists(catalogue::Table::Thumbnails)) {
-            for (const auto& thumb : m_catalogue.folderThumbnails(key)) {
-                m_catalogue.deleteThumbnail(thumb.key());
-            }
-        }
-        m_catalogue.deleteFolder(key);
-        tx.commit();
+    // The directory first (to the Trash, after confirmation), then the records; a cancelled deletion
+    // leaves everything.
+    const population::FolderDeleteResult result =
+        population::deleteFolder(m_catalogue, key, m_presenter.state().networkPaths, [](const std::string& question) {
+            return prompts().askYesNo(qs(question), "Confirm") == Answer::Yes;
+        });
+    if (!result.started) {
+        return;
     }
 
     // The record is gone: the node goes and its parent becomes the selection (and the current folder).
@@ -519,9 +467,9 @@ void CatalogueBrowser::deleteFolder()
 void CatalogueBrowser::driveMapChosen(const QString& driveMap)
 {
     m_insertRoot = rootOf(driveMap.toStdString());
-    m_presenter.state().rootPath = m_insertRoot;
+    m_presenter.setRootPath(m_insertRoot);
     const QStringList choices =
-        m_insertRoot == catalogue::kUnknownDriveMap ? QStringList() : subDirectories(m_insertRoot);
+        m_insertRoot == catalogue::kUnknownDriveMap ? QStringList() : subDirectories(m_insertRoot, m_includeHidden);
     m_info->setParentFolders({});
     m_info->setFolder({});
     m_info->setParentFolderChoices(choices);
@@ -538,7 +486,8 @@ void CatalogueBrowser::parentFoldersChanged(const QString& parentFolders)
     QString parent = parentFolders.trimmed();
     parent.replace('/', '\\');
     m_info->setFolder({});
-    m_info->setFolderChoices(subDirectories(catalogue::buildPath(m_insertRoot, parent.toStdString(), {})));
+    m_info->setFolderChoices(
+        subDirectories(catalogue::buildPath(m_insertRoot, parent.toStdString(), {}), m_includeHidden));
 }
 
 // ---- commands --------------------------------------------------------------------------------------
@@ -549,11 +498,9 @@ void CatalogueBrowser::reset()
     m_tree->fillDriveMapNodes();
     closeFolderTable();
     m_docs->clear();
-    MainState& s = m_presenter.state();
-    s.currentFolder = {};
-    s.rootPath.clear();
-    s.driveMapNodeSelected = false;
-    m_presenter.stateChanged();
+    m_presenter.setCurrentFolder({});
+    m_presenter.setRootPath({});
+    m_presenter.setDriveMapNodeSelected(false);
 }
 
 bool CatalogueBrowser::runPopulation(const PopulationRequest& request)
@@ -567,8 +514,6 @@ bool CatalogueBrowser::runPopulation(const PopulationRequest& request)
 void CatalogueBrowser::addFolder()
 {
     PopulationRequest request;
-    request.retrieveXmp = m_settings.retrieveXmp;
-    request.excludedExtensions = m_presenter.state().excludedExtensions;
     if (runPopulation(request)) {
         reset();
     }
@@ -584,8 +529,6 @@ void CatalogueBrowser::repopulate()
     request.driveMap = FolderTree::driveMapOf(node);
     request.startPath = node->parent() ? FolderTree::ownPath(node) : std::string();
     request.rootPath = rootOf(request.driveMap);
-    request.retrieveXmp = m_settings.retrieveXmp;
-    request.excludedExtensions = m_presenter.state().excludedExtensions;
     runPopulation(request);
 
     m_tree->reloadSubFolderNodes(node);
@@ -604,14 +547,7 @@ void CatalogueBrowser::removeDrive()
     if (prompts().askYesNo(kRemoveDriveQuestion, "Confirm") != Answer::Yes) {
         return;
     }
-    struct ResetAfter
-    {
-        CatalogueBrowser* b;
-        ~ResetAfter()
-        {
-            runGuarded([this] { b->reset(); });
-        }
-    } resetAfter{this};
+    const ScopeExit resetAfter([this] { runGuarded([this] { reset(); }); });
     catalogue::removeDriveMap(m_catalogue, driveMap);
 }
 
@@ -651,7 +587,7 @@ void CatalogueBrowser::editDocProp()
 
     if (m_documentEditor) {
         const bool ok = m_documentEditor(request);
-        PaintingSuspended painting(m_window);
+        const auto painting = suspendPainting(m_window);
         if (ok) {
             m_docs->refreshRow(row);
         }
@@ -667,7 +603,10 @@ void CatalogueBrowser::editDocProp()
 
 bool CatalogueBrowser::standInPopulation(const PopulationRequest& request)
 {
-    SimplePopulationDialog dialog(m_catalogue, request, m_presenter.state().networkPaths, &m_window);
+    const population::PopulationInputs settings = population::populationInputs(
+        m_catalogue, m_settings, m_includeHidden,
+        {request.driveMap, request.rootPath, request.startPath, m_presenter.state().networkPaths});
+    SimplePopulationDialog dialog(m_catalogue, request, settings, &m_window);
     return m_window.execDialog(dialog) == QDialog::Accepted;
 }
 
@@ -677,11 +616,7 @@ void CatalogueBrowser::updateFolder(const catalogue::FolderKey& key)
         m_folderUpdate(key, m_presenter.state().rootPath);
         return;
     }
-    population::ArchiveSettings settings;
-    settings.excludedExtensions = m_presenter.state().excludedExtensions;
-    settings.addFile.retrieveXmp = m_settings.retrieveXmp;
-    settings.addFile.thumbnails = {m_settings.useThumbNails, m_settings.thumbnailSize};
-    settings.deleteAfterImport = m_settings.deleteAfterImport;
+    const population::ArchiveSettings settings = population::archiveSettings(m_catalogue, m_settings, m_includeHidden);
     BusyCursor busy;
     const population::UpdateResult result = population::updateList(
         m_catalogue, {key, m_presenter.state().networkPaths}, settings,

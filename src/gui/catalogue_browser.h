@@ -12,6 +12,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
 #include "gui/main_presenter.h"
+#include "population/folder_deletion.h"
 
 #include <QObject>
 #include <QString>
@@ -39,8 +40,6 @@ struct PopulationRequest
     std::string rootPath;    // the drive map's root, empty when not preset
     std::string networkPath; // always empty from the main window
     std::string startPath;   // folder below the root to start from ("\" between names), empty: all
-    bool retrieveXmp = false;
-    std::vector<std::string> excludedExtensions;
 };
 
 // What the document metadata editor is opened with.
@@ -59,7 +58,7 @@ class CatalogueBrowser : public QObject
 
   public:
     static constexpr const char* kOutOfDateQuestion = "Folder information is out of date.  Do you want to update?";
-    static constexpr const char* kHasSubFolders = "You cannot delete folder with sub-folders";
+    static constexpr const char* kHasSubFolders = population::kHasSubFolders;
     static constexpr const char* kRemoveDriveQuestion =
         "This will remove the drive mapping from WynKiv.\r\nAll metadata entered into WynKiv will be lost.\r\n"
         "Do you want to continue?";
@@ -82,6 +81,8 @@ class CatalogueBrowser : public QObject
     void setPopulationDialog(PopulationDialogFn fn) { m_populationDialog = std::move(fn); }
     // Without an update hook, answering Yes to the out-of-date question runs the update of the core.
     void setFolderUpdate(FolderUpdateFn fn) { m_folderUpdate = std::move(fn); }
+    // The IncludeHiddenFiles setting (read from the settings file) for runs and sub-folder choices.
+    void setIncludeHiddenFiles(bool on) { m_includeHidden = on; }
     // Without an editor hook, "Edit" shows the document record read-only.
     void setDocumentEditor(DocumentEditorFn fn) { m_documentEditor = std::move(fn); }
 
@@ -154,16 +155,17 @@ class CatalogueBrowser : public QObject
     catalogue::Catalogue& m_catalogue;
     catalogue::UserSettings& m_settings;
     std::unique_ptr<FolderTree> m_tree;
-    std::unique_ptr<FolderInfoPage> m_info;
+    FolderInfoPage* m_info; // the window's page
     std::unique_ptr<DocumentList> m_docs;
     HtmlView* m_viewer;
-    QCheckBox* m_subFoldersBox = nullptr;
+    QCheckBox* m_subFoldersBox;
 
     std::optional<catalogue::FolderRecord> m_current;
     FolderTableState m_state = FolderTableState::Closed;
     std::string m_xmp;        // the shown folder's "XMP data"
     QString m_form;           // the form shown on the "Extended Metadata " page, empty for none
     std::string m_insertRoot; // the root of the drive map chosen while inserting
+    bool m_includeHidden = false;
 
     PopulationDialogFn m_populationDialog;
     FolderUpdateFn m_folderUpdate;

@@ -8,6 +8,7 @@
 #include "gui/main_window.h"
 #include "gui/populate_dialog.h"
 #include "gui/users_dialog.h"
+#include "population/population_inputs.h"
 #include "util/strings.h"
 
 namespace kiv::gui {
@@ -15,17 +16,17 @@ namespace kiv::gui {
 void runUserOptions(MainWindow& window, CatalogueSession& session)
 {
     MainPresenter& presenter = window.presenter();
-    MainState& state = presenter.state();
+    const MainState& state = presenter.state();
     ConfigDialog dialog(session.catalogue(), state.settings, state.userIsAdmin, &window);
     const int result = window.execDialog(dialog);
     if (window.isRefused()) {
         return;
     }
     if (result == QDialog::Accepted) {
-        state.settings = dialog.settings();
-        state.excludedExtensions.clear();
-        MainPresenter::addExtensions(state.excludedExtensions, catalogue::excludedExtensions(session.catalogue()));
-        presenter.stateChanged();
+        presenter.setSettings(dialog.settings());
+        std::vector<std::string> extensions;
+        MainPresenter::addExtensions(extensions, catalogue::excludedExtensions(session.catalogue()));
+        presenter.setExcludedExtensions(std::move(extensions));
         emit window.settingsChanged();
     }
     // The robot program reads the interval from the settings file: it is written now, not at close.
@@ -36,19 +37,9 @@ population::PopulationInputs populationInputs(const MainState& state, const Cata
                                               const std::string& driveMap, const std::string& root,
                                               const std::string& parentFolders, bool thumbnailMode)
 {
-    population::PopulationInputs in;
-    in.driveMap = driveMap;
-    in.folderPath = root;
-    in.parentFolders = parentFolders;
-    in.thumbnailMode = thumbnailMode;
-    in.retrieveXmp = state.settings.retrieveXmp;
-    in.excludedExtensions = state.excludedExtensions;
-    in.useNetwork = state.networkPaths;
-    in.thumbnails.useThumbNails = state.settings.useThumbNails;
-    in.thumbnails.thumbnailSize = state.settings.thumbnailSize;
-    const auto hidden = session.settingsFile().value("General", "IncludeHiddenFiles");
-    in.includeHidden = hidden && str::sameTextStr(str::trimBlanks(*hidden), "true");
-    return in;
+    return population::populationInputs(session.catalogue(), state.settings,
+                                        population::includeHiddenFiles(session.settingsFile()),
+                                        {driveMap, root, parentFolders, state.networkPaths, thumbnailMode});
 }
 
 int runPopulateDialog(MainWindow& window, CatalogueSession& session, const population::PopulationInputs& inputs)

@@ -3,6 +3,7 @@
 #include "catalogue/file_extensions.h"
 #include "catalogue/users.h"
 #include "gui/prompts.h"
+#include "gui/qt_strings.h"
 #include "util/error.h"
 
 #include <QString>
@@ -56,7 +57,7 @@ void CatalogueSession::writeSettings(const catalogue::UserSettings& settings)
 void CatalogueSession::reportOnce(const std::string& message)
 {
     if (m_reported.insert(message).second) {
-        prompts().showError(QString::fromStdString(message));
+        prompts().showError(qs(message));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "gui/data_grid.h"
 #include "gui/error_handler.h"
 #include "gui/help_window.h"
+#include "gui/qt_strings.h"
 #include "gui/tool_buttons.h"
 #include "util/help.h"
 #include "util/strings.h"
@@ -24,11 +25,6 @@ namespace kiv::gui {
 
 namespace {
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 // An extension as the table stores it: without surrounding blanks, with its leading period.
 std::string storedExtension(const QString& text)
 {
@@ -42,65 +38,59 @@ const char* kEditedProperty = "kivEdited";
 // ---- FileExtModel ----------------------------------------------------------------------------------
 
 FileExtModel::FileExtModel(catalogue::Catalogue& catalogue, QObject* parent)
-    : EditableTableModel({"File extension", "Description"}, parent), m_catalogue(catalogue)
+    : StagedTableModel(catalogue, {"File extension", "Description"}, parent)
 {
     load();
 }
 
-QList<QStringList> FileExtModel::loadRows()
+QList<QStringList> FileExtModel::readRows()
 {
     QList<QStringList> rows;
-    for (const auto& r : m_catalogue.fileExtensions()) {
+    for (const auto& r : catalogue().fileExtensions()) {
         rows.append({qs(r.fileExtension), qs(r.description)});
     }
     return rows;
 }
 
-QStringList FileExtModel::storeInsert(const QStringList& row)
+QStringList FileExtModel::write(const Change& change)
 {
-    catalogue::excludeExtension(m_catalogue, {row.value(0).toStdString(), row.value(1).toStdString()});
-    return {qs(storedExtension(row.value(0))), row.value(1)};
-}
-
-QStringList FileExtModel::storeUpdate(const QStringList& old, const QStringList& row)
-{
-    const std::string oldExt = storedExtension(old.value(0));
-    if (str::sameTextStr(oldExt, storedExtension(row.value(0)))) {
-        // The same key: replace the record.
-        catalogue::removeExcludedExtension(m_catalogue, oldExt);
-        catalogue::excludeExtension(m_catalogue, {row.value(0).toStdString(), row.value(1).toStdString()});
-    } else {
-        // A new key: store it first, so that a refused one leaves the old record in place.
-        catalogue::excludeExtension(m_catalogue, {row.value(0).toStdString(), row.value(1).toStdString()});
-        catalogue::removeExcludedExtension(m_catalogue, oldExt);
+    const QStringList& row = change.row;
+    switch (change.kind) {
+    case Change::Kind::Insert:
+        catalogue::excludeExtension(catalogue(), {toStd(row.value(0)), toStd(row.value(1))});
+        break;
+    case Change::Kind::Update: {
+        const std::string oldExt = storedExtension(change.old.value(0));
+        if (str::sameTextStr(oldExt, storedExtension(row.value(0)))) {
+            // The same key: replace the record.
+            catalogue::removeExcludedExtension(catalogue(), oldExt);
+            catalogue::excludeExtension(catalogue(), {toStd(row.value(0)), toStd(row.value(1))});
+        } else {
+            // A new key: store it first, so that a refused one leaves the old record in place.
+            catalogue::excludeExtension(catalogue(), {toStd(row.value(0)), toStd(row.value(1))});
+            catalogue::removeExcludedExtension(catalogue(), oldExt);
+        }
+        break;
+    }
+    case Change::Kind::Delete:
+        catalogue::removeExcludedExtension(catalogue(), toStd(change.old.value(0)));
+        return {};
     }
     return {qs(storedExtension(row.value(0))), row.value(1)};
-}
-
-void FileExtModel::storeDelete(const QStringList& row)
-{
-    catalogue::removeExcludedExtension(m_catalogue, row.value(0).toStdString());
 }
 
 // ---- ConfigDialog ----------------------------------------------------------------------------------
 
 ConfigDialog::ConfigDialog(catalogue::Catalogue& catalogue, const catalogue::UserSettings& settings,
                            bool canEditExtensions, QWidget* parent)
-    : QDialog(parent), m_catalogue(catalogue), m_settings(settings)
+    : QDialog(parent), m_settings(settings)
 {
     setObjectName("ConfigFm");
     setWindowTitle("Configuration");
     setModal(true);
     installHelpKey(this, help::Options);
 
-    m_catalogue.beginTransaction();
-    m_ownsTransaction = true;
-    try {
-        m_model = new FileExtModel(m_catalogue, this);
-    } catch (...) {
-        endTransaction();
-        throw;
-    }
+    m_model = new FileExtModel(catalogue, this);
 
     auto* bar = makeDialogToolBar(this);
     auto* saveButton =
@@ -127,18 +117,7 @@ ConfigDialog::ConfigDialog(catalogue::Catalogue& catalogue, const catalogue::Use
     resize(560, 420);
 }
 
-ConfigDialog::~ConfigDialog()
-{
-    endTransaction();
-}
-
-void ConfigDialog::endTransaction()
-{
-    if (m_ownsTransaction) {
-        m_ownsTransaction = false;
-        m_catalogue.rollback();
-    }
-}
+ConfigDialog::~ConfigDialog() = default;
 
 QCheckBox* ConfigDialog::addCheck(QWidget* page, const QString& name, const QString& text, bool value)
 {
@@ -272,18 +251,17 @@ void ConfigDialog::save()
 {
     m_grid->commitPendingEditor();
     m_model->post();
-    if (m_ownsTransaction) {
-        m_ownsTransaction = false;
-        m_catalogue.commit();
-    }
+    m_model->applyStaged();
     takeControls();
     accept();
 }
 
 void ConfigDialog::done(int result)
 {
-    // However the dialog closes, extension changes not saved are rolled back.
-    endTransaction();
+    // However the dialog closes, extension changes not saved are dropped.
+    if (result != QDialog::Accepted) {
+        m_model->dropStaged();
+    }
     QDialog::done(result);
 }
 

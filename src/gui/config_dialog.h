@@ -3,12 +3,14 @@
 // "Configuration", the user options dialog: the pages "General", "Exclude file extension" (a grid on
 // the FileExt table) and "Documents", and the tool bar "Save", "Cancel", "Help" (help context 6).
 //
-// The dialog edits a copy of the settings record. It holds a transaction on the catalogue from its
-// creation: "Save" stores a pending grid row, commits and closes with OK; closing it any other way rolls
-// the transaction back, so changes of the extension table survive only through "Save".
+// The dialog edits a copy of the settings record. The extension grid's changes are staged in memory
+// (no transaction is held while the dialog is open): "Save" posts a pending grid row, writes every
+// staged change in one short transaction and closes with OK; a refusal keeps the dialog open with its
+// changes. Closing it any other way drops them, so changes of the extension table survive only
+// through "Save".
 
 #include "catalogue/settings.h"
-#include "gui/editable_table_model.h"
+#include "gui/staged_table_model.h"
 
 #include <QDialog>
 
@@ -25,9 +27,9 @@ namespace kiv::gui {
 class DataGrid;
 class TableNavigator;
 
-// The FileExt table as an editable grid: "File extension" and "Description". A new extension gets its
-// leading period when typed without one.
-class FileExtModel : public EditableTableModel
+// The FileExt table as an editable grid whose changes are staged until applyStaged(): "File extension"
+// and "Description". A new extension gets its leading period when typed without one.
+class FileExtModel : public StagedTableModel
 {
     Q_OBJECT
 
@@ -35,13 +37,8 @@ class FileExtModel : public EditableTableModel
     explicit FileExtModel(catalogue::Catalogue& catalogue, QObject* parent = nullptr);
 
   protected:
-    QList<QStringList> loadRows() override;
-    QStringList storeInsert(const QStringList& row) override;
-    QStringList storeUpdate(const QStringList& old, const QStringList& row) override;
-    void storeDelete(const QStringList& row) override;
-
-  private:
-    catalogue::Catalogue& m_catalogue;
+    QList<QStringList> readRows() override;
+    QStringList write(const Change& change) override;
 };
 
 class ConfigDialog : public QDialog
@@ -50,8 +47,7 @@ class ConfigDialog : public QDialog
 
   public:
     // catalogue must outlive the dialog. canEditExtensions: the user has Security "Admin"; otherwise the
-    // extension grid is read-only. Starts the transaction: throws kiv::Error when one is active already
-    // or FileExt is missing.
+    // extension grid is read-only. Throws kiv::Error when FileExt is missing.
     ConfigDialog(catalogue::Catalogue& catalogue, const catalogue::UserSettings& settings, bool canEditExtensions,
                  QWidget* parent = nullptr);
     ~ConfigDialog() override;
@@ -59,8 +55,9 @@ class ConfigDialog : public QDialog
     // The dialog's copy of the settings; after "Save" it holds the values of the controls.
     const catalogue::UserSettings& settings() const { return m_settings; }
 
-    // "Save": stores a pending grid row (a refusal is thrown and the dialog stays open), commits, takes
-    // the controls into the copy and closes with OK.
+    // "Save": posts a pending grid row and writes the staged extension changes in one transaction (a
+    // refusal is thrown and the dialog stays open with its changes), takes the controls into the copy
+    // and closes with OK.
     void save();
 
     QTabWidget* pages() const { return m_pages; }
@@ -80,11 +77,8 @@ class ConfigDialog : public QDialog
     // its range when it came from the settings file).
     int spinValue(const QSpinBox* spin, int given) const;
     void takeControls();
-    void endTransaction();
 
-    catalogue::Catalogue& m_catalogue;
     catalogue::UserSettings m_settings;
-    bool m_ownsTransaction = false;
 
     QTabWidget* m_pages = nullptr;
     FileExtModel* m_model = nullptr;

@@ -3,11 +3,13 @@
 #include "catalogue/drive_maps.h"
 #include "catalogue/records.h"
 #include "gui/error_handler.h"
+#include "gui/qt_strings.h"
 #include "gui/quick_filter_bar.h"
 #include "population/document_list.h"
 #include "population/file_operations.h"
 #include "util/color.h"
 #include "util/error.h"
+#include "util/scope_exit.h"
 #include "util/strings.h"
 
 #include <QAction>
@@ -24,11 +26,6 @@
 namespace kiv::gui {
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // The header menu's captions of the column switches.
 constexpr const char* kSwitchCaptions[DocColumnCount] = {"Sub-folders", nullptr, "DocType", "Title",
@@ -53,7 +50,7 @@ DocumentRow rowOf(const catalogue::DocumentRecord& rec, const QString& caption)
 
 } // namespace
 
-DocumentList::DocumentList(QTreeView* view, QWidget* filterStrip, catalogue::Catalogue& catalogue,
+DocumentList::DocumentList(QTreeView* view, QuickFilterStrip* filterStrip, catalogue::Catalogue& catalogue,
                            catalogue::UserSettings& settings, QObject* parent)
     : QObject(parent), m_view(view), m_catalogue(catalogue), m_settings(settings), m_model(new DocumentListModel(this)),
       m_proxy(new DocumentListProxy(this))
@@ -344,21 +341,6 @@ void DocumentList::fill(const catalogue::FolderKey& folder, const std::string& r
 {
     BusyCursor busy;
     m_view->setUpdatesEnabled(false);
-    struct Resume
-    {
-        DocumentList* list;
-        ~Resume()
-        {
-            // The finishing steps run however the fill ended.
-            list->applyColumnSwitches();
-            list->refreshFilterFields();
-            if (list->m_filterBar) {
-                list->m_filterBar->listFilled();
-            }
-            list->m_view->setUpdatesEnabled(true);
-            emit list->filled();
-        }
-    };
 
     m_proxy->setFilterActive(false);
     m_proxy->sort(-1);
@@ -368,13 +350,22 @@ void DocumentList::fill(const catalogue::FolderKey& folder, const std::string& r
     m_rootPath = rootPath;
     m_open = true;
     QColor colour = groupColour();
-    Resume resume{this};
+    // The finishing steps run however the fill ended.
+    const ScopeExit resume([this] {
+        applyColumnSwitches();
+        refreshFilterFields();
+        if (m_filterBar) {
+            m_filterBar->listFilled();
+        }
+        m_view->setUpdatesEnabled(true);
+        emit filled();
+    });
     m_model->clear();
 
     std::vector<DocumentRow> rows;
     QString previous;
     for (const auto& r : population::documentListRows(m_catalogue, folder, m_settings.showSubFolders)) {
-        DocumentRow row = rowOf(r.record, QString::fromStdString(r.caption));
+        DocumentRow row = rowOf(r.record, qs(r.caption));
         if (!row.caption.isEmpty()) {
             // Rows of one sub-folder share a group colour; the next sub-folder draws a new one.
             if (row.caption != previous) {

@@ -23,6 +23,7 @@ class QTreeView;
 namespace kiv::gui {
 
 class QuickFilterBar;
+class QuickFilterStrip;
 
 class DocumentList : public QObject
 {
@@ -31,7 +32,7 @@ class DocumentList : public QObject
   public:
     // The view (DocTree1) gets this list's model; filterStrip holds the quick filter's widgets (may be
     // null). catalogue and settings must outlive the list.
-    DocumentList(QTreeView* view, QWidget* filterStrip, catalogue::Catalogue& catalogue,
+    DocumentList(QTreeView* view, QuickFilterStrip* filterStrip, catalogue::Catalogue& catalogue,
                  catalogue::UserSettings& settings, QObject* parent = nullptr);
     ~DocumentList() override;
 

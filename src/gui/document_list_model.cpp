@@ -1,5 +1,7 @@
 #include "gui/document_list_model.h"
 
+#include "gui/qt_strings.h"
+
 #include <QCollator>
 
 namespace kiv::gui {
@@ -8,11 +10,6 @@ namespace {
 
 constexpr const char* kCaptions[DocColumnCount] = {"Sub-folders", "File name", "Doc type", "Title",
                                                    "File date",   "Time",      "Size",     "Status"};
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 int timeOfDay(const DateTime& d)
 {

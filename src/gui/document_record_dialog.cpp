@@ -1,6 +1,7 @@
 #include "gui/document_record_dialog.h"
 
 #include "catalogue/drive_maps.h"
+#include "gui/qt_strings.h"
 #include "util/datetime.h"
 #include "util/strings.h"
 
@@ -14,11 +15,6 @@
 namespace kiv::gui {
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 QString dateText(const DateTime& d)
 {

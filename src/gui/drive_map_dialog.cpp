@@ -5,6 +5,7 @@
 #include "gui/error_handler.h"
 #include "gui/help_window.h"
 #include "gui/prompts.h"
+#include "gui/qt_strings.h"
 #include "gui/tool_buttons.h"
 #include "util/error.h"
 #include "util/help.h"
@@ -25,11 +26,6 @@
 namespace kiv::gui {
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 } // namespace
 

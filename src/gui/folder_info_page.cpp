@@ -1,31 +1,56 @@
 #include "gui/folder_info_page.h"
 
 #include "gui/navigator.h"
+#include "gui/qt_strings.h"
 #include "util/datetime.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QWidget>
+#include <QToolButton>
 
 namespace kiv::gui {
 
 namespace {
 
-QString qs(const std::string& s)
+QLabel* makeLabel(const QString& text, const QString& name)
 {
-    return QString::fromStdString(s);
+    auto* l = new QLabel(text);
+    l->setObjectName(name);
+    return l;
 }
 
-template <typename T> T* child(QWidget* page, const char* name)
+QComboBox* makeCombo(const QString& name, bool editable)
 {
-    auto* w = page->findChild<T*>(name);
-    Q_ASSERT_X(w, "FolderInfoPage", name);
-    return w;
+    auto* c = new QComboBox;
+    c->setObjectName(name);
+    c->setEditable(editable);
+    c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return c;
+}
+
+QLineEdit* makeLine(const QString& name)
+{
+    auto* e = new QLineEdit;
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    return e;
+}
+
+QPlainTextEdit* makeMemo(const QString& name)
+{
+    auto* e = new QPlainTextEdit;
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    e->setTabChangesFocus(true);
+    e->setMinimumHeight(48);
+    return e;
 }
 
 // A plain combo box shows its text like a read-only text box, without a drop-down button.
@@ -37,36 +62,82 @@ constexpr const char* kComboStyle =
 
 } // namespace
 
-FolderInfoPage::FolderInfoPage(QWidget* page, QObject* parent) : QObject(parent), m_page(page)
+void FolderInfoPage::buildFields(QAction* today)
 {
-    m_drive = child<QComboBox>(page, "DriveEdit");
-    m_folderType = child<QComboBox>(page, "FolderTypeEdit");
-    m_date = child<QLineEdit>(page, "DateEdit");
-    m_owner = child<QLineEdit>(page, "OwnerEdit");
-    m_parentFolders = child<QComboBox>(page, "ParentFoldersEdit");
-    m_folder = child<QComboBox>(page, "FolderEdit");
-    m_title = child<QLineEdit>(page, "FolderTitleEdit");
-    m_description = child<QPlainTextEdit>(page, "DescriptionEdit");
-    m_keywords = child<QPlainTextEdit>(page, "KeywordsEdit");
-    m_parentLabel = child<QLabel>(page, "ParentFoldersLabel");
-    m_folderLabel = child<QLabel>(page, "FolderLabel");
-    m_titleLabel = child<QLabel>(page, "FolderTitleLabel");
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(5);
+
+    m_drive = makeCombo("DriveEdit", false);
+    m_folderType = makeCombo("FolderTypeEdit", false);
+    m_date = makeLine("DateEdit");
+    auto* dateRow = new QHBoxLayout;
+    dateRow->setSpacing(4);
+    dateRow->addWidget(m_date, 1);
+    if (today) {
+        auto* todayButton = new QToolButton;
+        todayButton->setObjectName("TodayButton");
+        todayButton->setDefaultAction(today);
+        // A tool button does not follow its action's visibility by itself.
+        connect(today, &QAction::changed, todayButton,
+                [today, todayButton] { todayButton->setVisible(today->isVisible()); });
+        dateRow->addWidget(todayButton);
+    }
+    m_owner = makeLine("OwnerEdit");
+    m_parentFolders = makeCombo("ParentFoldersEdit", true);
+    m_folder = makeCombo("FolderEdit", true);
+    m_title = makeLine("FolderTitleEdit");
+    m_description = makeMemo("DescriptionEdit");
+    m_keywords = makeMemo("KeywordsEdit");
+    m_parentLabel = makeLabel("Parent folders", "ParentFoldersLabel");
+    m_folderLabel = makeLabel("Folder", "FolderLabel");
+    m_titleLabel = makeLabel("Folder title", "FolderTitleLabel");
+
+    grid->addWidget(makeLabel("Drive", "DriveLabel"), 0, 0);
+    grid->addWidget(m_drive, 0, 1);
+    grid->addWidget(makeLabel("Folder type", "FolderTypeLabel"), 1, 0);
+    grid->addWidget(m_folderType, 1, 1);
+    grid->addWidget(makeLabel("Date", "DateLabel"), 2, 0);
+    grid->addLayout(dateRow, 2, 1);
+    grid->addWidget(makeLabel("Owner", "OwnerLabel"), 3, 0);
+    grid->addWidget(m_owner, 3, 1);
+
+    grid->addWidget(m_parentLabel, 0, 2);
+    grid->addWidget(m_parentFolders, 0, 3);
+    grid->addWidget(m_folderLabel, 1, 2);
+    grid->addWidget(m_folder, 1, 3);
+    grid->addWidget(m_titleLabel, 2, 2);
+    grid->addWidget(m_title, 2, 3);
+
+    auto* description = makeLabel("Description", "DescriptionLabel");
+    auto* keywords = makeLabel("Keywords", "KeywordsLabel");
+    description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    keywords->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(description, 4, 0);
+    grid->addWidget(m_description, 4, 1);
+    grid->addWidget(keywords, 4, 2);
+    grid->addWidget(m_keywords, 4, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 2);
+    grid->setRowStretch(4, 1);
+
+    m_navigator = new Navigator(this);
+    grid->addWidget(m_navigator, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+FolderInfoPage::FolderInfoPage(QAction* today, QWidget* parent) : QWidget(parent)
+{
+    setObjectName("FolderInfoPage");
+    buildFields(today);
     // The short date pattern writes "/" for the locale's date separator.
     const Locale& locale = Locale::system();
-    m_date->setPlaceholderText(
-        QString::fromStdString(locale.shortDateFormat).replace('/', QChar(locale.dateSeparator)));
+    m_date->setPlaceholderText(qs(locale.shortDateFormat).replace('/', QChar(locale.dateSeparator)));
 
     for (QComboBox* combo : {m_drive, m_folderType, m_parentFolders, m_folder}) {
         combo->setStyleSheet(kComboStyle);
         combo->installEventFilter(this);
         combo->setInsertPolicy(QComboBox::NoInsert);
-    }
-
-    m_navigator = new Navigator(page);
-    if (auto* grid = qobject_cast<QGridLayout*>(page->layout())) {
-        grid->addWidget(m_navigator, grid->rowCount(), 0, 1, grid->columnCount());
-    } else if (page->layout()) {
-        page->layout()->addWidget(m_navigator);
     }
 
     connect(m_folderType, &QComboBox::currentTextChanged, this, [this](const QString& text) {
@@ -285,6 +356,12 @@ bool FolderInfoPage::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void FolderInfoPage::setKeyFieldsTyped(bool typed)
+{
+    m_parentFolders->lineEdit()->setReadOnly(!typed);
+    m_folder->lineEdit()->setReadOnly(!typed);
 }
 
 } // namespace kiv::gui

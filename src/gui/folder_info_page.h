@@ -1,35 +1,36 @@
 #pragma once
 
-// FolderInfoPage: the "Folder Info" page's fields bound to one folder record, and its navigator.
+// FolderInfoPage: the "Folder Info" page, its fields bound to one folder record, and its navigator.
 //
-// The page's widgets are built by the main window (DriveEdit, FolderTypeEdit, DateEdit, OwnerEdit,
-// ParentFoldersEdit, FolderEdit, FolderTitleEdit, DescriptionEdit, KeywordsEdit and their labels);
-// this class fills them from a record, reads them back into one, and switches them between browsing
-// (read-only, plain fields), editing and inserting. It adds the navigator under the fields.
+// The page builds its own widgets (DriveEdit, FolderTypeEdit, DateEdit with the TodayButton, OwnerEdit,
+// ParentFoldersEdit, FolderEdit, FolderTitleEdit, DescriptionEdit, KeywordsEdit and their labels, the
+// navigator under them); it fills them from a record, reads them back into one, and switches them
+// between browsing (read-only, plain fields), editing and inserting.
 
 #include "catalogue/records.h"
 #include "gui/main_presenter.h"
 
-#include <QObject>
 #include <QStringList>
+#include <QWidget>
 #include <vector>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QWidget;
 
 namespace kiv::gui {
 
 class Navigator;
 
-class FolderInfoPage : public QObject
+class FolderInfoPage : public QWidget
 {
     Q_OBJECT
 
   public:
-    explicit FolderInfoPage(QWidget* page, QObject* parent = nullptr);
+    // today: the "Today" command shown beside the date (none: no button).
+    explicit FolderInfoPage(QAction* today = nullptr, QWidget* parent = nullptr);
 
     Navigator* navigator() const { return m_navigator; }
 
@@ -61,6 +62,8 @@ class FolderInfoPage : public QObject
 
     // Sets the captions of the labels of Parent folders, Folder and Folder title.
     void resetLabels();
+    // Parent folders and Folder take typed text (only while a record is inserted).
+    void setKeyFieldsTyped(bool typed);
 
   signals:
     // The user chose another folder type while editing or inserting.
@@ -74,10 +77,10 @@ class FolderInfoPage : public QObject
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void buildFields(QAction* today);
     void setComboText(QComboBox* combo, const QString& text);
     void setPlain(QComboBox* combo, bool plain);
 
-    QWidget* m_page;
     Navigator* m_navigator = nullptr;
     QComboBox* m_drive = nullptr;
     QComboBox* m_folderType = nullptr;

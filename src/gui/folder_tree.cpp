@@ -1,6 +1,8 @@
 #include "gui/folder_tree.h"
 
+#include "gui/qt_strings.h"
 #include "util/error.h"
+#include "util/scope_exit.h"
 #include "util/strings.h"
 
 #include <QApplication>
@@ -13,11 +15,6 @@
 namespace kiv::gui {
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // A node of the tree; nodes sort by caption, letter case ignored.
 class FolderItem : public QStandardItem
@@ -296,12 +293,7 @@ void FolderTree::syncFolderTree(const catalogue::FolderKey& key)
 {
     const bool wasSilent = m_silent;
     m_silent = true;
-    struct Restore
-    {
-        bool& flag;
-        bool value;
-        ~Restore() { flag = value; }
-    } restore{m_silent, wasSilent};
+    const ScopeExit restore([this, wasSilent] { m_silent = wasSilent; });
 
     QStandardItem* previous = selectedNode();
     QStandardItem* node = driveMapNode(key.driveMap);

@@ -1,5 +1,6 @@
 #include "gui/help_window.h"
 
+#include "gui/qt_strings.h"
 #include "util/help.h"
 
 #include <QAction>
@@ -55,12 +56,12 @@ void HelpWindow::showContext(int context)
 {
     // The guide's style sheet: the browser does not load <link> style sheets itself.
     if (m_browser->document()->defaultStyleSheet().isEmpty()) {
-        QFile css(QDir(QString::fromStdString(help::helpDirectory())).filePath("help.css"));
+        QFile css(QDir(qs(help::helpDirectory())).filePath("help.css"));
         if (css.open(QIODevice::ReadOnly)) {
             m_browser->document()->setDefaultStyleSheet(QString::fromUtf8(css.readAll()));
         }
     }
-    const QString path = QString::fromStdString(help::pagePathFor(context));
+    const QString path = qs(help::pagePathFor(context));
     if (!QFileInfo::exists(path)) {
         m_browser->setHtml(QString("<h1>Help page not found</h1><p>The user guide page <code>%1</code> is missing. "
                                    "The user guide is installed with the program in share/wynkiv/help.</p>")

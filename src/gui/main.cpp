@@ -11,6 +11,7 @@
 #include "gui/single_instance.h"
 #include "gui/splash.h"
 #include "gui/startup.h"
+#include "population/population_inputs.h"
 #include "util/system.h"
 
 #include <QDialog>
@@ -74,13 +75,13 @@ int main(int argc, char** argv)
     }
 
     MainPresenter presenter(*session);
-    MainState& state = presenter.state();
-    state.programDir = session->directory();
-    state.privateDir = privateDir.path().toStdString();
-    state.networkPaths = session->networkPaths();
-    state.robotProgram = (std::filesystem::path(kiv::sys::executableDir()) / "kivbot").string();
+    presenter.setProgramDir(session->directory());
+    presenter.setPrivateDir(privateDir.path().toStdString());
+    presenter.setNetworkPaths(session->networkPaths());
+    presenter.setRobotProgram((std::filesystem::path(kiv::sys::executableDir()) / "kivbot").string());
     // The settings record; a file that cannot be read leaves the defaults (its error is shown).
-    runGuarded([&] { state.settings = session->loadSettings(); });
+    runGuarded([&] { presenter.setSettings(session->loadSettings()); });
+    const MainState& state = presenter.state();
 
     MainWindow window(presenter);
     bindCatalogueCommands(window, *session);
@@ -90,7 +91,8 @@ int main(int argc, char** argv)
         &window, &MainWindow::userRefused, &app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 
     // ---- The catalogue browser: folder tree, Folder Info page and document list over the catalogue.
-    CatalogueBrowser browser(window, session->catalogue(), state.settings);
+    CatalogueBrowser browser(window, session->catalogue(), presenter.settings());
+    browser.setIncludeHiddenFiles(kiv::population::includeHiddenFiles(session->settingsFile()));
     // "Add folder" and "Re-populate" open the population dialog at the chosen folder.
     browser.setPopulationDialog([&](const PopulationRequest& request) {
         auto inputs = populationInputs(state, *session, request.driveMap, request.rootPath, request.startPath);

@@ -135,7 +135,20 @@ MainPresenter::MainPresenter(ActivationSource& source) : m_source(source), m_com
 {
 }
 
-void MainPresenter::stateChanged()
+void MainPresenter::setSettings(const catalogue::UserSettings& settings)
+{
+    const bool same = catalogue::settingsForDisplay(settings) == catalogue::settingsForDisplay(m_state.settings) &&
+                      settings.subFoldersColumn == m_state.settings.subFoldersColumn &&
+                      settings.updatePdfXmp == m_state.settings.updatePdfXmp &&
+                      settings.tablePassword == m_state.settings.tablePassword;
+    if (same) {
+        return;
+    }
+    m_state.settings = settings;
+    notify();
+}
+
+void MainPresenter::notify()
 {
     if (m_changeListener) {
         m_changeListener();
@@ -228,7 +241,7 @@ bool MainPresenter::activate()
     const UserAccess access = m_source.checkUser(m_state.userId);
     m_state.userIsAdmin = access.admitted && access.admin;
     m_refusal = access.admitted ? std::string() : access.refusal;
-    stateChanged();
+    notify();
     return access.admitted;
 }
 
@@ -243,7 +256,7 @@ void MainPresenter::fileMenuOpening()
     const bool present = !m_state.robotProgram.empty() && std::filesystem::is_regular_file(m_state.robotProgram, ec);
     if (present != m_state.robotPresent) {
         m_state.robotPresent = present;
-        stateChanged();
+        notify();
     }
 }
 

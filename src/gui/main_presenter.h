@@ -32,8 +32,8 @@ enum class FolderTableState { Closed, Browse, Edit, Insert };
 
 enum class FileListMode { Copy, Cut };
 
-// The window's shared state for the lifetime of the process. Later parts of the window read and write
-// it through MainPresenter::state() and then call MainPresenter::stateChanged().
+// The window's shared state for the lifetime of the process. Everyone reads it through
+// MainPresenter::state(); it changes only through MainPresenter's setters, which tell the window.
 struct MainState
 {
     // Fixed at start-up.
@@ -136,11 +136,37 @@ class MainPresenter
     // source must outlive the presenter.
     explicit MainPresenter(ActivationSource& source);
 
-    MainState& state() { return m_state; }
+    // The shared state, read-only: the setters below change it.
     const MainState& state() const { return m_state; }
-    // Tells the listener (the window) that the state changed, so it re-applies the rules.
-    void stateChanged();
+    // Called after every change of the state (the window re-applies the rules).
     void setChangeListener(std::function<void()> listener) { m_changeListener = std::move(listener); }
+
+    // Setters of the shared state. Each tells the change listener, only when the value changed.
+    void setProgramDir(std::string dir) { assign(&MainState::programDir, std::move(dir)); }
+    void setPrivateDir(std::string dir) { assign(&MainState::privateDir, std::move(dir)); }
+    void setNetworkPaths(bool on) { assign(&MainState::networkPaths, on); }
+    void setRobotProgram(std::string path) { assign(&MainState::robotProgram, std::move(path)); }
+    void setUserIsAdmin(bool admin) { assign(&MainState::userIsAdmin, admin); }
+    void setExcludedExtensions(std::vector<std::string> list)
+    {
+        assign(&MainState::excludedExtensions, std::move(list));
+    }
+    void setCurrentFolder(FolderKey key) { assign(&MainState::currentFolder, std::move(key)); }
+    void setRootPath(std::string path) { assign(&MainState::rootPath, std::move(path)); }
+    void setFileList(std::vector<std::string> keyPaths) { assign(&MainState::fileList, std::move(keyPaths)); }
+    void setFileListMode(FileListMode mode) { assign(&MainState::fileListMode, mode); }
+    void setTreeFollow(bool on) { assign(&MainState::treeFollow, on); }
+    void setFolderTable(FolderTableState state) { assign(&MainState::folderTable, state); }
+    void setSelectedDocuments(int count) { assign(&MainState::selectedDocuments, count); }
+    void setDriveMapNodeSelected(bool on) { assign(&MainState::driveMapNodeSelected, on); }
+    void setRobotPresent(bool present) { assign(&MainState::robotPresent, present); }
+    // Replaces the user options (after the options dialog, at start).
+    void setSettings(const catalogue::UserSettings& settings);
+    // The user options record itself, for the widgets that keep it current as the user switches
+    // options (the catalogue browser and the document list hold it by reference); call
+    // settingsChanged() after changing what a rule reads (UseThumbNails).
+    catalogue::UserSettings& settings() { return m_state.settings; }
+    void settingsChanged() { notify(); }
 
     // The command table, in menu order.
     const std::vector<Command>& commands() const { return m_commands; }
@@ -185,6 +211,16 @@ class MainPresenter
     static void addExtensions(std::vector<std::string>& list, const std::vector<std::string>& extensions);
 
   private:
+    template <typename T> void assign(T MainState::*field, T value)
+    {
+        if (m_state.*field == value) {
+            return;
+        }
+        m_state.*field = std::move(value);
+        notify();
+    }
+    void notify();
+
     ActivationSource& m_source;
     MainState m_state;
     std::vector<Command> m_commands;

@@ -1,9 +1,12 @@
 #include "gui/main_window.h"
 
 #include "gui/error_handler.h"
+#include "gui/folder_info_page.h"
 #include "gui/help_window.h"
 #include "gui/html_view.h"
 #include "gui/prompts.h"
+#include "gui/qt_strings.h"
+#include "gui/quick_filter_bar.h"
 #include "gui/splash.h"
 #include "gui/tool_buttons.h"
 #include "util/help.h"
@@ -39,11 +42,6 @@
 namespace kiv::gui {
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // Commands of the "Populate" menu that follow that menu's own rule rather than their command's.
 bool followsPopulateRule(const QString& name)
@@ -168,9 +166,8 @@ void MainWindow::refreshActions()
     // record is inserted (an edited record keeps its key), plain fields otherwise; the quick filter
     // works only while the record is not edited.
     const bool editing = state.folderEditing();
-    if (m_parentFoldersEdit) {
-        m_parentFoldersEdit->lineEdit()->setReadOnly(state.folderTable != FolderTableState::Insert);
-        m_folderEdit->lineEdit()->setReadOnly(state.folderTable != FolderTableState::Insert);
+    if (m_folderInfoPage) {
+        m_folderInfoPage->setKeyFieldsTyped(state.folderTable == FolderTableState::Insert);
     }
     if (m_filterStrip) {
         m_filterStrip->setEnabled(!editing);
@@ -294,88 +291,6 @@ void MainWindow::buildLeftPane(QSplitter* splitter)
     pane->setMinimumWidth(180);
 }
 
-QWidget* MainWindow::buildFolderInfoPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName("FolderInfoPage");
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(8, 8, 8, 8);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(5);
-
-    auto label = [](const QString& text, const QString& name) {
-        auto* l = new QLabel(text);
-        l->setObjectName(name);
-        return l;
-    };
-    auto combo = [](const QString& name, bool editable) {
-        auto* c = new QComboBox;
-        c->setObjectName(name);
-        c->setEditable(editable);
-        c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        return c;
-    };
-    auto line = [](const QString& name) {
-        auto* e = new QLineEdit;
-        e->setObjectName(name);
-        e->setReadOnly(true);
-        return e;
-    };
-    auto memo = [](const QString& name) {
-        auto* e = new QPlainTextEdit;
-        e->setObjectName(name);
-        e->setReadOnly(true);
-        e->setTabChangesFocus(true);
-        e->setMinimumHeight(48);
-        return e;
-    };
-
-    auto* drive = combo("DriveEdit", false);
-    auto* folderType = combo("FolderTypeEdit", false);
-    auto* date = line("DateEdit");
-    auto* today = new QToolButton;
-    today->setObjectName("TodayButton");
-    today->setDefaultAction(action("SetToday"));
-    // A tool button does not follow its action's visibility by itself.
-    connect(action("SetToday"), &QAction::changed, today,
-            [this, today] { today->setVisible(action("SetToday")->isVisible()); });
-    auto* dateRow = new QHBoxLayout;
-    dateRow->setSpacing(4);
-    dateRow->addWidget(date, 1);
-    dateRow->addWidget(today);
-    m_parentFoldersEdit = combo("ParentFoldersEdit", true);
-    m_folderEdit = combo("FolderEdit", true);
-
-    grid->addWidget(label("Drive", "DriveLabel"), 0, 0);
-    grid->addWidget(drive, 0, 1);
-    grid->addWidget(label("Folder type", "FolderTypeLabel"), 1, 0);
-    grid->addWidget(folderType, 1, 1);
-    grid->addWidget(label("Date", "DateLabel"), 2, 0);
-    grid->addLayout(dateRow, 2, 1);
-    grid->addWidget(label("Owner", "OwnerLabel"), 3, 0);
-    grid->addWidget(line("OwnerEdit"), 3, 1);
-
-    grid->addWidget(label("Parent folders", "ParentFoldersLabel"), 0, 2);
-    grid->addWidget(m_parentFoldersEdit, 0, 3);
-    grid->addWidget(label("Folder", "FolderLabel"), 1, 2);
-    grid->addWidget(m_folderEdit, 1, 3);
-    grid->addWidget(label("Folder title", "FolderTitleLabel"), 2, 2);
-    grid->addWidget(line("FolderTitleEdit"), 2, 3);
-
-    auto* description = label("Description", "DescriptionLabel");
-    auto* keywords = label("Keywords", "KeywordsLabel");
-    description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    keywords->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    grid->addWidget(description, 4, 0);
-    grid->addWidget(memo("DescriptionEdit"), 4, 1);
-    grid->addWidget(keywords, 4, 2);
-    grid->addWidget(memo("KeywordsEdit"), 4, 3);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 2);
-    grid->setRowStretch(4, 1);
-    return page;
-}
-
 QWidget* MainWindow::buildCommandStrip()
 {
     auto* strip = new QWidget;
@@ -410,51 +325,12 @@ QWidget* MainWindow::buildCommandStrip()
     bar->setMinimumWidth(bar->sizeHint().width());
     layout->addWidget(bar);
 
-    auto* subFolders = new QCheckBox("Files in sub-folders");
-    subFolders->setObjectName("ShowSubFoldersCheck");
-    layout->addWidget(subFolders);
+    m_showSubFolders = new QCheckBox("Files in sub-folders");
+    m_showSubFolders->setObjectName("ShowSubFoldersCheck");
+    layout->addWidget(m_showSubFolders);
     layout->addSpacing(8);
 
-    // The quick filter: "Field", "Condition", "Search value" with its "Filter" button and a second
-    // button ("Date" or "Calc") shown for some fields.
-    m_filterStrip = new QWidget;
-    m_filterStrip->setObjectName("QuickFilter");
-    auto* filter = new QHBoxLayout(m_filterStrip);
-    filter->setContentsMargins(0, 0, 0, 0);
-    filter->setSpacing(4);
-    auto* fieldLabel = new QLabel("Field");
-    auto* field = new QComboBox;
-    field->setObjectName("FilterField");
-    field->setMinimumContentsLength(7);
-    field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    fieldLabel->setBuddy(field);
-    auto* conditionLabel = new QLabel("Condition");
-    auto* condition = new QComboBox;
-    condition->setObjectName("FilterCondition");
-    condition->setMinimumContentsLength(10);
-    condition->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    conditionLabel->setBuddy(condition);
-    auto* valueLabel = new QLabel("Search value");
-    valueLabel->setObjectName("SearchValueLabel");
-    auto* value = new QLineEdit;
-    value->setObjectName("FilterValue");
-    value->setMinimumWidth(80);
-    valueLabel->setBuddy(value);
-    auto* filterButton = new QToolButton;
-    filterButton->setObjectName("FilterButton");
-    filterButton->setText("Filter");
-    filterButton->setCheckable(true);
-    auto* valueButton = new QToolButton;
-    valueButton->setObjectName("FilterValueButton");
-    valueButton->hide();
-    filter->addWidget(fieldLabel);
-    filter->addWidget(field);
-    filter->addWidget(conditionLabel);
-    filter->addWidget(condition);
-    filter->addWidget(valueLabel);
-    filter->addWidget(value, 1);
-    filter->addWidget(filterButton);
-    filter->addWidget(valueButton);
+    m_filterStrip = new QuickFilterStrip;
     layout->addWidget(m_filterStrip, 1);
     return strip;
 }
@@ -467,7 +343,7 @@ void MainWindow::buildRightPane(QSplitter* splitter)
 
     m_pageControl = new QTabWidget(vertical);
     m_pageControl->setObjectName("PageControl1");
-    m_folderInfoPage = buildFolderInfoPage();
+    m_folderInfoPage = new FolderInfoPage(action("SetToday"));
     m_pageControl->addTab(m_folderInfoPage, "Folder Info");
     auto* metadataPage = new QWidget;
     metadataPage->setObjectName("MetadataPage");
@@ -606,7 +482,7 @@ bool MainWindow::activate()
             top->close();
         }
     }
-    prompts().showMessage(QString::fromStdString(m_presenter.refusalMessage()));
+    prompts().showMessage(qs(m_presenter.refusalMessage()));
     emit userRefused();
     return false;
 }

@@ -26,7 +26,9 @@ class QTreeView;
 
 namespace kiv::gui {
 
+class FolderInfoPage;
 class HtmlView;
+class QuickFilterStrip;
 
 class MainWindow : public QMainWindow
 {
@@ -61,13 +63,16 @@ class MainWindow : public QMainWindow
     QTreeView* folderTree() const { return m_folderTree; }
     QTreeView* docTree() const { return m_docTree; }
     QTabWidget* pageControl() const { return m_pageControl; }
-    QWidget* folderInfoPage() const { return m_folderInfoPage; }
+    FolderInfoPage* folderInfoPage() const { return m_folderInfoPage; }
     HtmlView* metadataViewer() const { return m_htmlViewer; }
     // The "Extended Metadata " tab is shown only while a form is shown.
     void setMetadataPageVisible(bool visible);
     QMenu* folderTreePopup() const { return m_folderTreePopup; }
     QMenu* docListPopup() const { return m_docListPopup; }
     QWidget* commandStrip() const { return m_commandStrip; }
+    // The quick filter strip and the "Files in sub-folders" box of the command strip.
+    QuickFilterStrip* quickFilter() const { return m_filterStrip; }
+    QCheckBox* showSubFoldersCheck() const { return m_showSubFolders; }
     // Status bar panels 0, 1 and 2 (500 and 300 pixels wide, the last takes the rest).
     QLabel* statusPanel(int index) const;
     // The status bar's text while a hint is shown, empty otherwise.
@@ -98,7 +103,6 @@ class MainWindow : public QMainWindow
     void buildMenus();
     void buildLeftPane(QSplitter* splitter);
     void buildRightPane(QSplitter* splitter);
-    QWidget* buildFolderInfoPage();
     QWidget* buildCommandStrip();
     void buildStatusBar();
     void refreshActions();
@@ -112,12 +116,11 @@ class MainWindow : public QMainWindow
     QTreeView* m_folderTree = nullptr;
     QTreeView* m_docTree = nullptr;
     QTabWidget* m_pageControl = nullptr;
-    QWidget* m_folderInfoPage = nullptr;
+    FolderInfoPage* m_folderInfoPage = nullptr;
     HtmlView* m_htmlViewer = nullptr;
-    QComboBox* m_parentFoldersEdit = nullptr;
-    QComboBox* m_folderEdit = nullptr;
     QWidget* m_commandStrip = nullptr;
-    QWidget* m_filterStrip = nullptr;
+    QuickFilterStrip* m_filterStrip = nullptr;
+    QCheckBox* m_showSubFolders = nullptr;
     QMenu* m_folderTreePopup = nullptr;
     QMenu* m_docListPopup = nullptr;
     QLabel* m_panels[3] = {nullptr, nullptr, nullptr};

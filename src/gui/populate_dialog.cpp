@@ -4,9 +4,11 @@
 #include "catalogue/drive_maps.h"
 #include "gui/help_window.h"
 #include "gui/prompts.h"
+#include "gui/qt_strings.h"
 #include "gui/tool_buttons.h"
 #include "util/error.h"
 #include "util/help.h"
+#include "util/scope_exit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,23 +29,8 @@ namespace kiv::gui {
 
 namespace {
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 // Problems of a run listed in its report; the rest are counted.
 constexpr size_t kProblemsShown = 15;
-
-// The busy pointer during a run: the arrow stays, so Abort can still be pressed.
-class RunCursor
-{
-  public:
-    RunCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~RunCursor() { QApplication::restoreOverrideCursor(); }
-    RunCursor(const RunCursor&) = delete;
-    RunCursor& operator=(const RunCursor&) = delete;
-};
 
 } // namespace
 
@@ -247,7 +234,9 @@ void PopulateDialog::start()
     });
     population::PopulationResult result;
     {
-        RunCursor cursor;
+        // The busy pointer during a run: the arrow stays, so Abort can still be pressed.
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        const ScopeExit restoreCursor([] { QApplication::restoreOverrideCursor(); });
         result = run.execute();
     }
     m_run = nullptr;

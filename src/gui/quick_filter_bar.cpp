@@ -1,6 +1,7 @@
 #include "gui/quick_filter_bar.h"
 
 #include "gui/error_handler.h"
+#include "gui/qt_strings.h"
 #include "gui/quick_filter.h"
 #include "metadata/value_templates.h"
 #include "util/error.h"
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,13 +22,6 @@
 namespace kiv::gui {
 
 namespace {
-
-template <typename T> T* child(QWidget* parent, const char* name)
-{
-    auto* w = parent->findChild<T*>(name);
-    Q_ASSERT_X(w, "QuickFilterBar", name);
-    return w;
-}
 
 // The calendar of the "Date" button: the chosen date, or nothing when cancelled.
 std::optional<DateTime> chooseDate(QWidget* parent)
@@ -102,15 +97,53 @@ std::optional<qint64> calculate(QWidget* parent, const QString& start)
 
 } // namespace
 
-QuickFilterBar::QuickFilterBar(QWidget* strip, DocumentListModel& model, DocumentListProxy& proxy, QObject* parent)
+QuickFilterStrip::QuickFilterStrip(QWidget* parent)
+    : QWidget(parent), m_field(new QComboBox), m_condition(new QComboBox), m_value(new QLineEdit),
+      m_valueLabel(new QLabel("Search value")), m_filterButton(new QToolButton), m_valueButton(new QToolButton)
+{
+    setObjectName("QuickFilter");
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* fieldLabel = new QLabel("Field");
+    m_field->setObjectName("FilterField");
+    m_field->setMinimumContentsLength(7);
+    m_field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    fieldLabel->setBuddy(m_field);
+    auto* conditionLabel = new QLabel("Condition");
+    m_condition->setObjectName("FilterCondition");
+    m_condition->setMinimumContentsLength(10);
+    m_condition->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    conditionLabel->setBuddy(m_condition);
+    m_valueLabel->setObjectName("SearchValueLabel");
+    m_value->setObjectName("FilterValue");
+    m_value->setMinimumWidth(80);
+    m_valueLabel->setBuddy(m_value);
+    m_filterButton->setObjectName("FilterButton");
+    m_filterButton->setText("Filter");
+    m_filterButton->setCheckable(true);
+    m_valueButton->setObjectName("FilterValueButton");
+    m_valueButton->hide();
+    layout->addWidget(fieldLabel);
+    layout->addWidget(m_field);
+    layout->addWidget(conditionLabel);
+    layout->addWidget(m_condition);
+    layout->addWidget(m_valueLabel);
+    layout->addWidget(m_value, 1);
+    layout->addWidget(m_filterButton);
+    layout->addWidget(m_valueButton);
+}
+
+QuickFilterBar::QuickFilterBar(QuickFilterStrip* strip, DocumentListModel& model, DocumentListProxy& proxy,
+                               QObject* parent)
     : QObject(parent), m_model(model), m_proxy(proxy)
 {
-    m_field = child<QComboBox>(strip, "FilterField");
-    m_condition = child<QComboBox>(strip, "FilterCondition");
-    m_value = child<QLineEdit>(strip, "FilterValue");
-    m_valueLabel = child<QLabel>(strip, "SearchValueLabel");
-    m_filterButton = child<QToolButton>(strip, "FilterButton");
-    m_valueButton = child<QToolButton>(strip, "FilterValueButton");
+    m_field = strip->field();
+    m_condition = strip->condition();
+    m_value = strip->value();
+    m_valueLabel = strip->valueLabel();
+    m_filterButton = strip->filterButton();
+    m_valueButton = strip->valueButton();
     m_filterButton->setCheckable(true);
     m_filterButton->setToolTip("Press to hide the rows that do not match; release to show every row");
     m_value->setEnabled(false);
@@ -276,7 +309,7 @@ void QuickFilterBar::chooseValue()
     switch (quickfilter::fieldKind(field())) {
     case quickfilter::FieldKind::FileDate:
         if (const auto d = chooseDate(parent)) {
-            m_value->setText(QString::fromStdString(str::dateToStrFmt("", *d)));
+            m_value->setText(qs(str::dateToStrFmt("", *d)));
         }
         break;
     case quickfilter::FieldKind::Size:

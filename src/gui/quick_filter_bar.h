@@ -1,14 +1,16 @@
 #pragma once
 
-// QuickFilterBar: the quick filter strip above the document list ("Field", "Condition", "Search value"
-// with its "Filter" button and the "Date" / "Calc" button). It drives the strip's widgets, which the
-// main window builds (FilterField, FilterCondition, FilterValue, FilterButton, FilterValueButton,
-// SearchValueLabel), and hides rows of the document list through its model and proxy.
+// The quick filter above the document list ("Field", "Condition", "Search value" with its "Filter"
+// button and the "Date" / "Calc" button). QuickFilterStrip is the widget: it builds its children
+// (FilterField, FilterCondition, FilterValue, FilterButton, FilterValueButton, SearchValueLabel) and
+// the main window places it. QuickFilterBar drives a strip and hides rows of the document list
+// through its model and proxy.
 
 #include "gui/document_list_model.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <vector>
 
 class QComboBox;
@@ -18,13 +20,39 @@ class QToolButton;
 
 namespace kiv::gui {
 
+// The strip's widgets ("QuickFilter"), laid out in one row.
+class QuickFilterStrip : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    explicit QuickFilterStrip(QWidget* parent = nullptr);
+
+    QComboBox* field() const { return m_field; }
+    QComboBox* condition() const { return m_condition; }
+    QLineEdit* value() const { return m_value; }
+    QLabel* valueLabel() const { return m_valueLabel; }
+    QToolButton* filterButton() const { return m_filterButton; }
+    // The "Date" or "Calc" button, hidden for other fields.
+    QToolButton* valueButton() const { return m_valueButton; }
+
+  private:
+    QComboBox* m_field;
+    QComboBox* m_condition;
+    QLineEdit* m_value;
+    QLabel* m_valueLabel;
+    QToolButton* m_filterButton;
+    QToolButton* m_valueButton;
+};
+
 class QuickFilterBar : public QObject
 {
     Q_OBJECT
 
   public:
-    // strip holds the filter widgets by their object names; model and proxy are the document list's.
-    QuickFilterBar(QWidget* strip, DocumentListModel& model, DocumentListProxy& proxy, QObject* parent = nullptr);
+    // strip must outlive the bar; model and proxy are the document list's.
+    QuickFilterBar(QuickFilterStrip* strip, DocumentListModel& model, DocumentListProxy& proxy,
+                   QObject* parent = nullptr);
 
     // RefreshFilterFields: the "Field" choices become an empty entry, the caption of every visible
     // column and "Extension"; the chosen field stays chosen when it is still offered.

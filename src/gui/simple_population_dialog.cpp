@@ -3,6 +3,7 @@
 #include "catalogue/drive_maps.h"
 #include "gui/error_handler.h"
 #include "gui/prompts.h"
+#include "gui/qt_strings.h"
 #include "population/population_run.h"
 
 #include <QApplication>
@@ -21,16 +22,11 @@ namespace kiv::gui {
 
 namespace {
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 } // namespace
 
 SimplePopulationDialog::SimplePopulationDialog(catalogue::Catalogue& catalogue, const PopulationRequest& request,
-                                               bool useNetwork, QWidget* parent)
-    : QDialog(parent), m_catalogue(catalogue), m_request(request), m_useNetwork(useNetwork)
+                                               population::PopulationInputs settings, QWidget* parent)
+    : QDialog(parent), m_catalogue(catalogue), m_request(request), m_settings(std::move(settings))
 {
     setObjectName("SimplePopulationDialog");
     setWindowTitle("Populate");
@@ -91,13 +87,10 @@ SimplePopulationDialog::SimplePopulationDialog(catalogue::Catalogue& catalogue, 
 
 bool SimplePopulationDialog::populate()
 {
-    population::PopulationInputs inputs;
+    population::PopulationInputs inputs = m_settings;
     inputs.driveMap = m_drive->currentText().trimmed().toStdString();
     inputs.folderPath = m_path->text().trimmed().toStdString();
     inputs.parentFolders = m_request.startPath;
-    inputs.retrieveXmp = m_request.retrieveXmp;
-    inputs.excludedExtensions = m_request.excludedExtensions;
-    inputs.useNetwork = m_useNetwork;
     if (const auto known = m_catalogue.findDriveMap(inputs.driveMap)) {
         inputs.networkPath = known->networkPath;
     }

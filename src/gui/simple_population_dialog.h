@@ -7,6 +7,7 @@
 
 #include "catalogue/catalogue.h"
 #include "gui/catalogue_browser.h"
+#include "population/population_run.h"
 
 #include <QDialog>
 
@@ -20,8 +21,10 @@ class SimplePopulationDialog : public QDialog
     Q_OBJECT
 
   public:
-    SimplePopulationDialog(catalogue::Catalogue& catalogue, const PopulationRequest& request, bool useNetwork,
-                           QWidget* parent = nullptr);
+    // settings: the run's inputs as the core assembles them from the settings (the drive map and
+    // folder path typed in the dialog replace its own).
+    SimplePopulationDialog(catalogue::Catalogue& catalogue, const PopulationRequest& request,
+                           population::PopulationInputs settings, QWidget* parent = nullptr);
 
     // Runs the population with the dialog's values (OK does this). Returns true when it ran; failures
     // are shown in an error box.
@@ -30,7 +33,7 @@ class SimplePopulationDialog : public QDialog
   private:
     catalogue::Catalogue& m_catalogue;
     PopulationRequest m_request;
-    bool m_useNetwork;
+    population::PopulationInputs m_settings;
     QComboBox* m_drive = nullptr;
     QLineEdit* m_path = nullptr;
 };

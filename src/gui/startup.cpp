@@ -1,6 +1,7 @@
 #include "gui/startup.h"
 
 #include "catalogue/location.h"
+#include "gui/qt_strings.h"
 #include "util/system.h"
 
 #include <QCommandLineParser>
@@ -31,7 +32,7 @@ StartupOptions parseCommandLine(const QStringList& arguments)
 
 QString catalogueDirectory(const StartupOptions& options)
 {
-    return QString::fromStdString(catalogue::resolveCatalogueDir(options.catalogueDir.toStdString()));
+    return qs(catalogue::resolveCatalogueDir(options.catalogueDir.toStdString()));
 }
 
 PrivateDirectory::PrivateDirectory()

@@ -6,6 +6,7 @@
 #include "gui/error_handler.h"
 #include "gui/help_window.h"
 #include "gui/prompts.h"
+#include "gui/qt_strings.h"
 #include "gui/tool_buttons.h"
 #include "util/error.h"
 #include "util/help.h"
@@ -22,11 +23,6 @@ namespace {
 
 enum Column { UserIdColumn, UserNameColumn, SecurityColumn, EmailColumn, DateColumn };
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 QStringList rowOf(const catalogue::UserRecord& u)
 {
     return {qs(u.userId), qs(u.userName), qs(u.security), qs(u.email),
@@ -38,16 +34,16 @@ QStringList rowOf(const catalogue::UserRecord& u)
 // ---- UsersModel ------------------------------------------------------------------------------------
 
 UsersModel::UsersModel(catalogue::Catalogue& catalogue, std::string currentUserId, QObject* parent)
-    : EditableTableModel({"UserID", "UserName", "Security", "Email", "Date"}, parent), m_catalogue(catalogue),
+    : StagedTableModel(catalogue, {"UserID", "UserName", "Security", "Email", "Date"}, parent),
       m_currentUserId(std::move(currentUserId))
 {
     load();
 }
 
-QList<QStringList> UsersModel::loadRows()
+QList<QStringList> UsersModel::readRows()
 {
     QList<QStringList> rows;
-    for (const auto& u : m_catalogue.users()) {
+    for (const auto& u : catalogue().users()) {
         rows.append(rowOf(u));
     }
     return rows;
@@ -55,41 +51,42 @@ QList<QStringList> UsersModel::loadRows()
 
 QStringList UsersModel::storedRow(const std::string& userId) const
 {
-    auto u = m_catalogue.findUser(userId);
+    auto u = catalogue().findUser(userId);
     if (!u) {
         throw Error("User " + userId + " not found");
     }
     return rowOf(*u);
 }
 
-QStringList UsersModel::storeInsert(const QStringList& row)
+QStringList UsersModel::write(const Change& change)
 {
-    catalogue::UserRecord u;
-    u.userId = row.value(UserIdColumn).toStdString();
-    u.userName = row.value(UserNameColumn).toStdString();
-    u.security = row.value(SecurityColumn).toStdString();
-    u.email = row.value(EmailColumn).toStdString();
-    catalogue::addUser(m_catalogue, u);
-    return storedRow(u.userId);
-}
-
-QStringList UsersModel::storeUpdate(const QStringList& old, const QStringList& row)
-{
-    // The fields the grid does not show keep their stored values.
-    auto u = m_catalogue.findUser(old.value(UserIdColumn).toStdString());
-    if (!u) {
-        throw Error("User " + old.value(UserIdColumn).toStdString() + " not found");
+    switch (change.kind) {
+    case Change::Kind::Insert: {
+        catalogue::UserRecord u;
+        u.userId = toStd(change.row.value(UserIdColumn));
+        u.userName = toStd(change.row.value(UserNameColumn));
+        u.security = toStd(change.row.value(SecurityColumn));
+        u.email = toStd(change.row.value(EmailColumn));
+        catalogue::addUser(catalogue(), u);
+        return storedRow(u.userId);
     }
-    u->userName = row.value(UserNameColumn).toStdString();
-    u->security = row.value(SecurityColumn).toStdString();
-    u->email = row.value(EmailColumn).toStdString();
-    catalogue::editUser(m_catalogue, *u);
-    return storedRow(u->userId);
-}
-
-void UsersModel::storeDelete(const QStringList& row)
-{
-    catalogue::deleteUser(m_catalogue, row.value(UserIdColumn).toStdString(), m_currentUserId);
+    case Change::Kind::Update: {
+        // The fields the grid does not show keep their stored values.
+        auto u = catalogue().findUser(toStd(change.old.value(UserIdColumn)));
+        if (!u) {
+            throw Error("User " + toStd(change.old.value(UserIdColumn)) + " not found");
+        }
+        u->userName = toStd(change.row.value(UserNameColumn));
+        u->security = toStd(change.row.value(SecurityColumn));
+        u->email = toStd(change.row.value(EmailColumn));
+        catalogue::editUser(catalogue(), *u);
+        return storedRow(u->userId);
+    }
+    case Change::Kind::Delete:
+        catalogue::deleteUser(catalogue(), toStd(change.old.value(UserIdColumn)), m_currentUserId);
+        break;
+    }
+    return {};
 }
 
 bool UsersModel::isCellEditable(int column, bool inserting) const
@@ -108,8 +105,7 @@ QStringList UsersModel::blankRow() const
 // ---- UsersDialog -----------------------------------------------------------------------------------
 
 UsersDialog::UsersDialog(catalogue::Catalogue& catalogue, const std::string& currentUserId, QWidget* parent)
-    : QDialog(parent), m_catalogue(catalogue), m_model(new UsersModel(catalogue, currentUserId, this)),
-      m_grid(new DataGrid)
+    : QDialog(parent), m_model(new UsersModel(catalogue, currentUserId, this)), m_grid(new DataGrid)
 {
     setObjectName("UsersFm");
     setWindowTitle("KIV Users");
@@ -145,10 +141,7 @@ UsersDialog::UsersDialog(catalogue::Catalogue& catalogue, const std::string& cur
     resize(760, 380);
 }
 
-UsersDialog::~UsersDialog()
-{
-    endTransaction();
-}
+UsersDialog::~UsersDialog() = default;
 
 void UsersDialog::showEvent(QShowEvent* event)
 {
@@ -156,19 +149,7 @@ void UsersDialog::showEvent(QShowEvent* event)
     if (!m_started) {
         // Once per showing of the dialog, not each time it becomes active again.
         m_started = true;
-        runGuarded([this] {
-            m_catalogue.beginTransaction();
-            m_ownsTransaction = true;
-            m_model->refresh();
-        });
-    }
-}
-
-void UsersDialog::endTransaction()
-{
-    if (m_ownsTransaction) {
-        m_ownsTransaction = false;
-        m_catalogue.rollback();
+        runGuarded([this] { m_model->dropStaged(); });
     }
 }
 
@@ -176,10 +157,7 @@ void UsersDialog::save()
 {
     m_grid->commitPendingEditor();
     m_model->post();
-    if (m_ownsTransaction) {
-        m_ownsTransaction = false;
-        m_catalogue.commit();
-    }
+    m_model->applyStaged();
     accept();
 }
 
@@ -192,8 +170,10 @@ void UsersDialog::discard()
 
 void UsersDialog::done(int result)
 {
-    // However the dialog closes, what "Save" did not commit is rolled back.
-    endTransaction();
+    // However the dialog closes, what "Save" did not apply is dropped.
+    if (result != QDialog::Accepted) {
+        m_model->dropStaged();
+    }
     m_started = false;
     QDialog::done(result);
 }

@@ -4,11 +4,13 @@
 // over a grid of the users table with the columns UserID, UserName, Security (pick list "Admin",
 // "User"), Email and Date (read-only).
 //
-// From its first showing the dialog holds a transaction: "Save" commits every change and closes with
-// OK; "Discard" asks "Discard all changes?" and closes with Abort; closing in any way rolls back what
-// "Save" did not commit.
+// The dialog holds no transaction while it is open: the grid's changes are staged in memory (each is
+// tried in a short transaction that is rolled back, so the users table's refusals show at once).
+// "Save" applies every staged change in one short transaction and closes with OK; a refusal there
+// rolls everything back and keeps the dialog open with its changes. "Discard" asks "Discard all
+// changes?" and closes with Abort; closing in any way drops what "Save" did not apply.
 
-#include "gui/editable_table_model.h"
+#include "gui/staged_table_model.h"
 
 #include <QDialog>
 #include <string>
@@ -22,10 +24,11 @@ namespace kiv::gui {
 class DataGrid;
 class TableNavigator;
 
-// The users table as an editable grid. UserID is typed only in a new row; the catalogue stores it in
-// capitals and fills an empty Date with today. Deleting one's own record is refused ("You cannot
-// delete your own record", letter case ignored), and so is removing or demoting the last Admin.
-class UsersModel : public EditableTableModel
+// The users table as an editable grid whose changes are staged until applyStaged(). UserID is typed
+// only in a new row; the catalogue stores it in capitals and fills an empty Date with today. Deleting
+// one's own record is refused ("You cannot delete your own record", letter case ignored), and so is
+// removing or demoting the last Admin.
+class UsersModel : public StagedTableModel
 {
     Q_OBJECT
 
@@ -33,17 +36,14 @@ class UsersModel : public EditableTableModel
     UsersModel(catalogue::Catalogue& catalogue, std::string currentUserId, QObject* parent = nullptr);
 
   protected:
-    QList<QStringList> loadRows() override;
-    QStringList storeInsert(const QStringList& row) override;
-    QStringList storeUpdate(const QStringList& old, const QStringList& row) override;
-    void storeDelete(const QStringList& row) override;
+    QList<QStringList> readRows() override;
+    QStringList write(const Change& change) override;
     bool isCellEditable(int column, bool inserting) const override;
     QStringList blankRow() const override;
 
   private:
     QStringList storedRow(const std::string& userId) const;
 
-    catalogue::Catalogue& m_catalogue;
     std::string m_currentUserId;
 };
 
@@ -60,7 +60,8 @@ class UsersDialog : public QDialog
     UsersDialog(catalogue::Catalogue& catalogue, const std::string& currentUserId, QWidget* parent = nullptr);
     ~UsersDialog() override;
 
-    // "Save": posts a pending row (a refusal is thrown, the dialog stays open), commits, closes with OK.
+    // "Save": posts a pending row and applies the staged changes in one transaction (a refusal is
+    // thrown and the dialog stays open with its changes), then closes with OK.
     void save();
     // "Discard": asks, and on Yes closes with Aborted.
     void discard();
@@ -75,14 +76,10 @@ class UsersDialog : public QDialog
     void showEvent(QShowEvent* event) override;
 
   private:
-    void endTransaction();
-
-    catalogue::Catalogue& m_catalogue;
     UsersModel* m_model;
     DataGrid* m_grid;
     TableNavigator* m_navigator;
     bool m_started = false;
-    bool m_ownsTransaction = false;
 };
 
 } // namespace kiv::gui

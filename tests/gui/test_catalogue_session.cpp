@@ -140,8 +140,8 @@ class TestCatalogueSession : public QObject
         QTemporaryDir dir;
         LoginSession session(catalogueWith(dir, "User", false), "nobody");
         MainPresenter presenter(session);
-        presenter.state().settings = session.loadSettings();
-        presenter.state().settings.pollingInterval = 77;
+        presenter.setSettings(session.loadSettings());
+        presenter.settings().pollingInterval = 77;
         const QByteArray before = fileText(dir.filePath("wynkiv.ini"));
         {
             MainWindow window(presenter);
@@ -162,8 +162,8 @@ class TestCatalogueSession : public QObject
             ini.write("RobotOption=keep me\n");
         }
         MainPresenter presenter(session);
-        presenter.state().settings = session.loadSettings();
-        presenter.state().settings.showSubFolders = true;
+        presenter.setSettings(session.loadSettings());
+        presenter.settings().showSubFolders = true;
         {
             MainWindow window(presenter);
             QVERIFY(window.activate());

@@ -1,6 +1,6 @@
-// The options dialog "Configuration": its transaction on FileExt (Save commits, Cancel rolls back), the
-// PollingInterval written at once either way, values outside the controls' ranges, and the extension
-// grid of a user without Admin security.
+// The options dialog "Configuration": its staged FileExt changes (Save applies them in one transaction,
+// Cancel drops them, no lock held while it is open), the PollingInterval written at once either way,
+// values outside the controls' ranges, and the extension grid of a user without Admin security.
 
 #include "catalogue/file_extensions.h"
 #include "catalogue/settings.h"
@@ -46,6 +46,17 @@ void typeExtension(ConfigDialog* d, const QString& extension, const QString& des
     QVERIFY(model->setData(model->index(row, 1), description));
 }
 
+// The extensions the grid shows, sorted.
+QStringList shownExtensions(FileExtModel* model)
+{
+    QStringList shown;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        shown << model->rowValues(r).value(0);
+    }
+    shown.sort(Qt::CaseInsensitive);
+    return shown;
+}
+
 // A catalogue made for the login user, and a main window over it.
 struct Fixture
 {
@@ -58,7 +69,7 @@ struct Fixture
     {
         session = CatalogueSession::openOrCreate(dir.path().toStdString(), kiv::sys::getLoginUser());
         presenter = std::make_unique<MainPresenter>(*session);
-        presenter->state().settings = session->loadSettings();
+        presenter->setSettings(session->loadSettings());
         window = std::make_unique<MainWindow>(*presenter);
         bindCatalogueCommands(*window, *session);
         window->activate();
@@ -80,7 +91,7 @@ class TestConfigDialog : public QObject
     {
         Fixture f;
         QCOMPARE(pollingIntervalInFile(f.path()), 5);
-        auto& settings = f.presenter->state().settings;
+        auto& settings = f.presenter->settings();
         settings.pollingInterval = 30; // in memory only, so far
         onNextDialog<ConfigDialog>([](ConfigDialog* d) {
             typeExtension(d, ".bak", "Backups");
@@ -137,7 +148,7 @@ class TestConfigDialog : public QObject
         dialog.findChild<QToolButton*>("SaveBtn")->click();
         QCOMPARE(prompts().askedTexts(), QStringList{"File extension .TMP is already excluded"});
         QVERIFY(dialog.isVisible());
-        QVERIFY(cat->inTransaction());
+        QVERIFY(!cat->inTransaction());
         QCOMPARE(dialog.extensionModel()->state(), EditableTableModel::State::Insert);
         // Correcting the row lets Save through.
         auto* model = dialog.extensionModel();
@@ -163,7 +174,8 @@ class TestConfigDialog : public QObject
         QVERIFY(editor);
         QTest::keyClicks(editor, ".log");
         QVERIFY(dialog.navigator()->postRow());
-        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".log", ".tmp"}));
+        QCOMPARE(shownExtensions(model), (QStringList{".log", ".tmp"}));
+        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), std::vector<std::string>{".tmp"}); // staged until Save
 
         // A changed row is stored when another row becomes current.
         const int tmp = model->rowValues(0).value(0) == ".tmp" ? 0 : 1;
@@ -171,7 +183,7 @@ class TestConfigDialog : public QObject
         QVERIFY(model->setData(model->index(tmp, 1), "Scratch"));
         grid->setCurrentRow(1 - tmp);
         QCOMPARE(model->state(), EditableTableModel::State::Browse);
-        QCOMPARE(cat->fileExtensions()[1].description, std::string("Scratch"));
+        QVERIFY(model->hasStaged());
 
         // A refused row keeps the cursor.
         grid->setCurrentRow(tmp);
@@ -180,6 +192,10 @@ class TestConfigDialog : public QObject
         QCOMPARE(prompts().askedTexts(), QStringList{"File extension .log is already excluded"});
         QTRY_COMPARE(grid->currentRow(), tmp);
         QCOMPARE(model->pendingRow(), tmp);
+        QVERIFY(dialog.navigator()->cancelRow());
+        dialog.save();
+        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".log", ".tmp"}));
+        QCOMPARE(cat->fileExtensions()[1].description, std::string("Scratch"));
     }
 
     void editingAnExtensionReplacesItsRecord()
@@ -199,14 +215,42 @@ class TestConfigDialog : public QObject
         QVERIFY(model->setData(model->index(1, 0), "swp"));
         QVERIFY(dialog.navigator()->postRow());
         QCOMPARE(model->rowValues(1), (QStringList{".swp", "Scratch"}));
-        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".bak", ".swp"}));
+        QCOMPARE(shownExtensions(model), (QStringList{".bak", ".swp"}));
         // Deleting asks first.
         dialog.extensionGrid()->setCurrentRow(0);
         prompts().queueAnswer(Answer::Yes);
         QVERIFY(dialog.navigator()->deleteRow());
-        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), std::vector<std::string>{".swp"});
+        QCOMPARE(shownExtensions(model), QStringList{".swp"});
+        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".bak", ".tmp"})); // staged until Save
         dialog.reject();
         QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".bak", ".tmp"}));
+    }
+
+    void anotherConnectionWritesWhileTheDialogIsOpen()
+    {
+        QTemporaryDir dir;
+        auto cat = kiv::catalogue::Catalogue::create(dir.path().toStdString(), "TESTER");
+        {
+            ConfigDialog dialog(*cat, {}, true);
+            dialog.show();
+            typeExtension(&dialog, ".bak", "Backups");
+            QVERIFY(dialog.navigator()->postRow());
+            // A second writer is not locked out while the dialog is open.
+            auto second = kiv::catalogue::Catalogue::open(dir.path().toStdString());
+            kiv::catalogue::excludeExtension(*second, {".old", "Old"});
+            QCOMPARE(kiv::catalogue::excludedExtensions(*second), std::vector<std::string>{".old"});
+            dialog.save();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(kiv::catalogue::excludedExtensions(*second), (std::vector<std::string>{".bak", ".old"}));
+        }
+        // Cancel drops what was staged.
+        ConfigDialog dialog(*cat, {}, true);
+        dialog.show();
+        typeExtension(&dialog, ".swp", "Swap");
+        QVERIFY(dialog.navigator()->postRow());
+        dialog.findChild<QToolButton*>("CancelBtn")->click();
+        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".bak", ".old"}));
+        QVERIFY(!dialog.extensionModel()->hasStaged());
     }
 
     void valuesOutsideTheRangesAreKeptUntilEdited()

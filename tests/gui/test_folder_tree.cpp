@@ -194,7 +194,7 @@ class TestFolderTree : public QObject
         QCOMPARE(b.browser->currentRecord()->folder, std::string("Q1"));
 
         // The tree has the focus: it does not follow (the flag is cleared by a selection).
-        b.presenter.state().treeFollow = false;
+        b.presenter.setTreeFollow(false);
         tree.selectNode(docs);
         QCOMPARE(b.browser->currentRecord()->folder, std::string());
         QVERIFY(!b.presenter.state().treeFollow);
@@ -491,6 +491,41 @@ class TestFolderTree : public QObject
         // The tree followed the new record.
         QCOMPARE(tree.selectedNode()->text(), QString("Drafts"));
         QCOMPARE(lastError(), QString());
+    }
+
+    void insertChoicesFollowTheHiddenFilesSetting()
+    {
+        Browser b;
+        addStandardFolders(b);
+        std::filesystem::create_directories(b.root + "/lost+found");
+        std::filesystem::create_directories(b.root + "/.cache");
+        b.open();
+        FolderTree& tree = b.browser->folderTree();
+        QStandardItem* docs = tree.driveMapNode("Docs");
+        tree.loadSubFolderNodes(docs);
+        tree.selectNode(FolderTree::childNamed(docs, "Letters"));
+        Navigator* nav = b.browser->folderInfo().navigator();
+        auto* drive = b.window->findChild<QComboBox*>("DriveEdit");
+        auto* parent = b.window->findChild<QComboBox*>("ParentFoldersEdit");
+        auto choices = [parent] {
+            QStringList shown;
+            for (int i = 0; i < parent->count(); ++i) {
+                shown << parent->itemText(i);
+            }
+            return shown;
+        };
+
+        // Without IncludeHiddenFiles: neither dot names nor lost+found, as population lists them.
+        QVERIFY(nav->press(Navigator::Insert));
+        drive->setCurrentIndex(drive->findText("Docs"));
+        QCOMPARE(choices(), QStringList({"Letters", "Reports"}));
+        QVERIFY(nav->press(Navigator::Cancel));
+
+        b.browser->setIncludeHiddenFiles(true);
+        QVERIFY(nav->press(Navigator::Insert));
+        drive->setCurrentIndex(-1);
+        drive->setCurrentIndex(drive->findText("Docs"));
+        QCOMPARE(choices(), QStringList({".cache", "Letters", "lost+found", "Reports"}));
     }
 
   private:

@@ -48,37 +48,38 @@ enum Fact {
     NotAdmin,
 };
 
-void apply(MainState& s, Fact fact)
+void apply(MainPresenter& p, Fact fact)
 {
     switch (fact) {
     case Nothing:
         break;
     case DriveMapSet:
-        s.currentFolder = {"Archive", "Reports", "2004"};
+        p.setCurrentFolder({"Archive", "Reports", "2004"});
         break;
     case DocumentSelected:
-        s.selectedDocuments = 2;
+        p.setSelectedDocuments(2);
         break;
     case FolderBrowse:
-        s.folderTable = FolderTableState::Browse;
+        p.setFolderTable(FolderTableState::Browse);
         break;
     case FolderEdit:
-        s.folderTable = FolderTableState::Edit;
+        p.setFolderTable(FolderTableState::Edit);
         break;
     case FolderInsert:
-        s.folderTable = FolderTableState::Insert;
+        p.setFolderTable(FolderTableState::Insert);
         break;
     case DriveMapNode:
-        s.driveMapNodeSelected = true;
+        p.setDriveMapNodeSelected(true);
         break;
     case FileListFilled:
-        s.fileList = {"Archive\\Reports\\a.pdf"};
+        p.setFileList({"Archive\\Reports\\a.pdf"});
         break;
     case Thumbnails:
-        s.settings.useThumbNails = true;
+        p.settings().useThumbNails = true;
+        p.settingsChanged();
         break;
     case NotAdmin:
-        s.userIsAdmin = false;
+        p.setUserIsAdmin(false);
         break;
     }
 }
@@ -156,26 +157,53 @@ class TestMainPresenter : public QObject
         QFETCH(bool, visible);
         FakeSource source;
         MainPresenter presenter(source);
-        presenter.state().userIsAdmin = true;
-        apply(presenter.state(), fact);
+        presenter.setUserIsAdmin(true);
+        apply(presenter, fact);
         QCOMPARE(presenter.isEnabled(command.toStdString()), enabled);
         QCOMPARE(presenter.isVisible(command.toStdString()), visible);
+    }
+
+    void settersNotifyOnlyWhenTheValueChanges()
+    {
+        FakeSource source;
+        MainPresenter presenter(source);
+        int changes = 0;
+        presenter.setChangeListener([&] { ++changes; });
+        presenter.setSelectedDocuments(2);
+        presenter.setSelectedDocuments(2);
+        QCOMPARE(changes, 1);
+        presenter.setCurrentFolder({"Archive", "", "A"});
+        presenter.setCurrentFolder({"Archive", "", "A"});
+        presenter.setCurrentFolder({"Archive", "", "B"});
+        QCOMPARE(changes, 3);
+        presenter.setFolderTable(FolderTableState::Closed); // the initial value
+        presenter.setTreeFollow(false);
+        QCOMPARE(changes, 3);
+        kiv::catalogue::UserSettings settings = presenter.state().settings;
+        presenter.setSettings(settings);
+        QCOMPARE(changes, 3);
+        settings.useThumbNails = !settings.useThumbNails;
+        presenter.setSettings(settings);
+        QCOMPARE(changes, 4);
+        QCOMPARE(presenter.state().settings.useThumbNails, settings.useThumbNails);
+        QCOMPARE(presenter.state().selectedDocuments, 2);
+        QCOMPARE(presenter.state().currentFolder.folder, std::string("B"));
     }
 
     void removeDriveNeedsBothTheNodeAndAdminRights()
     {
         FakeSource source;
         MainPresenter presenter(source);
-        presenter.state().driveMapNodeSelected = true;
-        presenter.state().userIsAdmin = false;
+        presenter.setDriveMapNodeSelected(true);
+        presenter.setUserIsAdmin(false);
         QVERIFY(!presenter.isEnabled("RemoveDrive"));
         QCOMPARE(presenter.hint("RemoveDrive"),
                  std::string("Remove drive mapping from WynKiv (only for users with Admin security)"));
-        presenter.state().userIsAdmin = true;
+        presenter.setUserIsAdmin(true);
         QVERIFY(presenter.isEnabled("RemoveDrive"));
         QCOMPARE(presenter.hint("RemoveDrive"), std::string("Remove drive mapping from WynKiv"));
         // A command without a hint of its own names itself.
-        presenter.state().userIsAdmin = false;
+        presenter.setUserIsAdmin(false);
         QCOMPARE(presenter.hint("UsersMaintenance"),
                  std::string("Users maintenance (only for users with Admin security)"));
     }
@@ -198,9 +226,9 @@ class TestMainPresenter : public QObject
         QFETCH(bool, withDriveMap);
         FakeSource source;
         MainPresenter presenter(source);
-        presenter.state().userIsAdmin = true;
+        presenter.setUserIsAdmin(true);
         QCOMPARE(presenter.isEnabledInPopulateMenu(command.toStdString()), withoutDriveMap);
-        apply(presenter.state(), DriveMapSet);
+        apply(presenter, DriveMapSet);
         QCOMPARE(presenter.isEnabledInPopulateMenu(command.toStdString()), withDriveMap);
     }
 
@@ -209,10 +237,10 @@ class TestMainPresenter : public QObject
         FakeSource source;
         MainPresenter presenter(source);
         QCOMPARE(presenter.hint("PasteDocs"), std::string("Paste selected files to this folder"));
-        presenter.state().fileList = {"A\\x.pdf"};
-        presenter.state().fileListMode = FileListMode::Cut;
+        presenter.setFileList({"A\\x.pdf"});
+        presenter.setFileListMode(FileListMode::Cut);
         QCOMPARE(presenter.hint("PasteDocs"), std::string("Cut and paste file list"));
-        presenter.state().fileListMode = FileListMode::Copy;
+        presenter.setFileListMode(FileListMode::Copy);
         QCOMPARE(presenter.hint("PasteToFolder"), std::string("Copy and paste file list"));
     }
 
@@ -258,7 +286,7 @@ class TestMainPresenter : public QObject
     {
         FakeSource source;
         MainPresenter presenter(source);
-        presenter.state().userIsAdmin = true;
+        presenter.setUserIsAdmin(true);
         std::vector<std::pair<std::string, std::string>> messages;
         presenter.setMessageSink(
             [&](const std::string& text, const std::string& caption) { messages.emplace_back(text, caption); });
@@ -277,7 +305,7 @@ class TestMainPresenter : public QObject
         // Disabled or hidden commands do not run.
         QVERIFY(!presenter.execute("EditDocProp"));
         QVERIFY(!presenter.execute("ThumbnailImages"));
-        presenter.state().userIsAdmin = false;
+        presenter.setUserIsAdmin(false);
         QVERIFY(!presenter.execute("DriveMapping"));
         QCOMPARE(ran, 1);
         QCOMPARE(messages.size(), size_t(1));
@@ -326,7 +354,7 @@ class TestMainPresenter : public QObject
         QTemporaryDir dir;
         FakeSource source;
         MainPresenter presenter(source);
-        presenter.state().robotProgram = dir.filePath("kivbot").toStdString();
+        presenter.setRobotProgram(dir.filePath("kivbot").toStdString());
         presenter.fileMenuOpening();
         QVERIFY(!presenter.isVisible("RobotActivityLog"));
         std::ofstream(presenter.state().robotProgram) << "#!/bin/sh\n";

@@ -106,16 +106,15 @@ class TestMainWindow : public QObject
         FakeSource source;
         MainPresenter presenter(source);
         MainWindow w(presenter);
-        MainState& s = presenter.state();
-        s.userIsAdmin = true;
-        s.currentFolder = {"Archive", "", ""};
-        s.selectedDocuments = 1;
-        s.folderTable = FolderTableState::Edit;
-        s.driveMapNodeSelected = true;
-        s.fileList = {"Archive\\a.pdf"};
-        s.settings.useThumbNails = true;
-        s.robotPresent = true;
-        presenter.stateChanged();
+        presenter.setUserIsAdmin(true);
+        presenter.setCurrentFolder({"Archive", "", ""});
+        presenter.setSelectedDocuments(1);
+        presenter.setFolderTable(FolderTableState::Edit);
+        presenter.setDriveMapNodeSelected(true);
+        presenter.setFileList({"Archive\\a.pdf"});
+        presenter.settings().useThumbNails = true;
+        presenter.settingsChanged();
+        presenter.setRobotPresent(true);
         const QStringList ownWork{"Exit", "HelpContents", "About"};
         for (const Command& c : presenter.commands()) {
             const QString name = QString::fromStdString(c.name);
@@ -142,8 +141,7 @@ class TestMainWindow : public QObject
         w.activateWindow();
         QTest::keyClick(&w, Qt::Key_F2);
         QCOMPARE(edits, 0); // no document selected
-        presenter.state().selectedDocuments = 1;
-        presenter.stateChanged();
+        presenter.setSelectedDocuments(1);
         QTest::keyClick(&w, Qt::Key_F2);
         QCOMPARE(edits, 1);
     }
@@ -156,8 +154,7 @@ class TestMainWindow : public QObject
         int runs = 0;
         presenter.setHandler("UserOptions", [] { throw kiv::Error("Cannot create file /x/wynkiv.ini"); });
         presenter.setHandler("DriveMapping", [&] { ++runs; });
-        presenter.state().userIsAdmin = true;
-        presenter.stateChanged();
+        presenter.setUserIsAdmin(true);
         w.action("UserOptions")->trigger();
         QCOMPARE(prompts().askedTexts(), QStringList{"Cannot create file /x/wynkiv.ini"});
         QCOMPARE(prompts().record()[0].kind, PromptKind::Error);
@@ -178,9 +175,8 @@ class TestMainWindow : public QObject
         QCOMPARE(w.action("UsersMaintenance")->statusTip(),
                  QString("Users maintenance (only for users with Admin security)"));
 
-        presenter.state().selectedDocuments = 3;
-        presenter.state().currentFolder = {"Archive", "Reports", "2004"};
-        presenter.stateChanged();
+        presenter.setSelectedDocuments(3);
+        presenter.setCurrentFolder({"Archive", "Reports", "2004"});
         QVERIFY(w.action("EditDocProp")->isEnabled());
         QVERIFY(w.action("UpdateList")->isEnabled());
 
@@ -190,8 +186,7 @@ class TestMainWindow : public QObject
         w.show();
         QVERIFY(!today->isVisible());
         QVERIFY(filter->isEnabled());
-        presenter.state().folderTable = FolderTableState::Insert;
-        presenter.stateChanged();
+        presenter.setFolderTable(FolderTableState::Insert);
         QVERIFY(today->isVisible());
         QVERIFY(!filter->isEnabled());
     }
@@ -201,7 +196,7 @@ class TestMainWindow : public QObject
         QTemporaryDir dir;
         FakeSource source;
         MainPresenter presenter(source);
-        presenter.state().robotProgram = dir.filePath("kivbot").toStdString();
+        presenter.setRobotProgram(dir.filePath("kivbot").toStdString());
         MainWindow w(presenter);
         auto* file = w.findChild<QMenu*>("FileMenu");
         emit file->aboutToShow();

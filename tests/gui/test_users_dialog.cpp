@@ -1,5 +1,6 @@
-// The users dialog "KIV Users": one transaction per showing (Save commits, Discard and the close box
-// roll back), the own record that cannot be deleted, and what the users table refuses.
+// The users dialog "KIV Users": changes staged while it is open and applied in one transaction by Save
+// (Discard and the close box drop them), no lock held while it is open, the own record that cannot be
+// deleted, and what the users table refuses.
 
 #include "catalogue/users.h"
 #include "gui/data_grid.h"
@@ -9,6 +10,7 @@
 #include "util/datetime.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -91,7 +93,7 @@ class TestUsersDialog : public QObject
         auto cat = twoAdmins();
         UsersDialog dialog(*cat, "TESTER");
         dialog.show();
-        QVERIFY(cat->inTransaction());
+        QVERIFY(!cat->inTransaction()); // nothing is held while the dialog is open
         typeUser(dialog, {"jsmith", "John Smith", QString(), "js@example.org"});
         dialog.save(); // posts the pending row
         QVERIFY(!cat->inTransaction());
@@ -122,7 +124,8 @@ class TestUsersDialog : public QObject
         const int other = rowOfUser(dialog, "OTHER");
         QVERIFY(dialog.model()->setData(dialog.model()->index(other, 1), "Renamed"));
         QVERIFY(dialog.navigator()->postRow());
-        QVERIFY(cat->findUser("JSMITH")); // visible inside the transaction
+        QVERIFY(!cat->findUser("JSMITH")); // staged: not stored before Save
+        QVERIFY(!cat->inTransaction());
 
         if (closeBox) {
             dialog.close();
@@ -130,7 +133,7 @@ class TestUsersDialog : public QObject
             prompts().queueAnswer(Answer::No);
             dialog.findChild<QToolButton*>("DiscardBtn")->click();
             QVERIFY(dialog.isVisible());
-            QVERIFY(cat->inTransaction());
+            QCOMPARE(dialog.model()->rowValues(dialog.model()->rowCount() - 1).value(0), QString("JSMITH"));
             prompts().queueAnswer(Answer::Yes);
             dialog.findChild<QToolButton*>("DiscardBtn")->click();
             QCOMPARE(dialog.result(), UsersDialog::Aborted);
@@ -185,6 +188,70 @@ class TestUsersDialog : public QObject
         // Save cannot close over it either.
         dialog.findChild<QToolButton*>("SaveBtn")->click();
         QVERIFY(dialog.isVisible());
+    }
+
+    void anotherConnectionWritesWhileTheDialogIsOpen()
+    {
+        QTemporaryDir dir;
+        auto cat = kiv::catalogue::Catalogue::create(dir.path().toStdString(), "TESTER", "Test User");
+        UsersDialog dialog(*cat, "TESTER");
+        dialog.show();
+        typeUser(dialog, {"jsmith", "John Smith"});
+        QVERIFY(dialog.navigator()->postRow());
+        const int tester = rowOfUser(dialog, "TESTER");
+        QVERIFY(dialog.model()->setData(dialog.model()->index(tester, 3), "t@example.org"));
+        QVERIFY(dialog.navigator()->postRow());
+
+        // A second writer is not locked out while the dialog is open.
+        auto second = kiv::catalogue::Catalogue::open(dir.path().toStdString());
+        kiv::catalogue::UserRecord other;
+        other.userId = "OTHER";
+        other.userName = "Other User";
+        kiv::catalogue::addUser(*second, other);
+        QVERIFY(second->findUser("OTHER"));
+        QVERIFY(!second->findUser("JSMITH"));
+
+        dialog.save();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(second->findUser("JSMITH"));
+        QCOMPARE(second->findUser("TESTER")->email, std::string("t@example.org"));
+        QVERIFY(second->findUser("OTHER"));
+    }
+
+    void aRefusalAtSaveKeepsTheDialogAndItsChanges()
+    {
+        QTemporaryDir dir;
+        auto cat = kiv::catalogue::Catalogue::create(dir.path().toStdString(), "TESTER", "Test User");
+        UsersDialog dialog(*cat, "TESTER");
+        dialog.show();
+        typeUser(dialog, {"jsmith", "John Smith"});
+        QVERIFY(dialog.navigator()->postRow());
+        const int tester = rowOfUser(dialog, "TESTER");
+        QVERIFY(dialog.model()->setData(dialog.model()->index(tester, 1), "Renamed"));
+        QVERIFY(dialog.navigator()->postRow());
+        // Meanwhile another workstation takes the user name.
+        auto second = kiv::catalogue::Catalogue::open(dir.path().toStdString());
+        kiv::catalogue::UserRecord other;
+        other.userId = "OTHER";
+        other.userName = "John Smith";
+        kiv::catalogue::addUser(*second, other);
+
+        dialog.findChild<QToolButton*>("SaveBtn")->click();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(prompts().askedTexts(), QStringList{"The user name 'John Smith' is already used by another user"});
+        // Nothing applied, the staged changes kept.
+        QVERIFY(!cat->inTransaction());
+        QVERIFY(!second->findUser("JSMITH"));
+        QCOMPARE(second->findUser("TESTER")->userName, std::string("Test User"));
+        QVERIFY(dialog.model()->hasStaged());
+        QVERIFY(rowOfUser(dialog, "JSMITH") >= 0);
+
+        // Once the conflict is gone, Save applies everything.
+        second->deleteUser("OTHER", "TESTER");
+        dialog.findChild<QToolButton*>("SaveBtn")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(second->findUser("JSMITH"));
+        QCOMPARE(second->findUser("TESTER")->userName, std::string("Renamed"));
     }
 
     void storedUserIdIsFixed()
