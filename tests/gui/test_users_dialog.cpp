@@ -247,7 +247,7 @@ class TestUsersDialog : public QObject
         QVERIFY(rowOfUser(dialog, "JSMITH") >= 0);
 
         // Once the conflict is gone, Save applies everything.
-        second->deleteUser("OTHER", "TESTER");
+        kiv::catalogue::deleteUser(*second, "OTHER", "TESTER");
         dialog.findChild<QToolButton*>("SaveBtn")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(second->findUser("JSMITH"));

@@ -1,4 +1,6 @@
 #include "population/population_inputs.h"
+
+#include "catalogue/file_extensions.h"
 #include "population/sub_folders.h"
 #include "tree_fixture.h"
 
@@ -36,8 +38,8 @@ class PopulationInputsTest : public kivtest::TreeTest
 
 TEST_F(PopulationInputsTest, InputsComeFromSettingsTargetAndCatalogue)
 {
-    cat->insertFileExtension({".TMP", "temporary"});
-    cat->insertFileExtension({".bak", "backup"});
+    catalogue::excludeExtension(*cat, {".TMP", "temporary"});
+    catalogue::excludeExtension(*cat, {".bak", "backup"});
     catalogue::UserSettings s;
     s.retrieveXmp = true;
     s.useThumbNails = true;
@@ -54,7 +56,7 @@ TEST_F(PopulationInputsTest, InputsComeFromSettingsTargetAndCatalogue)
     EXPECT_TRUE(in.includeHidden);
     EXPECT_TRUE(in.thumbnails.useThumbNails);
     EXPECT_EQ(in.thumbnails.thumbnailSize, 90);
-    EXPECT_EQ(in.excludedExtensions, cat->excludedExtensions());
+    EXPECT_EQ(in.excludedExtensions, catalogue::excludedExtensions(*cat));
     EXPECT_EQ(in.excludedExtensions.size(), 2u);
 
     PopulationInputs plain = populationInputs(*cat, catalogue::UserSettings{}, false, {});
@@ -66,7 +68,7 @@ TEST_F(PopulationInputsTest, InputsComeFromSettingsTargetAndCatalogue)
 
 TEST_F(PopulationInputsTest, ArchiveSettingsCarryTheSameValues)
 {
-    cat->insertFileExtension({".tmp", "temporary"});
+    catalogue::excludeExtension(*cat, {".tmp", "temporary"});
     catalogue::UserSettings s;
     s.retrieveXmp = true;
     s.deleteAfterImport = true;
