@@ -308,7 +308,7 @@ void CatalogueBrowser::showFolder()
             rec.date = modified;
             m_catalogue.updateFolder(rec);
             m_info->setDate(rec.date);
-            updateFolder(rec.key());
+            runGuarded([&] { updateFolder(rec.key()); });
         }
     }
 
@@ -618,12 +618,11 @@ void CatalogueBrowser::updateFolder(const catalogue::FolderKey& key)
     }
     const population::ArchiveSettings settings = population::archiveSettings(m_catalogue, m_settings, m_includeHidden);
     BusyCursor busy;
-    const population::UpdateResult result = population::updateList(
-        m_catalogue, {key, m_presenter.state().networkPaths}, settings,
-        [](const std::string& question) { return prompts().askYesNo(qs(question), "Confirm") == Answer::Yes; });
-    if (!result.rootReachable && !result.note.empty()) {
-        prompts().showMessage(qs(result.note), "Update");
-    }
+    // An unreachable root is an error that the caller's error handler shows; nothing was changed.
+    population::updateList(m_catalogue, {key, m_presenter.state().networkPaths}, settings,
+                           [](const std::string& question) {
+                               return prompts().askYesNo(qs(question), "Confirm") == Answer::Yes;
+                           });
 }
 
 } // namespace kiv::gui

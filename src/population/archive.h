@@ -98,9 +98,6 @@ struct UpdateResult
     int64_t notCandidates = 0;
     std::vector<std::string> missing; // files of the folder's records that are gone
     int64_t deleted = 0;              // records deleted after the question
-    // Kept for older callers: an unreachable root now throws, so these are always true and empty.
-    bool rootReachable = true;
-    std::string note;
     std::vector<std::string> problems;
     bool cancelled = false; // the hooks' cancel ended the update; records written before stay
 };

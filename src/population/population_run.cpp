@@ -757,13 +757,9 @@ void PopulationRun::populate(PopulationResult& result)
         if (e.isFolder) {
             p.kind = Pending::Kind::Folder;
             p.key.driveMap = in.driveMap;
-            size_t last = d.keyPath.rfind('\\');
-            if (last == std::string::npos) {
-                p.key.folder = d.keyPath;
-            } else {
-                p.key.parentFolders = d.keyPath.substr(0, last);
-                p.key.folder = d.keyPath.substr(last + 1);
-            }
+            const auto [parent, name] = catalogue::splitAtLastSeparator(d.keyPath);
+            p.key.parentFolders = parent;
+            p.key.folder = name;
             return;
         }
         p.key = thumbnails::documentKeyOf(in.driveMap, d.keyPath);
