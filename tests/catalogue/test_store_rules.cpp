@@ -88,6 +88,28 @@ TEST(TransactionType, JoiningLeavesTheOuterTransactionToItsOwner)
     EXPECT_EQ(documents(*cat), 0); // both writes belonged to the outer transaction
 }
 
+// Commands whose files are already copied or deleted keep the records of that work when a later
+// write fails: the error still reaches the caller.
+TEST(TransactionType, WriteKeepingWorkDoneCommitsWhatWasWrittenBeforeAnError)
+{
+    auto cat = Catalogue::openInMemory();
+    EXPECT_THROW(writeKeepingWorkDone(*cat,
+                                      [&] {
+                                          cat->insertDocument(doc("a"));
+                                          cat->insertDocument(doc("a")); // the same key: refused
+                                      }),
+                 kiv::Error);
+    EXPECT_FALSE(cat->inTransaction());
+    EXPECT_EQ(documents(*cat), 1);
+
+    // Inside the caller's transaction nothing is committed: the caller decides.
+    cat->beginTransaction();
+    writeKeepingWorkDone(*cat, [&] { cat->insertDocument(doc("b")); });
+    EXPECT_TRUE(cat->inTransaction());
+    cat->rollback();
+    EXPECT_EQ(documents(*cat), 1);
+}
+
 TEST(TransactionType, WorksOverAnyStore)
 {
     FakeStore store;
