@@ -12,7 +12,7 @@ std::string normaliseExtension(std::string_view extension)
 {
     std::string ext = str::trimBlanks(extension);
     if (!ext.empty() && ext.front() != '.') {
-        ext.insert(0, ".");
+        return "." + ext;
     }
     return ext;
 }
