@@ -115,7 +115,11 @@ TEST(TransactionType, WorksOverAnyStore)
     FakeStore store;
     {
         Transaction tx(store);
-        addUser(store, UserRecord{"boss", "Boss", {}, "Admin"});
+        UserRecord boss;
+        boss.userId = "boss";
+        boss.userName = "Boss";
+        boss.security = "Admin";
+        addUser(store, boss);
     }
     EXPECT_EQ(store.rollbacks, 1);
     EXPECT_EQ(store.recordCount(Table::Users), 0);
@@ -132,7 +136,10 @@ TEST(PurgeDriveMap, RunsInTheCallersTransaction)
 {
     auto cat = Catalogue::openInMemory();
     cat->insertDriveMap({"D", "/data", ""});
-    cat->insertFolder(FolderRecord{"D", "", "F"});
+    FolderRecord folder;
+    folder.driveMap = "D";
+    folder.folder = "F";
+    cat->insertFolder(folder);
     cat->insertDocument(doc("a"));
     cat->beginTransaction();
     purgeDriveMap(*cat, "D");
