@@ -68,23 +68,6 @@ bool sameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
-// True when inner is outer or lies below it (both resolved: links, "." and "..").
-bool isSameOrInside(const std::string& inner, const std::string& outer)
-{
-    std::error_code ec;
-    fs::path in = fs::weakly_canonical(inner, ec);
-    if (ec) {
-        return false;
-    }
-    fs::path out = fs::weakly_canonical(outer, ec);
-    if (ec) {
-        return false;
-    }
-    std::string i = in.string();
-    std::string o = out.string();
-    return i == o || (i.size() > o.size() && i.compare(0, o.size(), o) == 0 && (o == "/" || i[o.size()] == '/'));
-}
-
 // Creates dir with its parents; false when it is not a directory afterwards.
 bool makeDirectories(const std::string& dir)
 {
@@ -374,7 +357,7 @@ UpdateResult updateList(catalogue::Catalogue& catalogue, const ArchiveFolder& fo
                         root, key.driveMap));
     }
     UpdateResult result;
-    const std::string dir = catalogue::buildPath(root, key.parentFolders, key.folder);
+    const std::string dir = containedFolderPath(root, key);
     Listing listing =
         listFiles(dir, {.mask = "*.*", .recurse = !key.folder.empty(), .includeHidden = settings.includeHidden});
     for (const auto& p : listing.problems) {

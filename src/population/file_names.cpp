@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,7 +92,58 @@ std::string folderDirectory(const catalogue::Catalogue& catalogue, const catalog
     if (root == catalogue::kUnknownDriveMap) {
         throw Error("Folder path must be defined");
     }
-    return catalogue::buildPath(root, folder.parentFolders, folder.folder);
+    return containedFolderPath(root, folder);
+}
+
+bool isSameOrInside(const std::string& inner, const std::string& outer)
+{
+    std::error_code ec;
+    std::filesystem::path in = std::filesystem::weakly_canonical(inner, ec);
+    if (ec) {
+        return false;
+    }
+    std::filesystem::path out = std::filesystem::weakly_canonical(outer, ec);
+    if (ec) {
+        return false;
+    }
+    std::string i = in.string();
+    std::string o = out.string();
+    while (o.size() > 1 && o.back() == '/') {
+        o.pop_back();
+    }
+    return i == o || (i.size() > o.size() && i.compare(0, o.size(), o) == 0 && (o == "/" || i[o.size()] == '/'));
+}
+
+namespace {
+
+// True when every backslash-separated name of a key text is a plain name.
+bool plainNames(std::string_view keyText)
+{
+    while (true) {
+        size_t sep = keyText.find('\\');
+        if (!isPlainName(keyText.substr(0, sep))) {
+            return false;
+        }
+        if (sep == std::string_view::npos) {
+            return true;
+        }
+        keyText.remove_prefix(sep + 1);
+    }
+}
+
+} // namespace
+
+std::string containedFolderPath(const std::string& root, const catalogue::FolderKey& folder)
+{
+    const bool rootRecord = folder.parentFolders.empty() && folder.folder.empty();
+    const bool namesOk = rootRecord || ((folder.parentFolders.empty() || plainNames(folder.parentFolders)) &&
+                                        isPlainName(folder.folder));
+    std::string dir = catalogue::buildPath(root, folder.parentFolders, folder.folder);
+    if (!namesOk || !isSameOrInside(dir, root)) {
+        throw Error(fmt::format("Folder {} is not below the root of drive map {}",
+                                catalogue::displayPath(folder.path()), folder.driveMap));
+    }
+    return dir;
 }
 
 std::string documentPath(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, bool useNetwork)

@@ -46,9 +46,20 @@ bool isContainedKey(const catalogue::DocumentKey& key);
 // catalogue keys compare); the exact name is preferred. nullopt when there is none.
 std::optional<std::string> findNameIgnoringCase(const std::string& dir, const std::string& name);
 
+// True when inner is outer or lies below it, both resolved (symbolic links, "." and "..") as far
+// as they exist.
+bool isSameOrInside(const std::string& inner, const std::string& outer);
+
+// The directory of a folder key below root, checked before anything uses it as a path: every
+// name of Parent folders and Folder is a plain name (no empty, "." or ".." component, no "/"),
+// and the directory, symbolic links resolved as far as it exists, lies below root (or is root,
+// for the drive map's own record). Throws kiv::Error "Folder <key> is not below the root of drive
+// map <name>" otherwise.
+std::string containedFolderPath(const std::string& root, const catalogue::FolderKey& folder);
+
 // The directory of a catalogue folder: its drive map's root (Network Path with useNetwork),
-// Parent folders and Folder. Throws kiv::Error "Folder path must be defined" for an empty drive
-// map name and for a drive map that cannot be resolved.
+// Parent folders and Folder, checked by containedFolderPath. Throws kiv::Error "Folder path must
+// be defined" for an empty drive map name and for a drive map that cannot be resolved.
 std::string folderDirectory(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder, bool useNetwork);
 
 // The file of a document, or empty when its drive map cannot be resolved or its key is not

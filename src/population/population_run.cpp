@@ -1,6 +1,7 @@
 #include "population/population_run.h"
 
 #include "catalogue/drive_maps.h"
+#include "population/file_names.h"
 #include "population/listing.h"
 #include "population/skip_rules.h"
 #include "population/work_pool.h"
@@ -585,6 +586,21 @@ PopulationRun::PopulationRun(catalogue::Catalogue& catalogue, PopulationInputs i
 
 PopulationRun::~PopulationRun() = default;
 
+namespace {
+
+// The folder key of a start folder typed with "\\" or "/" between names.
+catalogue::FolderKey startFolderKey(const std::string& driveMap, std::string typed)
+{
+    std::replace(typed.begin(), typed.end(), '/', '\\');
+    const size_t first = typed.find_first_not_of('\\');
+    const size_t last = typed.find_last_not_of('\\');
+    typed = first == std::string::npos ? std::string() : typed.substr(first, last - first + 1);
+    const auto [parent, name] = catalogue::splitAtLastSeparator(typed);
+    return {driveMap, std::string(parent), std::string(name)};
+}
+
+} // namespace
+
 bool PopulationRun::prepare()
 {
     m_abort.store(false);
@@ -621,6 +637,10 @@ bool PopulationRun::prepare()
     m_root = catalogue::driveMapPath(m_catalogue, in.driveMap, in.useNetwork);
     if (m_root == catalogue::kUnknownDriveMap) {
         throw Error("Folder path does not exists");
+    }
+    if (!in.parentFolders.empty()) {
+        // The start folder must name a folder below the root, never the root's parent.
+        containedFolderPath(m_root, startFolderKey(in.driveMap, in.parentFolders));
     }
     m_prepared = true;
     return true;
