@@ -1,16 +1,22 @@
 #include "catalogue/settings.h"
 
+#include "catalogue/settings_update.h"
+
 #include "util/error.h"
 #include "util/strings.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
 #include <sodium.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kiv::catalogue {
 
@@ -206,15 +212,38 @@ std::string SettingsFile::text() const
     return out;
 }
 
+namespace {
+
+// Writes every byte of text to fd; false (errno set) when a write fails.
+bool writeAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
 void SettingsFile::save() const
 {
     if (m_path.empty()) {
         throw Error("The settings file has no path");
     }
-    // Write a sibling file and rename it over the old one: a failed write never leaves a
-    // truncated settings file.
-    std::string tmp = m_path + ".tmp";
-    str::saveStrToFile(tmp, text());
+    // Write a sibling file of this writer's own and rename it over the old one: a failed write
+    // never leaves a truncated settings file, and two writers never share a temporary file.
+    std::string tmp = m_path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        throw Error(fmt::format("Cannot write file {}: {}", m_path, std::strerror(errno)));
+    }
     std::error_code ec;
     // The file holds the table password: readable by the owner and the group only.
     auto perms = std::filesystem::status(m_path, ec).permissions();
@@ -222,12 +251,19 @@ void SettingsFile::save() const
         perms = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read;
     }
-    std::filesystem::permissions(tmp, perms & ~std::filesystem::perms::others_all, ec);
-    ec.clear();
-    std::filesystem::rename(tmp, m_path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        throw Error(fmt::format("Cannot write file {}", m_path));
+    ::fchmod(fd, static_cast<mode_t>(perms & ~std::filesystem::perms::others_all));
+    const std::string content = text();
+    const bool written = writeAll(fd, content) && ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlink(tmp.c_str());
+        throw Error(fmt::format("Cannot write file {}: {}", m_path, std::strerror(err)));
+    }
+    if (::rename(tmp.c_str(), m_path.c_str()) != 0) {
+        const int renameErr = errno;
+        ::unlink(tmp.c_str());
+        throw Error(fmt::format("Cannot write file {}: {}", m_path, std::strerror(renameErr)));
     }
 }
 
@@ -334,10 +370,8 @@ UserSettings loadUserSettings(const std::string& catalogueDir)
 
 void saveUserSettings(const std::string& catalogueDir, const UserSettings& s)
 {
-    SettingsFile f((std::filesystem::path(catalogueDir) / kSettingsFile).string());
-    f.load();
-    f.write(s);
-    f.save();
+    updateSettingsFile((std::filesystem::path(catalogueDir) / kSettingsFile).string(),
+                       [&s](SettingsFile& f) { f.write(s); });
 }
 
 std::vector<std::pair<std::string, std::string>> settingsForDisplay(const UserSettings& s)

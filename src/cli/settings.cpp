@@ -1,6 +1,7 @@
 // kiv settings: the user options of wynkiv.ini.
 
 #include "catalogue/settings.h"
+#include "catalogue/settings_update.h"
 
 #include "cli/common.h"
 
@@ -16,9 +17,14 @@ struct SettingsArgs
     std::string value;
 };
 
+std::string settingsPath(const std::string& dir)
+{
+    return (std::filesystem::path(dir) / catalogue::kSettingsFile).string();
+}
+
 catalogue::SettingsFile loadFile(const std::string& dir)
 {
-    catalogue::SettingsFile f((std::filesystem::path(dir) / catalogue::kSettingsFile).string());
+    catalogue::SettingsFile f(settingsPath(dir));
     f.load();
     for (const auto& w : f.warnings()) {
         std::cerr << "kiv: " << w << '\n';
@@ -48,11 +54,15 @@ void setup(CLI::App& app, GlobalOptions& options)
     set->add_option("VALUE", a->value, "New value")->required();
     set->callback([&options, a]() {
         auto cat = openCatalogue(options, Access::User);
-        auto f = loadFile(cat->directory());
-        catalogue::UserSettings s = f.read();
-        catalogue::setSettingFromText(s, a->key, a->value);
-        f.write(s);
-        f.save();
+        // Re-read and written under the settings lock: only this key changes.
+        catalogue::updateSettingsFile(settingsPath(cat->directory()), [a](catalogue::SettingsFile& f) {
+            for (const auto& w : f.warnings()) {
+                std::cerr << "kiv: " << w << '\n';
+            }
+            catalogue::UserSettings s = f.read();
+            catalogue::setSettingFromText(s, a->key, a->value);
+            f.write(s);
+        });
     });
 }
 

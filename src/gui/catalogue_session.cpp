@@ -1,6 +1,7 @@
 #include "gui/catalogue_session.h"
 
 #include "catalogue/file_extensions.h"
+#include "catalogue/settings_update.h"
 #include "catalogue/users.h"
 #include "gui/prompts.h"
 #include "gui/qt_strings.h"
@@ -42,15 +43,17 @@ void CatalogueSession::writePollingInterval(int32_t minutes)
 {
     m_settingsFile.setValue("General", "PollingInterval", std::to_string(minutes));
     if (m_settingsFileExisted) {
-        m_settingsFile.save();
+        // Re-read under the settings lock: the robot and other windows may have changed other keys.
+        m_settingsFile = catalogue::updateSettingsFile(settingsPath(), [minutes](catalogue::SettingsFile& f) {
+            f.setValue("General", "PollingInterval", std::to_string(minutes));
+        });
     }
 }
 
 void CatalogueSession::writeSettings(const catalogue::UserSettings& settings)
 {
-    m_settingsFile.setPath(settingsPath());
-    m_settingsFile.write(settings);
-    m_settingsFile.save();
+    m_settingsFile = catalogue::updateSettingsFile(
+        settingsPath(), [&settings](catalogue::SettingsFile& f) { f.write(settings); });
     m_settingsFileExisted = true;
 }
 

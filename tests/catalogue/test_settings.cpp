@@ -1,13 +1,17 @@
 // The settings file: exact format, defaults, matching rules, PrintScale, kept lines.
 
 #include "catalogue/settings.h"
+#include "catalogue/settings_update.h"
 #include "catalogue_fixture.h"
 #include "util/error.h"
 #include "util/strings.h"
 
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 using namespace kiv::catalogue;
 
@@ -199,6 +203,71 @@ TEST(Settings, TablePasswordIsNineLowerCaseLettersAndDigits)
         EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << a;
     }
     EXPECT_NE(a, generateTablePassword());
+}
+
+} // namespace
+
+namespace {
+
+// Writers that change the settings file at the same time lose none of each other's keys and
+// never the table password: each re-reads the file under the settings lock.
+TEST_F(SettingsFiles, ConcurrentUpdatesKeepEveryKeyAndThePassword)
+{
+    const std::string file = path("wynkiv.ini");
+    updateSettingsFile(file, [](SettingsFile& f) { f.setValue("General", "TablePassword", "secret123"); });
+    auto writer = [&](const char* key) {
+        for (int i = 1; i <= 200; ++i) {
+            updateSettingsFile(file, [&](SettingsFile& f) { f.setValue("General", key, std::to_string(i)); });
+        }
+    };
+    std::atomic<bool> done{false};
+    std::atomic<int> withoutPassword{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            SettingsFile f(file);
+            f.load();
+            if (f.value("General", "TablePassword") != std::optional<std::string>("secret123")) {
+                ++withoutPassword;
+            }
+        }
+    });
+    std::thread a(writer, "ThumbnailSize");
+    std::thread b(writer, "PollingInterval");
+    a.join();
+    b.join();
+    done.store(true);
+    reader.join();
+    SettingsFile f(file);
+    f.load();
+    EXPECT_EQ(f.value("General", "ThumbnailSize"), std::optional<std::string>("200"));
+    EXPECT_EQ(f.value("General", "PollingInterval"), std::optional<std::string>("200"));
+    EXPECT_EQ(withoutPassword.load(), 0);
+    // No temporary file is left behind.
+    for (const auto& e : std::filesystem::directory_iterator(m_dir)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "wynkiv.ini" || name == "wynkiv.ini.lock") << name;
+    }
+}
+
+TEST_F(SettingsFiles, AnUpdateNeverDropsThePasswordAndAFailedChangeWritesNothing)
+{
+    const std::string file = path("wynkiv.ini");
+    updateSettingsFile(file, [](SettingsFile& f) {
+        f.setValue("General", "TablePassword", "secret123");
+        f.setValue("General", "ThumbnailSize", "90");
+    });
+    // A whole record without a password (a window that never read one) keeps the stored one.
+    updateSettingsFile(file, [](SettingsFile& f) { f.write(UserSettings{}); });
+    EXPECT_EQ(loadUserSettings(m_dir).tablePassword, "secret123");
+    const std::string before = readFile(file);
+    EXPECT_THROW(updateSettingsFile(file,
+                                    [](SettingsFile& f) {
+                                        UserSettings s = f.read();
+                                        setSettingFromText(s, "ThumbnailSize", "many");
+                                        f.write(s);
+                                    }),
+                 kiv::Error);
+    EXPECT_EQ(readFile(file), before);
 }
 
 } // namespace
