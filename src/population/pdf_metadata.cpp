@@ -492,14 +492,22 @@ constexpr off_t kReadWholeUpTo = 8 << 20;
 
 // Reads a regular file of at most kReadWholeUpTo bytes into content. False (content empty) for
 // larger files and whatever cannot be read this way; the caller then lets the library read it.
+// Throws kiv::Error for an entry that is not a regular file (a FIFO, a device, a folder).
 bool readSmallFile(const std::string& path, std::string& content)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting and without taking a terminal: a FIFO or a device named like a PDF
+    // must not hold the reader (the library itself would wait on it forever).
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return false;
     }
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kReadWholeUpTo;
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (statted && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Error("not a regular file");
+    }
+    bool ok = statted && st.st_size <= kReadWholeUpTo;
     if (ok) {
         content.resize(static_cast<size_t>(st.st_size));
         size_t got = 0;

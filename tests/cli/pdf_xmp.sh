@@ -39,4 +39,13 @@ for bad in truncated.pdf not_a_pdf.pdf missing.pdf; do
     fi
     grep -q "^kiv: Cannot read PDF file $F/$bad: " /tmp/kiv-pdf-err.$$
 done
+
+# A FIFO named like a PDF fails at once instead of waiting for a writer.
+D=$(mktemp -d /tmp/kiv-pdf-fifo-XXXXXX)
+mkfifo "$D/pipe.pdf"
+status=0
+timeout 20 "$KIV" pdf xmp "$D/pipe.pdf" >/dev/null 2>/tmp/kiv-pdf-err.$$ || status=$?
+rm -rf "$D"
+[ "$status" = 1 ] || { echo "FIFO: exit status $status"; exit 1; }
+grep -qxF "kiv: Cannot read PDF file $D/pipe.pdf: not a regular file" /tmp/kiv-pdf-err.$$
 rm -f /tmp/kiv-pdf-err.$$
