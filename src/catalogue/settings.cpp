@@ -66,6 +66,20 @@ const std::vector<KeyDesc>& keys()
     return k;
 }
 
+// The settings that the options dialog holds to a range; a value typed for one of them must lie
+// inside it. (Values read from the file are used as they are.)
+struct IntRange
+{
+    const char* name;
+    int32_t min;
+    int32_t max;
+};
+constexpr IntRange kIntRanges[] = {
+    {"BrightnessFactor", 0, 9},
+    {"PollingInterval", 1, 1440},
+    {"ThumbnailSize", 50, 250},
+};
+
 std::optional<bool> parseFlag(std::string_view v)
 {
     std::string t = str::trimBlanks(v);
@@ -415,6 +429,12 @@ void setSettingFromText(UserSettings& s, std::string_view key, std::string_view 
             auto n = parseInt32(value);
             if (!n) {
                 throw Error(fmt::format("{} takes a whole number, not '{}'", k.name, value));
+            }
+            for (const IntRange& r : kIntRanges) {
+                if (sameName(k.name, r.name) && (*n < r.min || *n > r.max)) {
+                    throw Error(fmt::format("{} takes a whole number from {} to {}, not '{}'", k.name, r.min, r.max,
+                                            value));
+                }
             }
             s.*(k.integer) = *n;
             return;

@@ -271,3 +271,38 @@ TEST_F(SettingsFiles, AnUpdateNeverDropsThePasswordAndAFailedChangeWritesNothing
 }
 
 } // namespace
+
+namespace {
+
+// A value typed for a setting that the options dialog holds to a range must lie inside it.
+TEST(Settings, TypedValuesKeepToTheDialogsRanges)
+{
+    const struct
+    {
+        const char* key;
+        const char* value;
+        const char* error; // empty: accepted
+    } cases[] = {
+        {"ThumbnailSize", "-1", "ThumbnailSize takes a whole number from 50 to 250, not '-1'"},
+        {"ThumbnailSize", "50", ""},
+        {"ThumbnailSize", "250", ""},
+        {"ThumbnailSize", "251", "ThumbnailSize takes a whole number from 50 to 250, not '251'"},
+        {"BrightnessFactor", "0", ""},
+        {"BrightnessFactor", "10", "BrightnessFactor takes a whole number from 0 to 9, not '10'"},
+        {"PollingInterval", "0", "PollingInterval takes a whole number from 1 to 1440, not '0'"},
+        {"PollingInterval", "1440", ""},
+        {"TopMargin", "0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        UserSettings s;
+        try {
+            setSettingFromText(s, c.key, c.value);
+            EXPECT_EQ(std::string(c.error), "");
+        } catch (const kiv::Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+    }
+}
+
+} // namespace
