@@ -99,8 +99,7 @@ class Catalogue final : public Store
     int64_t deleteFolderDocuments(const FolderKey& folder) override;
     int64_t deleteDocumentsOfDriveMap(const std::string& driveMap) override;
 
-    void forEachDocument(const SearchQuery& query,
-                         const std::function<bool(const DocumentRecord&)>& fn) const override;
+    void forEachDocument(const SearchQuery& query, const std::function<bool(const DocumentRecord&)>& fn) const override;
     void forEachFolder(const SearchQuery& query, const std::function<bool(const FolderRecord&)>& fn) const override;
 
     std::optional<ThumbnailRecord> findThumbnail(const DocumentKey& key) const override;

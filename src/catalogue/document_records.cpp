@@ -146,8 +146,7 @@ int64_t Catalogue::deleteFolderDocuments(const FolderKey& folder)
 
 int64_t Catalogue::deleteDocumentsOfDriveMap(const std::string& driveMap)
 {
-    wordsRemoveWhere(*m_impl->db, documentWords(), R"("DriveMap" = ?)",
-                     [&driveMap](Query& q) { q.bind(1, driveMap); });
+    wordsRemoveWhere(*m_impl->db, documentWords(), R"("DriveMap" = ?)", [&driveMap](Query& q) { q.bind(1, driveMap); });
     Query q(*m_impl->db, R"(DELETE FROM "Documents" WHERE "DriveMap" = ?)");
     q.bind(1, driveMap).run();
     return q.changes();

@@ -51,8 +51,8 @@ std::optional<FolderRecord> Catalogue::findFolder(const FolderKey& key) const
 void Catalogue::insertFolder(const FolderRecord& rec)
 {
     requireDriveMap(rec);
-    static const std::string sql = fmt::format(R"(INSERT INTO "Folders" ({}) VALUES ({}))", folderColumnList(),
-                                               valueList(folderRecordColumns()));
+    static const std::string sql =
+        fmt::format(R"(INSERT INTO "Folders" ({}) VALUES ({}))", folderColumnList(), valueList(folderRecordColumns()));
     Query q(*m_impl->db, sql);
     bindFolder(q, rec);
     runWrite(q, [&] { return fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())); });

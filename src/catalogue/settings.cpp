@@ -1,12 +1,11 @@
 #include "catalogue/settings.h"
 
 #include "catalogue/settings_update.h"
-
 #include "util/error.h"
 #include "util/strings.h"
 
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -432,8 +431,8 @@ void setSettingFromText(UserSettings& s, std::string_view key, std::string_view 
             }
             for (const IntRange& r : kIntRanges) {
                 if (sameName(k.name, r.name) && (*n < r.min || *n > r.max)) {
-                    throw Error(fmt::format("{} takes a whole number from {} to {}, not '{}'", k.name, r.min, r.max,
-                                            value));
+                    throw Error(
+                        fmt::format("{} takes a whole number from {} to {}, not '{}'", k.name, r.min, r.max, value));
                 }
             }
             s.*(k.integer) = *n;

@@ -13,7 +13,8 @@ namespace {
 void requireTypeName(TypeKind kind, const TypeConfigRecord& rec)
 {
     if (str::trimBlanks(rec.typeName).empty()) {
-        throw Error(fmt::format("Field '{}' must have a value", kind == TypeKind::Folder ? "FolderType" : "DocumentType"));
+        throw Error(
+            fmt::format("Field '{}' must have a value", kind == TypeKind::Folder ? "FolderType" : "DocumentType"));
     }
 }
 

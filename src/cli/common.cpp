@@ -1,10 +1,9 @@
 #include "cli/common.h"
 
-#include "cli/table_writer.h"
-
 #include "catalogue/drive_maps.h"
 #include "catalogue/location.h"
 #include "catalogue/users.h"
+#include "cli/table_writer.h"
 #include "util/error.h"
 #include "util/system.h"
 

@@ -175,9 +175,8 @@ void update(const GlobalOptions& options, const UpdateArgs& a)
     auto cat = openCatalogue(options, Access::User);
     CommandSettings s = loadCommandSettings(options);
     population::ArchiveFolder folder{folderOf(a.driveMap, a.folder), cat->onNetwork()};
-    population::UpdateResult r =
-        population::updateList(*cat, folder, archiveSettings(*cat, s),
-                               [&](const std::string& q) { return askYesNo(q, a.deleteMissing); });
+    population::UpdateResult r = population::updateList(
+        *cat, folder, archiveSettings(*cat, s), [&](const std::string& q) { return askYesNo(q, a.deleteMissing); });
     printNotes(r.problems);
     std::vector<std::string> kept;
     for (const auto& m : r.missing) {

@@ -1,8 +1,8 @@
 // kiv settings: the user options of wynkiv.ini.
 
 #include "catalogue/settings.h"
-#include "catalogue/settings_update.h"
 
+#include "catalogue/settings_update.h"
 #include "cli/common.h"
 
 #include <filesystem>

@@ -619,10 +619,9 @@ void CatalogueBrowser::updateFolder(const catalogue::FolderKey& key)
     const population::ArchiveSettings settings = population::archiveSettings(m_catalogue, m_settings, m_includeHidden);
     BusyCursor busy;
     // An unreachable root is an error that the caller's error handler shows; nothing was changed.
-    population::updateList(m_catalogue, {key, m_presenter.state().networkPaths}, settings,
-                           [](const std::string& question) {
-                               return prompts().askYesNo(qs(question), "Confirm") == Answer::Yes;
-                           });
+    population::updateList(
+        m_catalogue, {key, m_presenter.state().networkPaths}, settings,
+        [](const std::string& question) { return prompts().askYesNo(qs(question), "Confirm") == Answer::Yes; });
 }
 
 } // namespace kiv::gui

@@ -52,8 +52,8 @@ void CatalogueSession::writePollingInterval(int32_t minutes)
 
 void CatalogueSession::writeSettings(const catalogue::UserSettings& settings)
 {
-    m_settingsFile = catalogue::updateSettingsFile(
-        settingsPath(), [&settings](catalogue::SettingsFile& f) { f.write(settings); });
+    m_settingsFile =
+        catalogue::updateSettingsFile(settingsPath(), [&settings](catalogue::SettingsFile& f) { f.write(settings); });
     m_settingsFileExisted = true;
 }
 

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QScreen>
 #include <QTimer>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -25,6 +26,10 @@
 int main(int argc, char** argv)
 {
     using namespace kiv::gui;
+
+    // A file size limit (ulimit -f) must not end the program without a word: with the signal
+    // ignored, the write that passes the limit fails and is reported like any other.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // The web engine wants its URL scheme registered and shared OpenGL contexts set before the
     // application object exists.

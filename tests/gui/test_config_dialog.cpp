@@ -221,7 +221,8 @@ class TestConfigDialog : public QObject
         prompts().queueAnswer(Answer::Yes);
         QVERIFY(dialog.navigator()->deleteRow());
         QCOMPARE(shownExtensions(model), QStringList{".swp"});
-        QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".bak", ".tmp"})); // staged until Save
+        QCOMPARE(kiv::catalogue::excludedExtensions(*cat),
+                 (std::vector<std::string>{".bak", ".tmp"})); // staged until Save
         dialog.reject();
         QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".bak", ".tmp"}));
     }

@@ -37,15 +37,9 @@ TEST_F(ContainedKeyTest, KeysThatLeaveTheRootAreRefused)
         catalogue::FolderKey key;
         std::string shown;
     } cases[] = {
-        {{"D", "", ".."}, ".."},
-        {{"D", "..", "newdir"}, "../newdir"},
-        {{"D", "A\\..\\..", "x"}, "A/../../x"},
-        {{"D", "", "."}, "."},
-        {{"D", "A\\\\B", "C"}, "A//B/C"},
-        {{"D", "A", ""}, "A"},
-        {{"D", "", "a/b"}, "a/b"},
-        {{"D", "A", "link"}, "A/link"},
-        {{"D", "A\\link", "x"}, "A/link/x"},
+        {{"D", "", ".."}, ".."},   {{"D", "..", "newdir"}, "../newdir"}, {{"D", "A\\..\\..", "x"}, "A/../../x"},
+        {{"D", "", "."}, "."},     {{"D", "A\\\\B", "C"}, "A//B/C"},     {{"D", "A", ""}, "A"},
+        {{"D", "", "a/b"}, "a/b"}, {{"D", "A", "link"}, "A/link"},       {{"D", "A\\link", "x"}, "A/link/x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);

@@ -1,6 +1,5 @@
-#include "population/population_inputs.h"
-
 #include "catalogue/file_extensions.h"
+#include "population/population_inputs.h"
 #include "population/sub_folders.h"
 #include "tree_fixture.h"
 
