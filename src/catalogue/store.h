@@ -202,4 +202,11 @@ class Transaction
 // the transaction back itself (a full disk), nothing is committed.
 void writeKeepingWorkDone(Store& store, const std::function<void()>& write);
 
+// Runs write in a transaction of its own that is always rolled back: it shows whether the store
+// accepts the writes (keys, rules) and lets reads inside write see their effect, and keeps nothing.
+// Editors that stage changes until Save use it to check each change at once. Throws kiv::Error
+// when a transaction is already active (its writes could not be taken back), and passes on what
+// write throws.
+void tryWrites(Store& store, const std::function<void()>& write);
+
 } // namespace kiv::catalogue

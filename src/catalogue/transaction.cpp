@@ -1,4 +1,5 @@
 #include "catalogue/store.h"
+#include "util/error.h"
 
 namespace kiv::catalogue {
 
@@ -40,6 +41,21 @@ void writeKeepingWorkDone(Store& store, const std::function<void()>& write)
         throw;
     }
     tx.commit();
+}
+
+void tryWrites(Store& store, const std::function<void()>& write)
+{
+    if (store.inTransaction()) {
+        throw Error("Changes cannot be tried inside an active transaction");
+    }
+    store.beginTransaction();
+    try {
+        write();
+    } catch (...) {
+        store.rollback();
+        throw;
+    }
+    store.rollback();
 }
 
 } // namespace kiv::catalogue

@@ -2,8 +2,6 @@
 
 #include "catalogue/catalogue.h"
 
-#include <optional>
-
 namespace kiv::gui {
 
 StagedTableModel::StagedTableModel(catalogue::Catalogue& catalogue, const QStringList& headers, QObject* parent)
@@ -13,30 +11,34 @@ StagedTableModel::StagedTableModel(catalogue::Catalogue& catalogue, const QStrin
 
 QList<QStringList> StagedTableModel::loadRows()
 {
-    // The stored rows as the staged changes would leave them, read in a trial that is rolled back.
-    std::optional<catalogue::Transaction> trial;
-    if (!m_staged.empty()) {
-        trial.emplace(m_catalogue);
-        for (const Change& c : m_staged) {
-            write(c);
-        }
+    if (m_staged.empty()) {
+        return readRows();
     }
-    return readRows();
+    // The stored rows as the staged changes would leave them.
+    QList<QStringList> rows;
+    catalogue::tryWrites(m_catalogue, [&] {
+        writeStaged();
+        rows = readRows();
+    });
+    return rows;
 }
 
 QStringList StagedTableModel::tryChange(const Change& change)
 {
     QStringList stored;
-    {
-        // No commit: the trial leaves the catalogue as it was.
-        catalogue::Transaction trial(m_catalogue);
-        for (const Change& c : m_staged) {
-            write(c);
-        }
+    catalogue::tryWrites(m_catalogue, [&] {
+        writeStaged();
         stored = write(change);
-    }
+    });
     m_staged.push_back(change);
     return stored;
+}
+
+void StagedTableModel::writeStaged()
+{
+    for (const Change& c : m_staged) {
+        write(c);
+    }
 }
 
 QStringList StagedTableModel::storeInsert(const QStringList& row)
@@ -57,9 +59,7 @@ void StagedTableModel::storeDelete(const QStringList& row)
 void StagedTableModel::applyStaged()
 {
     catalogue::Transaction tx(m_catalogue);
-    for (const Change& c : m_staged) {
-        write(c);
-    }
+    writeStaged();
     tx.commit();
     m_staged.clear();
 }

@@ -55,6 +55,8 @@ class StagedTableModel : public EditableTableModel
     QStringList storeUpdate(const QStringList& old, const QStringList& row) final;
     void storeDelete(const QStringList& row) final;
     QStringList tryChange(const Change& change);
+    // Writes every staged change, in order (inside a trial or the Save transaction).
+    void writeStaged();
 
     catalogue::Catalogue& m_catalogue;
     std::vector<Change> m_staged;

@@ -110,6 +110,31 @@ TEST(TransactionType, WriteKeepingWorkDoneCommitsWhatWasWrittenBeforeAnError)
     EXPECT_EQ(documents(*cat), 1);
 }
 
+// A trial shows what the writes would do and keeps nothing; inside another transaction it is
+// refused, since its writes could not be taken back.
+TEST(TransactionType, TryWritesKeepsNothing)
+{
+    auto cat = Catalogue::openInMemory();
+    int seen = -1;
+    tryWrites(*cat, [&] {
+        cat->insertDocument(doc("a"));
+        seen = static_cast<int>(documents(*cat));
+    });
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(documents(*cat), 0);
+    EXPECT_FALSE(cat->inTransaction());
+    EXPECT_THROW(tryWrites(*cat,
+                           [&] {
+                               cat->insertDocument(doc("a"));
+                               cat->insertDocument(doc("a"));
+                           }),
+                 kiv::Error);
+    EXPECT_EQ(documents(*cat), 0);
+    cat->beginTransaction();
+    EXPECT_THROW(tryWrites(*cat, [] {}), kiv::Error);
+    cat->rollback();
+}
+
 TEST(TransactionType, WorksOverAnyStore)
 {
     FakeStore store;
