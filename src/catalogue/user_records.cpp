@@ -180,7 +180,8 @@ const Catalogue::Impl::UserKeys& Catalogue::Impl::keys()
         tablePassword = loadUserSettings(dir).tablePassword;
     }
     if (tablePassword.empty()) {
-        throw Error(fmt::format("The setting TablePassword is missing from {}: the users table cannot be read",
+        throw Error(fmt::format("The setting TablePassword is missing from {0}: the users table cannot be read. "
+                                "Copy the TablePassword line from a backup of {0} made with this kiv.db",
                                 (std::filesystem::path(dir) / kSettingsFile).string()));
     }
     auto salt = fromHex(detail::metaValue(*db, "users_salt").value_or(""));
@@ -206,7 +207,9 @@ const Catalogue::Impl::UserKeys& Catalogue::Impl::keys()
                          ? std::nullopt
                          : openBox(k.seal, fromHex(check->substr(0, colon)), fromHex(check->substr(colon + 1)));
         if (!plain || std::string(plain->begin(), plain->end()) != kCheckText) {
-            throw Error("The setting TablePassword does not open the users table of this catalogue");
+            throw Error(fmt::format("The setting TablePassword in {0} does not open the users table of this "
+                                    "catalogue. Copy the TablePassword line from a backup of {0} made with this kiv.db",
+                                    (std::filesystem::path(dir) / kSettingsFile).string()));
         }
     }
     userKeys = k;

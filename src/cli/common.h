@@ -5,6 +5,7 @@
 
 #include "catalogue/catalogue.h"
 #include "cli/registry.h"
+#include "util/error.h"
 
 #include <memory>
 #include <string>
@@ -12,6 +13,22 @@
 #include <vector>
 
 namespace kiv::cli {
+
+// kiv's exit statuses, the same for every command.
+enum ExitStatus : int {
+    kExitDone = 0,         // everything asked was done
+    kExitFailed = 1,       // the command failed; its message says what, if anything, was kept
+    kExitUsage = 2,        // the command line is wrong (unknown command or option, missing argument)
+    kExitWithProblems = 3, // a run finished, but some entries had problems (a note for each on stderr)
+};
+
+// Thrown at the end of a run that did all it could while some entries had problems: the notes
+// and the result table are already printed; kiv exits with kExitWithProblems and this message.
+class FinishedWithProblems : public Error
+{
+  public:
+    using Error::Error;
+};
 
 // What a command needs of the current user.
 enum class Access {

@@ -7,6 +7,7 @@
 #include "util/error.h"
 #include "util/strings.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace kiv::cli {
@@ -28,12 +29,18 @@ DateTime readDate(const std::string& text)
     return d->dateOnly();
 }
 
+// A typed number of kilobytes. A number too long for the size field comes back as one above
+// search::kMaxSizeKilobytes, so the size criterion refuses it with the range it takes.
 int64_t readKilobytes(const std::string& text)
 {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 12) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
         throw Error(fmt::format("'{}' is not a number of kilobytes", text));
     }
-    return std::stoll(text);
+    size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
+    if (text.size() - first > std::to_string(search::kMaxSizeKilobytes).size()) {
+        return search::kMaxSizeKilobytes + 1;
+    }
+    return std::stoll(text.substr(first));
 }
 
 void setup(CLI::App& app, GlobalOptions& options)

@@ -119,7 +119,7 @@ void removeDocuments(const GlobalOptions& options, const DocArgs& a)
     t.add({std::to_string(r.filesDeleted), std::to_string(r.recordsDeleted)});
     printTable(options, t);
     if (!r.problems.empty()) {
-        throw Error(fmt::format("{} documents were not deleted", r.problems.size()));
+        throw FinishedWithProblems(fmt::format("{} documents were not deleted", r.problems.size()));
     }
 }
 
@@ -142,7 +142,7 @@ void pasteDocuments(const GlobalOptions& options, const DocArgs& a, population::
     }
     printTable(options, t);
     if (size_t notPasted = r.messages.size() + r.problems.size(); notPasted > 0) {
-        throw Error(fmt::format("{} documents were not pasted", notPasted));
+        throw FinishedWithProblems(fmt::format("{} documents were not pasted", notPasted));
     }
 }
 
@@ -162,7 +162,7 @@ void sendDocuments(const GlobalOptions& options, const DocArgs& a)
     }
     printTable(options, t);
     if (!r.problems.empty()) {
-        throw Error(fmt::format("{} documents were not sent", r.problems.size()));
+        throw FinishedWithProblems(fmt::format("{} documents were not sent", r.problems.size()));
     }
 }
 

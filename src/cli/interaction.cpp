@@ -1,5 +1,6 @@
 #include "cli/interaction.h"
 
+#include "cli/common.h"
 #include "population/population_inputs.h"
 #include "util/error.h"
 #include "util/strings.h"
@@ -171,6 +172,14 @@ void printNotes(const std::vector<std::string>& notes)
 {
     for (const auto& n : notes) {
         std::cerr << "kiv: " << n << '\n';
+    }
+}
+
+void endWithProblems(size_t problems)
+{
+    if (problems > 0) {
+        throw FinishedWithProblems(
+            fmt::format("The run finished with {} {}", problems, problems == 1 ? "problem" : "problems"));
     }
 }
 

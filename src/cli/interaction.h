@@ -79,4 +79,9 @@ catalogue::FolderKey folderOf(const std::string& driveMap, const std::string& fo
 // Prints each text on stderr as "kiv: text".
 void printNotes(const std::vector<std::string>& notes);
 
+// Ends a run whose result is printed but which had `problems` entries with problems (their
+// notes printed): throws FinishedWithProblems "The run finished with N problem(s)", so kiv exits
+// with kExitWithProblems. Does nothing when there were none.
+void endWithProblems(size_t problems);
+
 } // namespace kiv::cli

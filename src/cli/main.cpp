@@ -1,5 +1,6 @@
 // kiv: the command-line face of the WynKiv catalogue.
 
+#include "cli/common.h"
 #include "cli/registry.h"
 #include "util/error.h"
 
@@ -29,13 +30,16 @@ int main(int argc, char** argv)
             std::cout << app.help();
         }
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
-    } catch (const kiv::Error& e) {
+        // --help and --version end here with CLI11's success code, a command's own
+        // CLI::RuntimeError with its status; CLI11's parse errors have codes from 100.
+        int status = app.exit(e);
+        return status >= 100 ? kiv::cli::kExitUsage : status;
+    } catch (const kiv::cli::FinishedWithProblems& e) {
         std::cerr << "kiv: " << e.what() << '\n';
-        return 1;
+        return kiv::cli::kExitWithProblems;
     } catch (const std::exception& e) {
         std::cerr << "kiv: " << e.what() << '\n';
-        return 1;
+        return kiv::cli::kExitFailed;
     }
-    return 0;
+    return kiv::cli::kExitDone;
 }

@@ -1,5 +1,6 @@
 // kiv pdf: metadata of PDF files.
 
+#include "cli/common.h"
 #include "cli/registry.h"
 #include "cli/table_writer.h"
 #include "population/pdf_metadata.h"
@@ -12,19 +13,9 @@ namespace kiv::cli {
 
 namespace {
 
-void pdfXmp(const std::string& file, const GlobalOptions& options)
+// Prints the six values as a Field/Value table, or with --json as one object.
+void printFields(const population::DublinCoreValues& dc, const population::PdfValues& pdf, const GlobalOptions& options)
 {
-    population::PdfValues pdf;
-    population::DublinCoreValues dc;
-    population::XmpResult result = population::readPdfXmp(file, pdf, dc);
-    if (result.status == population::XmpStatus::Unreadable) {
-        throw Error(result.message);
-    }
-    if (result.status == population::XmpStatus::NoPacket) {
-        std::cerr << "kiv: No XMP metadata in " << file << '\n';
-    } else if (result.status != population::XmpStatus::Read) {
-        std::cerr << "kiv: " << result.message << '\n';
-    }
     const std::pair<const char*, const std::string*> fields[] = {
         {"Title", &dc.title},     {"Creator", &dc.creator},     {"Description", &dc.description},
         {"Subject", &dc.subject}, {"Publisher", &dc.publisher}, {"Keywords", &pdf.keywords},
@@ -40,6 +31,27 @@ void pdfXmp(const std::string& file, const GlobalOptions& options)
     writeTsvLine(std::cout, {"Field", "Value"});
     for (const auto& [name, value] : fields) {
         writeTsvLine(std::cout, {name, *value});
+    }
+}
+
+void pdfXmp(const std::string& file, const GlobalOptions& options)
+{
+    population::PdfValues pdf;
+    population::DublinCoreValues dc;
+    population::XmpResult result = population::readPdfXmp(file, pdf, dc);
+    if (result.status == population::XmpStatus::Unreadable) {
+        throw Error(result.message);
+    }
+    if (result.status == population::XmpStatus::NoPacket) {
+        std::cerr << "kiv: No XMP metadata in " << file << '\n';
+    } else if (result.status == population::XmpStatus::NotXmp) {
+        std::cerr << "kiv: " << result.message << '\n';
+    }
+    printFields(dc, pdf, options);
+    // A packet that does not parse is a problem, as it is for a population: the fields above are
+    // what the file's information dictionary held.
+    if (result.status == population::XmpStatus::Malformed) {
+        throw FinishedWithProblems(result.message);
     }
 }
 

@@ -161,6 +161,7 @@ void populate(const GlobalOptions& options, const PopulateArgs& a)
     printNotes(problemTexts(r));
     printTable(options, runSummary(r));
     checkRunStatus(r);
+    endWithProblems(r.problems.size());
 }
 
 struct UpdateArgs
@@ -194,6 +195,7 @@ void update(const GlobalOptions& options, const UpdateArgs& a)
            std::to_string(r.missing.size()), std::to_string(r.deleted), std::to_string(r.notCandidates),
            std::to_string(r.problems.size())});
     printTable(options, t);
+    endWithProblems(r.problems.size());
 }
 
 void cleanup(const GlobalOptions& options, bool yes)
@@ -254,6 +256,7 @@ void importSources(const GlobalOptions& options, const ImportArgs& a)
     int64_t deleted = 0;
     int64_t added = 0;
     int64_t missing = 0;
+    size_t problems = 0;
     std::string error;
     auto take = [&](const population::ImportResult& r) {
         copied += static_cast<int64_t>(r.copied.size());
@@ -265,6 +268,7 @@ void importSources(const GlobalOptions& options, const ImportArgs& a)
         }
         deleted += static_cast<int64_t>(r.deleted.size());
         added += r.recordsAdded;
+        problems += r.problems.size();
         printNotes(r.problems);
         for (const auto& d : r.declined) {
             printNotes({"not replaced: " + d});
@@ -294,6 +298,7 @@ void importSources(const GlobalOptions& options, const ImportArgs& a)
         if (run.prepare()) {
             population::PopulationResult r = runWithProgress(run, "Populating KIV");
             printNotes(problemTexts(r));
+            problems += r.problems.size();
             added += r.stats.documentsAdded + r.stats.documentsRefreshed;
             checkRunStatus(r);
         }
@@ -306,8 +311,9 @@ void importSources(const GlobalOptions& options, const ImportArgs& a)
         throw Error(error);
     }
     if (missing > 0) {
-        throw Error(fmt::format("{} source files do not exist and were not imported", missing));
+        throw FinishedWithProblems(fmt::format("{} source files do not exist and were not imported", missing));
     }
+    endWithProblems(problems);
 }
 
 void setup(CLI::App& app, GlobalOptions& options)

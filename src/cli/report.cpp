@@ -5,6 +5,7 @@
 #include "catalogue/file_extensions.h"
 #include "catalogue/settings.h"
 #include "cli/common.h"
+#include "cli/interaction.h"
 #include "cli/search_options.h"
 #include "reports/folder_report.h"
 #include "reports/search_reports.h"
@@ -91,6 +92,10 @@ void setup(CLI::App& app, GlobalOptions& options)
         for (const auto& rec : search::statusDocuments(*cat, kind)) {
             rows.push_back(search::statusCells(rec, Locale::system()));
         }
+        if (rows.empty()) {
+            printNotes({reports::kNoRecordsToPrint});
+            return;
+        }
         writeReport(reports::buildStatusReport(kind, rows, reports::ReportContext::current()), a->out);
     });
 
@@ -104,7 +109,8 @@ void setup(CLI::App& app, GlobalOptions& options)
             std::cerr << "kiv: warning: " << p << '\n';
         }
         if (result.rows.empty()) {
-            throw Error(search::kNoResults);
+            printNotes({search::kNoResults}); // nothing found is an answer: no report, status 0
+            return;
         }
         std::vector<reports::Cells> rows;
         for (const auto& rec : result.rows) {
@@ -121,7 +127,8 @@ void setup(CLI::App& app, GlobalOptions& options)
         auto cat = openCatalogue(options);
         auto found = search::runDocumentSearch(*cat, buildDocumentSearch(a->documents));
         if (found.empty()) {
-            throw Error(search::kNoResults);
+            printNotes({search::kNoResults}); // nothing found is an answer: no report, status 0
+            return;
         }
         std::vector<reports::Cells> rows;
         for (const auto& rec : found) {

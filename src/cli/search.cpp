@@ -2,6 +2,7 @@
 // printing the result columns of the search dialogs; --explain prints the statement instead.
 
 #include "cli/common.h"
+#include "cli/interaction.h"
 #include "cli/search_options.h"
 #include "util/error.h"
 
@@ -59,7 +60,7 @@ void setup(CLI::App& app, GlobalOptions& options)
         }
         printRows(options, a->format, search::folderResultHeaders(), rows);
         if (rows.empty()) {
-            std::cerr << search::kNoResults << '\n';
+            printNotes({search::kNoResults});
         }
     });
 
@@ -79,7 +80,7 @@ void setup(CLI::App& app, GlobalOptions& options)
         }
         printRows(options, a->format, search::documentResultHeaders(), rows);
         if (rows.empty()) {
-            std::cerr << search::kNoResults << '\n';
+            printNotes({search::kNoResults});
         }
     });
 }

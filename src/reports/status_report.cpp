@@ -8,7 +8,7 @@ std::string buildStatusReport(search::StatusKind kind, const std::vector<std::ve
                               const ReportContext& context)
 {
     if (rows.empty()) {
-        throw Error("No records to print");
+        throw Error(kNoRecordsToPrint);
     }
     auto cell = [](const std::vector<std::string>& row, size_t i) { return i < row.size() ? row[i] : std::string(); };
     ReportText r;

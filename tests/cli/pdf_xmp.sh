@@ -29,7 +29,8 @@ OUT
 out=$("$KIV" pdf xmp "$F/no_xmp.pdf" 2>/tmp/kiv-pdf-err.$$)
 [ "$(sed -n 2p <<<"$out")" = "Title	" ]
 grep -qx "kiv: No XMP metadata in $F/no_xmp.pdf" /tmp/kiv-pdf-err.$$
-"$KIV" pdf xmp "$F/malformed_xmp.pdf" 2>/tmp/kiv-pdf-err.$$ >/dev/null
+status=0; "$KIV" pdf xmp "$F/malformed_xmp.pdf" 2>/tmp/kiv-pdf-err.$$ >/dev/null || status=$?
+[ "$status" = 3 ] || { echo "malformed packet: exit status $status"; exit 1; }
 grep -q "^kiv: Error in XML document: " /tmp/kiv-pdf-err.$$
 
 # Files that are no PDF fail with the reason.

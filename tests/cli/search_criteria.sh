@@ -55,8 +55,9 @@ grep -q 'not a valid XPath expression' "$tmp/err"
 # An empty catalogue: the header, and the message on stderr.
 expect "empty result" "$(printf 'Drive\tFolder\tName\tTitle\tFile date\tTime\tSize')" \
     "$(k search documents --text tax 2>"$tmp/err")"
-grep -qx "No results returned" "$tmp/err"
+grep -qx "kiv: No results returned" "$tmp/err"
 expect "csv header" "$(printf 'Drive,Parent folders,Folder,Title,Date,Time\r')" "$(k search folders --owner x --format csv 2>/dev/null)"
-if k report status checked 2>"$tmp/err"; then echo "FAIL: empty status report"; exit 1; fi
+out=$(k report status checked 2>"$tmp/err") || { echo "FAIL: empty status report"; exit 1; }
+[ -z "$out" ] || { echo "FAIL: a status report without records"; exit 1; }
 grep -qx "kiv: No records to print" "$tmp/err"
 echo ok

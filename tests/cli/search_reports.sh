@@ -83,7 +83,9 @@ k report folders --owner anna | grep -q $'^<td>Yearly reports</td>\r$' || fail "
 k report folderinfo D/Reports --subfolders | grep -q $'^q1.txt\r$' || fail "folder info report"
 k report documents --text annual | grep -q $'^<b>Document fulltext search result for "annual"</b><br>\r$' ||
     fail "document search report"
-if k report documents --text nothing-like-this 2>"$T/err"; then fail "empty search report"; fi
+# Nothing found is an answer, as for kiv search: no report, the message, status 0.
+out=$(k report documents --text nothing-like-this 2>"$T/err") || fail "empty search report"
+[ -z "$out" ] || fail "a report for no results"
 grep -qx "kiv: No results returned" "$T/err"
 k report thumbnails D --subfolders | grep -q $'^<b>Thumbnail list for: D</b><br>\r$' || fail "thumbnail report"
 
