@@ -3,13 +3,9 @@
 #include "metadata/xml_util.h"
 #include "util/error.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace kiv::metadata;
-using testing::AllOf;
-using testing::HasSubstr;
-using testing::Not;
 
 namespace {
 
@@ -49,10 +45,7 @@ const std::string kEndlessRecursion =
           "<xsl:template name=\"loop\">x<xsl:call-template name=\"loop\"/>"
           "</xsl:template>");
 
-// The library's own wording names its internals and command-line options.
-const auto kNoLibraryWords = AllOf(Not(HasSubstr("xslt")), Not(HasSubstr("--max")), Not(HasSubstr("maxTemplate")));
-
-TEST(TransformLimits, EndlessRecursionStopsAtTheDepthLimit)
+TEST(TransformLimits, EndlessRecursionStopsAtTheDepthLimitOfEveryTransformation)
 {
     // Through the call reports use, with the limits every transformation has.
     try {
@@ -62,13 +55,10 @@ TEST(TransformLimits, EndlessRecursionStopsAtTheDepthLimit)
         EXPECT_EQ(std::string(e.what()),
                   "The style sheet stopped: its templates are nested too deeply (more than 3000 levels)");
     }
-    TransformLimits shallow;
-    shallow.maxDepth = 40;
-    EXPECT_THAT(transformError("<r/>", kEndlessRecursion, shallow),
-                AllOf(HasSubstr("nested too deeply (more than 40 levels)"), kNoLibraryWords));
 }
 
-TEST(TransformLimits, RecursionWithManyParametersStopsAtTheVariableLimit)
+// Recursion stops at whichever limit it reaches first: nested calls, or parameters alive at once.
+TEST(TransformLimits, RecursionStopsAtTheDepthOrVariableLimit)
 {
     const std::string withParameters =
         sheet("<xsl:template match=\"/\"><xsl:call-template name=\"loop\"/></xsl:template>"
@@ -77,10 +67,24 @@ TEST(TransformLimits, RecursionWithManyParametersStopsAtTheVariableLimit)
               "<xsl:call-template name=\"loop\"><xsl:with-param name=\"a\" select=\"$a + 1\"/>"
               "<xsl:with-param name=\"b\" select=\"$b\"/><xsl:with-param name=\"c\" select=\"$c\"/>"
               "<xsl:with-param name=\"d\" select=\"$d\"/></xsl:call-template></xsl:template>");
-    TransformLimits few;
-    few.maxVariables = 100;
-    EXPECT_THAT(transformError("<r/>", withParameters, few),
-                AllOf(HasSubstr("The style sheet stopped: it holds more than 100 variables at once"), kNoLibraryWords));
+    struct Case
+    {
+        const std::string& styleSheet;
+        int maxDepth;
+        int maxVariables;
+        std::string message;
+    };
+    const Case cases[] = {
+        {kEndlessRecursion, 40, 15000,
+         "The style sheet stopped: its templates are nested too deeply (more than 40 levels)"},
+        {withParameters, 3000, 100, "The style sheet stopped: it holds more than 100 variables at once"},
+    };
+    for (const Case& c : cases) {
+        TransformLimits limits;
+        limits.maxDepth = c.maxDepth;
+        limits.maxVariables = c.maxVariables;
+        EXPECT_EQ(transformError("<r/>", c.styleSheet, limits), c.message);
+    }
 }
 
 // Loops that never nest deeply are stopped by the time limit, wherever they spend their time:
