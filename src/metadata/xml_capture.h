@@ -2,10 +2,21 @@
 
 // Internal to the XML layer: collects the messages that libxml2 and libxslt report while one
 // operation runs, instead of letting them reach stderr, and restores the previous handlers.
+// Messages that name the libraries' internals are collected in plain words.
 
 #include <string>
+#include <string_view>
 
 namespace kiv::metadata {
+
+// A library message in plain words: the messages that name the libraries' own options or
+// internals (an over-deep document, an over-long text or name) become what they mean for the
+// user; any other message comes back trimmed.
+std::string plainXmlMessage(std::string_view message);
+
+// Keeps libxml2's and libxslt's messages off stderr wherever no XmlErrorCapture collects them:
+// they are dropped. Called once by initXml().
+void quietXmlLibraries();
 
 class XmlErrorCapture
 {

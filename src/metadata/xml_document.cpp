@@ -427,62 +427,8 @@ void initXml()
         xsltSetDefaultSecurityPrefs(g_securityPrefs);
         xsltSetLoaderFunc(refuseDocument);
         xmlSetExternalEntityLoader(refuseEntity);
+        quietXmlLibraries();
     });
-}
-
-// ---------------------------------------------------------------- error capture
-
-XmlErrorCapture::XmlErrorCapture()
-{
-    initXml();
-    m_oldStructured = reinterpret_cast<void*>(xmlStructuredError);
-    m_oldStructuredCtx = xmlStructuredErrorContext;
-    m_oldGeneric = reinterpret_cast<void*>(xmlGenericError);
-    m_oldGenericCtx = xmlGenericErrorContext;
-    m_oldXslt = reinterpret_cast<void*>(xsltGenericError);
-    m_oldXsltCtx = xsltGenericErrorContext;
-    xmlSetStructuredErrorFunc(this, [](void* ctx, xmlErrorPtr e) {
-        auto* self = static_cast<XmlErrorCapture*>(ctx);
-        if (e && e->message && !self->m_hasFirst && e->level >= XML_ERR_ERROR) {
-            self->m_hasFirst = true;
-            self->m_firstMessage = str::trimBlanks(e->message);
-            self->m_firstLine = e->line;
-            self->m_firstColumn = e->int2;
-        }
-        if (e && e->message && self->m_text.size() < 4096) {
-            if (!self->m_text.empty()) {
-                self->m_text += ' ';
-            }
-            self->m_text += str::trimBlanks(e->message);
-        }
-    });
-    xmlSetGenericErrorFunc(this, &XmlErrorCapture::onGeneric);
-    xsltSetGenericErrorFunc(this, &XmlErrorCapture::onGeneric);
-}
-
-XmlErrorCapture::~XmlErrorCapture()
-{
-    xmlSetStructuredErrorFunc(m_oldStructuredCtx, reinterpret_cast<xmlStructuredErrorFunc>(m_oldStructured));
-    xmlSetGenericErrorFunc(m_oldGenericCtx, reinterpret_cast<xmlGenericErrorFunc>(m_oldGeneric));
-    xsltSetGenericErrorFunc(m_oldXsltCtx, reinterpret_cast<xmlGenericErrorFunc>(m_oldXslt));
-}
-
-void XmlErrorCapture::onGeneric(void* ctx, const char* msg, ...)
-{
-    auto* self = static_cast<XmlErrorCapture*>(ctx);
-    char buf[1024];
-    va_list args;
-    va_start(args, msg);
-    vsnprintf(buf, sizeof buf, msg, args);
-    va_end(args);
-    if (self->m_text.size() < 4096) {
-        self->m_text += buf;
-    }
-}
-
-std::string XmlErrorCapture::text() const
-{
-    return str::compressBlanks(m_text);
 }
 
 // ---------------------------------------------------------------- XmlNode
@@ -760,7 +706,7 @@ bool XmlDocument::loadXml(std::string_view text)
             m_parseError.line = capture.firstLine();
             m_parseError.column = capture.firstColumn();
         } else if (e && e->message) {
-            m_parseError.reason = str::trimBlanks(e->message);
+            m_parseError.reason = plainXmlMessage(e->message);
             m_parseError.line = e->line;
             m_parseError.column = e->int2;
         } else {
@@ -899,7 +845,7 @@ std::string XmlDocument::formattedXml() const
     return out;
 }
 
-std::string XmlDocument::transformNode(const XmlDocument& styleSheet) const
+std::string XmlDocument::transformNode(const XmlDocument& styleSheet, const TransformLimits& limits) const
 {
     if (!m_doc || styleSheet.isEmpty()) {
         throw Error("Nothing to transform");
@@ -925,7 +871,9 @@ std::string XmlDocument::transformNode(const XmlDocument& styleSheet) const
     }
     xsltTransformContextPtr tctx = xsltNewTransformContext(style, source);
     xsltSetCtxtSecurityPrefs(g_securityPrefs, tctx);
+    TransformWatch watch(tctx, limits);
     xmlDocPtr result = xsltApplyStylesheetUser(style, source, nullptr, nullptr, nullptr, tctx);
+    watch.finish();
     bool failed = result == nullptr || tctx->state == XSLT_STATE_ERROR || tctx->state == XSLT_STATE_STOPPED;
     std::string out;
     if (!failed) {
@@ -945,8 +893,7 @@ std::string XmlDocument::transformNode(const XmlDocument& styleSheet) const
         xmlFreeDoc(sourceCopy);
     }
     if (failed) {
-        std::string why = capture.text();
-        throw Error("The transformation failed" + (why.empty() ? "" : ": " + why));
+        throw Error(transformFailure(capture.text(), watch.timedOut(), limits));
     }
     return out;
 }

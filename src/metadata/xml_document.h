@@ -7,6 +7,7 @@
 //
 // libxml2 types stay out of this header: nodes and documents are small handles.
 
+#include "metadata/transform_limits.h"
 #include "util/locale.h"
 
 #include <memory>
@@ -154,9 +155,9 @@ class XmlDocument
 
     // Transforms this document with styleSheet (an XSLT 1.0 style sheet document) and returns
     // the output text in the style sheet's output method. Runs with file and network access
-    // forbidden. Throws kiv::Error when the style sheet does not compile or the transformation
-    // fails.
-    std::string transformNode(const XmlDocument& styleSheet) const;
+    // forbidden and within limits (depth, variables, time). Throws kiv::Error when the style
+    // sheet does not compile, the transformation fails or a limit stops it.
+    std::string transformNode(const XmlDocument& styleSheet, const TransformLimits& limits = {}) const;
 
     _xmlDoc* handle() const { return m_doc; }
     // Takes ownership of a libxml2 document (for builders of this layer).

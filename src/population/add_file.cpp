@@ -84,6 +84,9 @@ void writeRecord(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& 
 
 std::string xmpProblem(const std::string& path, const XmpResult& xmp)
 {
+    if (xmp.status == XmpStatus::TooLarge) {
+        return xmp.message;
+    }
     if (xmp.status != XmpStatus::Malformed) {
         return {};
     }
@@ -114,6 +117,9 @@ AddFileResult addFileToDocTbl(catalogue::Catalogue& catalogue, const std::string
             result.change = RecordChange::Unreadable;
             result.problems.push_back(outcome.message);
             return result;
+        }
+        if (!outcome.problem.empty()) {
+            result.problems.push_back(outcome.problem);
         }
         if (std::string p = xmpProblem(path, outcome.metadata.xmp); !p.empty()) {
             result.problems.push_back(std::move(p));

@@ -43,7 +43,8 @@ struct AddFileResult
     RecordChange change = RecordChange::Unchanged;
     thumbnails::StoreResult thumbnail = thumbnails::StoreResult::Off;
     // Problems with this file, for the user: a file that cannot be read, an image that cannot be
-    // decoded, an XMP packet that does not parse. The record is written in the last two cases.
+    // decoded, an XMP packet that does not parse, a compound document whose summary information
+    // cannot be read (damaged). The record is written in every case but the first.
     std::vector<std::string> problems;
 };
 
@@ -78,7 +79,8 @@ RecordPlan planRecord(const std::optional<StoredStamp>& stored, int64_t fileSize
 void writeRecord(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, RecordPlan plan, int64_t fileSize,
                  const DateTime& fileDate, const DocumentMetadata& metadata);
 
-// The user's text for an XMP packet that could not be parsed; empty for every other status.
+// The user's text for an XMP packet that is there but was not read: one that does not parse or
+// that is larger than the limit. Empty for every other status.
 std::string xmpProblem(const std::string& path, const XmpResult& xmp);
 
 } // namespace kiv::population

@@ -2,6 +2,7 @@
 
 #include "population/skip_rules.h"
 #include "population/summary_info.h"
+#include "util/error.h"
 #include "util/strings.h"
 
 #include <cerrno>
@@ -117,16 +118,15 @@ ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64
     } else {
         ::close(fd);
     }
-    try {
-        if (compound) {
+    if (compound) {
+        try {
             takeSummary(readSummaryInfo(path), out.metadata);
+        } catch (const Error& e) {
+            out.problem = e.what();
         }
-        if (pdfXmp) {
-            applyXmp(path, out.metadata);
-        }
-    } catch (const std::exception& e) {
-        out.read = FileRead::Unreadable;
-        out.message = e.what();
+    }
+    if (pdfXmp) {
+        applyXmp(path, out.metadata);
     }
     return out;
 }

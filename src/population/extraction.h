@@ -34,21 +34,26 @@ DocumentMetadata extractDocumentMetadata(const std::string& path, bool retrieveX
 
 // Whether a listed file could be read when its metadata was taken.
 enum class FileRead {
-    Ok,         // read (the metadata may still be empty)
+    Ok,         // read (the metadata may still be empty, see ExtractOutcome::problem)
     Vanished,   // the file is gone (deleted, or replaced by a folder or a FIFO since it was listed)
-    Unreadable, // the file is there but cannot be read, or it is a damaged compound document
+    Unreadable, // the file is there but cannot be read (no permission)
 };
 
 struct ExtractOutcome
 {
     FileRead read = FileRead::Ok;
     std::string message; // for Unreadable: the text for the user, naming the file
+    // For Ok: why part of the metadata is missing, naming the file (a damaged compound document
+    // gives no summary information); empty when nothing was missed.
+    std::string problem;
     DocumentMetadata metadata;
 };
 
 // extractDocumentMetadata for a file met by a listing, which may have changed since: a file that
-// has vanished, that cannot be read (no permission), or a compound document that cannot be read
-// is reported in the outcome instead of thrown. listedSize is the size the listing gave (-1:
+// has vanished or that cannot be read (no permission) is reported in the outcome instead of
+// thrown. A compound document whose summary information cannot be read (it is damaged) is still
+// catalogued: the outcome is Ok, without summary information, and says why in problem, as a
+// damaged PDF is catalogued without its XMP values. listedSize is the size the listing gave (-1:
 // unknown); a file too short to hold a compound document's header is not opened, only its
 // extended attributes are read. Safe to call from several threads at once; never throws kiv::Error.
 ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64_t listedSize = -1);

@@ -1,5 +1,6 @@
 #include "population/pdf_metadata.h"
 
+#include "metadata/xml_capture.h"
 #include "util/error.h"
 #include "util/strings.h"
 
@@ -11,11 +12,12 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 #include <memory>
-#include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <set>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -73,7 +75,7 @@ XmlDocPtr parseXmlSafely(const std::string& text, std::string& error)
     XmlDocPtr doc(xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), "xmp.xml", "UTF-8", options));
     if (!doc || !ctxt->wellFormed) {
         const xmlError* e = xmlCtxtGetLastError(ctxt);
-        std::string reason = e && e->message ? str::trimBlanks(e->message) : std::string("not well-formed");
+        std::string reason = e && e->message ? metadata::plainXmlMessage(e->message) : std::string("not well-formed");
         error = fmt::format("Error in XML document: {} at line: {}", reason, e ? e->line : 0);
         xmlFreeParserCtxt(ctxt);
         return nullptr;
@@ -489,10 +491,25 @@ XmpResult readXmpPacket(std::string_view packet, PdfValues& pdf, DublinCoreValue
 namespace {
 
 constexpr off_t kReadWholeUpTo = 8 << 20;
+// Readers accept a PDF header anywhere in the first kilobyte (some writers put bytes before it).
+constexpr size_t kHeaderWindow = 1024;
+
+// Throws kiv::Error unless "%PDF-" lies within the first kHeaderWindow bytes of the open file:
+// anything else would only cost the library a repair scan over the whole file.
+void checkPdfHeader(int fd)
+{
+    char head[kHeaderWindow];
+    ssize_t n = ::pread(fd, head, sizeof head, 0);
+    std::string_view start(head, n > 0 ? static_cast<size_t>(n) : 0);
+    if (start.find("%PDF-") == std::string_view::npos) {
+        throw Error("the file does not start like a PDF file");
+    }
+}
 
 // Reads a regular file of at most kReadWholeUpTo bytes into content. False (content empty) for
 // larger files and whatever cannot be read this way; the caller then lets the library read it.
-// Throws kiv::Error for an entry that is not a regular file (a FIFO, a device, a folder).
+// Throws kiv::Error for an entry that is not a regular file (a FIFO, a device, a folder) and for
+// a file without a PDF header.
 bool readSmallFile(const std::string& path, std::string& content)
 {
     // Opened without waiting and without taking a terminal: a FIFO or a device named like a PDF
@@ -506,6 +523,12 @@ bool readSmallFile(const std::string& path, std::string& content)
     if (statted && !S_ISREG(st.st_mode)) {
         ::close(fd);
         throw Error("not a regular file");
+    }
+    try {
+        checkPdfHeader(fd);
+    } catch (const Error&) {
+        ::close(fd);
+        throw;
     }
     bool ok = statted && st.st_size <= kReadWholeUpTo;
     if (ok) {
@@ -527,10 +550,70 @@ bool readSmallFile(const std::string& path, std::string& content)
     return ok;
 }
 
+// Collects a stream's decoded bytes up to a cap; past it, it drops what it holds, notes it
+// and stops the decoding (the library then reports the stream as not read).
+class CappedBuffer : public Pipeline
+{
+  public:
+    CappedBuffer(std::string& out, int64_t cap) : Pipeline("capped buffer", nullptr), m_out(out), m_cap(cap) {}
+    void write(unsigned char const* data, size_t len) override
+    {
+        if (static_cast<int64_t>(m_out.size() + len) > m_cap) {
+            m_exceeded = true;
+            m_out.clear();
+            throw std::length_error("stream larger than the cap");
+        }
+        m_out.append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override {}
+    bool exceeded() const { return m_exceeded; }
+
+  private:
+    std::string& m_out;
+    int64_t m_cap;
+    bool m_exceeded = false;
+};
+
+// Reads the XMP stream into info unless it is larger than maxBytes, stored or decoded; a larger
+// one sets info.xmpTooLarge instead. A stream that cannot be decoded counts as none.
+void readXmpStream(QPDFObjectHandle& metadata, int64_t maxBytes, PdfInfo& info)
+{
+    QPDFObjectHandle length = metadata.getDict().getKey("/Length");
+    if (length.isInteger() && length.getIntValue() > maxBytes) {
+        info.xmpTooLarge = true;
+        return;
+    }
+    CappedBuffer buffer(info.xmpPacket, maxBytes);
+    bool ok = false;
+    try {
+        ok = metadata.pipeStreamData(&buffer, 0, qpdf_dl_generalized, true);
+    } catch (const std::length_error&) {
+        ok = false;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    info.xmpTooLarge = buffer.exceeded();
+    if (!ok) {
+        info.xmpPacket.clear();
+    }
+}
+
 std::string infoString(QPDFObjectHandle& info, const char* key)
 {
     QPDFObjectHandle v = info.getKey(key);
     return v.isString() ? v.getUTF8Value() : std::string();
+}
+
+// "4 MB" for whole megabytes, else the number of bytes.
+std::string byteSizeText(int64_t bytes)
+{
+    constexpr int64_t kMegabyte = 1 << 20;
+    if (bytes >= kMegabyte && bytes % kMegabyte == 0) {
+        return fmt::format("{} MB", bytes / kMegabyte);
+    }
+    return fmt::format("{} bytes", bytes);
 }
 
 int digitsAt(std::string_view s, size_t pos, size_t n, int fallback)
@@ -570,7 +653,7 @@ DateTime parsePdfDate(std::string_view text)
     return d.isValid() ? d : DateTime{};
 }
 
-PdfInfo readPdfInfo(const std::string& path)
+PdfInfo readPdfInfo(const std::string& path, const PdfLimits& limits)
 {
     PdfInfo info;
     try {
@@ -587,12 +670,7 @@ PdfInfo readPdfInfo(const std::string& path)
         QPDFObjectHandle root = pdf.getRoot();
         QPDFObjectHandle metadata = root.getKey("/Metadata");
         if (metadata.isStream()) {
-            try {
-                auto buffer = metadata.getStreamData(qpdf_dl_generalized);
-                info.xmpPacket.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-            } catch (const std::exception&) {
-                // A metadata stream that cannot be decoded counts as none.
-            }
+            readXmpStream(metadata, limits.maxXmpBytes, info);
         }
         QPDFObjectHandle count = root.getKey("/Pages").getKey("/Count");
         if (count.isInteger() && count.getIntValue() >= 0 && count.getIntValue() < (1LL << 31)) {
@@ -623,13 +701,17 @@ PdfInfo readPdfInfo(const std::string& path)
     return info;
 }
 
-XmpResult readPdfXmp(const std::string& path, PdfValues& pdf, DublinCoreValues& dc)
+XmpResult readPdfXmp(const std::string& path, PdfValues& pdf, DublinCoreValues& dc, const PdfLimits& limits)
 {
     PdfInfo info;
     try {
-        info = readPdfInfo(path);
+        info = readPdfInfo(path, limits);
     } catch (const Error& e) {
         return {XmpStatus::Unreadable, e.what()};
+    }
+    if (info.xmpTooLarge) {
+        return {XmpStatus::TooLarge, fmt::format("The XMP metadata of {} is not read: it is larger than {}", path,
+                                                 byteSizeText(limits.maxXmpBytes))};
     }
     return readXmpPacket(info.xmpPacket, pdf, dc);
 }

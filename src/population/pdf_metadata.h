@@ -5,6 +5,7 @@
 
 #include "util/datetime.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,7 @@ enum class XmpStatus {
     NotXmp,     // the metadata parsed but is not an XMP packet
     Malformed,  // the metadata does not parse as XML
     Unreadable, // the file cannot be read as a PDF
+    TooLarge,   // the metadata stream is larger than the limit: not read
 };
 
 struct XmpResult
@@ -48,7 +50,8 @@ struct XmpResult
 // Everything the catalogue reads from a PDF in one pass.
 struct PdfInfo
 {
-    std::string xmpPacket; // the document's XMP metadata stream as stored (empty when none)
+    std::string xmpPacket;    // the document's XMP metadata stream as stored (empty when none)
+    bool xmpTooLarge = false; // the stream was larger than the limit: xmpPacket stays empty
     int pageCount = 0;
     // The document information dictionary, as UTF-8 (empty when absent).
     std::string title;
@@ -61,14 +64,23 @@ struct PdfInfo
     DateTime modDate;
 };
 
-// Reads a PDF file. Throws kiv::Error "Cannot read PDF file <path>: <reason>" when the file
-// cannot be opened or parsed as a PDF. Safe to call from several threads at once.
-PdfInfo readPdfInfo(const std::string& path);
+// How much of a PDF file is read. A hostile file could otherwise hold an XMP stream that
+// decodes to hundreds of megabytes.
+struct PdfLimits
+{
+    int64_t maxXmpBytes = 4 << 20; // an XMP stream larger than this, stored or decoded, is skipped
+};
+
+// Reads a PDF file. A file without "%PDF-" in its first 1024 bytes is not handed to the
+// library (which would scan all of it to repair it). Throws kiv::Error "Cannot read PDF file
+// <path>: <reason>" when the file cannot be opened or parsed as a PDF or has no PDF header.
+// Safe to call from several threads at once.
+PdfInfo readPdfInfo(const std::string& path, const PdfLimits& limits = {});
 
 // Adds what the XMP packet of a PDF file holds to pdf and dc (in/out: values are appended, see
-// the structs). A file that cannot be read, or whose packet is missing, malformed or not XMP,
-// adds nothing; the result says which. Never throws for bad input.
-XmpResult readPdfXmp(const std::string& path, PdfValues& pdf, DublinCoreValues& dc);
+// the structs). A file that cannot be read, or whose packet is missing, malformed, not XMP or
+// too large, adds nothing; the result says which. Never throws for bad input.
+XmpResult readPdfXmp(const std::string& path, PdfValues& pdf, DublinCoreValues& dc, const PdfLimits& limits = {});
 
 // The same for an XMP packet given as text (UTF-8 or UTF-16 with a byte order mark).
 XmpResult readXmpPacket(std::string_view packet, PdfValues& pdf, DublinCoreValues& dc);

@@ -858,6 +858,9 @@ void PopulationRun::populate(PopulationResult& result)
                 result.problems.push_back({e.path, outcome.message});
                 return;
             }
+            if (!outcome.problem.empty()) {
+                result.problems.push_back({e.path, outcome.problem});
+            }
             if (std::string problem = xmpProblem(e.path, outcome.metadata.xmp); !problem.empty()) {
                 result.problems.push_back({e.path, std::move(problem)});
             }

@@ -1,5 +1,6 @@
 #include "population/summary_info.h"
 
+#include "population/library_logs.h"
 #include "population/property_set.h"
 #include "util/error.h"
 #include "util/strings.h"
@@ -69,6 +70,7 @@ struct GErrorHolder
 void initGsf()
 {
     static const bool done = [] {
+        quietLibraryLogs();
         gsf_init();
         return true;
     }();

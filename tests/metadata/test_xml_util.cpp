@@ -57,6 +57,38 @@ TEST(LoadXmlText, MalformedTextReportsLineAndSourceThenAsksToSave)
     EXPECT_TRUE(doc.isEmpty());
 }
 
+// The parser's own limits are reported in plain words, never with the names of its options.
+TEST(LoadXmlText, ParserLimitsAreReportedInPlainWords)
+{
+    auto repeated = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += s;
+        }
+        return out;
+    };
+    struct Case
+    {
+        std::string text;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {repeated("<a>", 300) + repeated("</a>", 300), "\r\nThe XML is nested too deeply\r\n"},
+        {"<a>" + std::string(11'000'000, 'x') + "</a>",
+         "\r\nThe XML holds a text, a name or a value that is too large\r\n"},
+        {"<" + std::string(60'000, 'n') + "/>", "\r\nThe XML holds a text, a name or a value that is too large\r\n"},
+    };
+    for (const Case& c : cases) {
+        RecordingReporter r;
+        XmlDocument doc;
+        EXPECT_FALSE(loadXmlText(doc, c.text, false, false, &r));
+        ASSERT_EQ(r.errors.size(), 1u);
+        const std::string head = r.errors[0].substr(0, 200);
+        EXPECT_NE(head.find(c.reason), std::string::npos) << head;
+        EXPECT_EQ(head.find("XML_PARSE_HUGE"), std::string::npos) << head;
+    }
+}
+
 TEST(LoadXmlText, SaveAnswerWritesThePreparedTextAndNoWritesNothing)
 {
     fs::path dir = scratchDir();

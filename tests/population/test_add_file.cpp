@@ -122,13 +122,21 @@ TEST_F(AddFileTest, FilesThatCannotBeReadWriteNothing)
     EXPECT_EQ(gone.change, RecordChange::Vanished);
     EXPECT_TRUE(gone.problems.empty());
 
-    // A damaged compound document: reported, no record.
+    EXPECT_EQ(cat->recordCount(catalogue::Table::Documents), 0);
+}
+
+TEST_F(AddFileTest, DamagedCompoundDocumentIsCataloguedWithoutSummaryAndReported)
+{
     fixture("damaged.doc", "damaged.doc");
     AddFileResult damaged = add("damaged.doc", static_cast<int64_t>(fs::file_size(path("damaged.doc"))), kDay1);
-    EXPECT_EQ(damaged.change, RecordChange::Unreadable);
+    EXPECT_EQ(damaged.change, RecordChange::Added);
     ASSERT_EQ(damaged.problems.size(), 1u);
-    EXPECT_NE(damaged.problems[0].find("damaged.doc"), std::string::npos);
-    EXPECT_EQ(cat->recordCount(catalogue::Table::Documents), 0);
+    EXPECT_EQ(damaged.problems[0].rfind("Cannot read summary information of " + path("damaged.doc") + ": ", 0), 0u)
+        << damaged.problems[0];
+    auto rec = cat->findDocument(docKey("", "", "damaged.doc"));
+    ASSERT_TRUE(rec);
+    EXPECT_TRUE(rec->title.empty());
+    EXPECT_EQ(rec->noOfPages, 0);
 }
 
 TEST_F(AddFileTest, ThumbnailsForExactImageExtensionsOnly)

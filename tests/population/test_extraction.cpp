@@ -67,7 +67,8 @@ TEST(ExtractDocumentMetadata, BadFiles)
 }
 
 // A listed file may have changed before it is read: gone, now a folder or a FIFO (never waited
-// on, with or without the PDF reader), or a compound document that cannot be read.
+// on, with or without the PDF reader). A compound document that cannot be read is read without
+// its summary information, and the outcome says why.
 TEST(ExtractForRecord, EntriesChangedSinceTheListing)
 {
     char tmpl[] = "/tmp/kivextract-XXXXXX";
@@ -89,7 +90,7 @@ TEST(ExtractForRecord, EntriesChangedSinceTheListing)
         {"now-a-folder.doc", false, 4096, FileRead::Vanished},
         {"now-a-fifo.doc", false, 4096, FileRead::Vanished},
         {"now-a-fifo.pdf", true, 100, FileRead::Vanished},
-        {"damaged.doc", false, 588, FileRead::Unreadable},
+        {"damaged.doc", false, 588, FileRead::Ok},
         {"summary.doc", false, static_cast<int64_t>(fs::file_size(dir + "/summary.doc")), FileRead::Ok},
         {"summary.doc", false, -1, FileRead::Ok},
     };
@@ -99,8 +100,13 @@ TEST(ExtractForRecord, EntriesChangedSinceTheListing)
         if (c.read == FileRead::Unreadable) {
             EXPECT_NE(out.message.find(c.name), std::string::npos) << out.message;
         }
-        if (c.read == FileRead::Ok) {
+        if (c.name == "damaged.doc") {
+            EXPECT_EQ(out.problem.rfind("Cannot read summary information of " + dir + "/damaged.doc: ", 0), 0u)
+                << out.problem;
+            EXPECT_TRUE(out.metadata.title.empty());
+        } else if (c.read == FileRead::Ok) {
             EXPECT_EQ(out.metadata.title, "Réunion budget");
+            EXPECT_EQ(out.problem, "");
         }
     }
     fs::remove_all(dir);

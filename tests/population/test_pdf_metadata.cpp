@@ -1,13 +1,32 @@
 #include "population/pdf_metadata.h"
 #include "util/error.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
 
 using namespace kiv::population;
+
+namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kDir = std::string(KIV_FIXTURES) + "/population/";
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 struct Values
 {
@@ -110,6 +129,66 @@ TEST(ReadPdfInfo, NonPdfThrowsWithTheFileName)
         std::string msg = e.what();
         EXPECT_EQ(msg.rfind("Cannot read PDF file " + kDir + "not_a_pdf.pdf: ", 0), 0u) << msg;
         EXPECT_EQ(msg.find(kDir, 30), std::string::npos) << "file named twice: " << msg;
+    }
+}
+
+// A file is handed to the PDF library only when "%PDF-" lies in its first kilobyte: anything
+// else (a large sparse file named .pdf) would cost a repair scan over all of it.
+TEST(ReadPdfInfo, FilesWithoutAPdfHeaderAreNotParsed)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kiv_pdf_header_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string pdf = readBytes(kDir + "xmp_basic.pdf");
+    const std::string sparse = (dir / "sparse.pdf").string();
+    std::ofstream(sparse).close();
+    fs::resize_file(sparse, 64 << 20);
+    writeBytes(dir / "late_header.pdf", std::string(1100, ' ') + pdf);
+    writeBytes(dir / "early_header.pdf", std::string(100, ' ') + pdf);
+    for (const char* name : {"sparse.pdf", "late_header.pdf"}) {
+        const std::string path = (dir / name).string();
+        Values v;
+        XmpResult r = readPdfXmp(path, v.pdf, v.dc);
+        EXPECT_EQ(r.status, XmpStatus::Unreadable) << name;
+        EXPECT_EQ(r.message, "Cannot read PDF file " + path + ": the file does not start like a PDF file");
+    }
+    Values early;
+    EXPECT_EQ(readPdfXmp((dir / "early_header.pdf").string(), early.pdf, early.dc).status, XmpStatus::Read);
+    EXPECT_EQ(early.dc.title, "Annual report, Rapport annuel");
+    fs::remove_all(dir);
+}
+
+// An XMP stream larger than the limit, as stored or once decoded, is not read.
+TEST(ReadPdfXmp, StreamsAboveTheLimitAreSkippedWithANote)
+{
+    const std::string compressed = kDir + "xmp_accented.pdf"; // a Flate stream of 388 bytes
+    const size_t decoded = readPdfInfo(compressed).xmpPacket.size();
+    ASSERT_GT(decoded, 388u);
+    struct Case
+    {
+        std::string path;
+        int64_t limit;
+        XmpStatus status;
+    };
+    const Case cases[] = {
+        {kDir + "xmp_basic.pdf", 100, XmpStatus::TooLarge},                 // stored size
+        {compressed, 388, XmpStatus::TooLarge},                             // decoded size
+        {compressed, static_cast<int64_t>(decoded), XmpStatus::Read},       // just fits
+        {kDir + "xmp_basic.pdf", PdfLimits{}.maxXmpBytes, XmpStatus::Read}, // the default
+    };
+    for (const Case& c : cases) {
+        Values v;
+        PdfLimits limits;
+        limits.maxXmpBytes = c.limit;
+        XmpResult r = readPdfXmp(c.path, v.pdf, v.dc, limits);
+        EXPECT_EQ(r.status, c.status) << c.path << " " << c.limit;
+        if (c.status == XmpStatus::TooLarge) {
+            EXPECT_EQ(r.message, "The XMP metadata of " + c.path + " is not read: it is larger than " +
+                                     std::to_string(c.limit) + " bytes");
+            EXPECT_TRUE(v.dc.title.empty());
+            EXPECT_TRUE(readPdfInfo(c.path, limits).xmpPacket.empty());
+        } else {
+            EXPECT_FALSE(v.dc.title.empty());
+        }
     }
 }
 

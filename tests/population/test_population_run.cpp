@@ -413,6 +413,31 @@ TEST_F(PopulationRunTest, PdfMetadataReadOnWorkerThreadsLandsOnItsOwnRecord)
     EXPECT_TRUE(cat->findDocument(docKey("", "p", "zz-malformed.pdf")));
 }
 
+// A file with the compound-document signature and garbage after it is catalogued without
+// summary information, and the run reports it and goes on; a file named .pdf that is no PDF
+// is catalogued without XMP values, as a damaged PDF is.
+TEST_F(PopulationRunTest, DamagedDocumentsAreCataloguedWithoutTheirMetadata)
+{
+    file("office/fake.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(1000, 'g'));
+    file("office/fake.pdf", std::string(2000, '\0'));
+    file("office/z.txt");
+    PopulationInputs in = inputs();
+    in.retrieveXmp = true;
+    PopulationResult r = populate(in);
+    EXPECT_EQ(r.status, RunStatus::Completed);
+    EXPECT_EQ(r.stats.documentsAdded, 3);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].path, path("office/fake.doc"));
+    EXPECT_EQ(r.problems[0].message.rfind("Cannot read summary information of " + path("office/fake.doc") + ": ", 0),
+              0u)
+        << r.problems[0].message;
+    for (const char* name : {"fake.doc", "fake.pdf"}) {
+        auto rec = cat->findDocument(docKey("", "office", name));
+        ASSERT_TRUE(rec) << name;
+        EXPECT_TRUE(rec->title.empty() && rec->author.empty()) << name;
+    }
+}
+
 TEST_F(PopulationRunTest, ThumbnailModeTouchesOnlyThumbnails)
 {
     fixture("img_600x400.jpg", "pics/a.jpg");
