@@ -99,18 +99,19 @@ std::optional<qint64> calculate(QWidget* parent, const QString& start)
 
 QuickFilterStrip::QuickFilterStrip(QWidget* parent)
     : QWidget(parent), m_field(new QComboBox), m_condition(new QComboBox), m_value(new QLineEdit),
-      m_valueLabel(new QLabel("Search value")), m_filterButton(new QToolButton), m_valueButton(new QToolButton)
+      m_valueLabel(new QLabel("Search va&lue")), m_filterButton(new QToolButton), m_valueButton(new QToolButton),
+      m_problem(new QLabel)
 {
     setObjectName("QuickFilter");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto* fieldLabel = new QLabel("Field");
+    auto* fieldLabel = new QLabel("Fi&eld");
     m_field->setObjectName("FilterField");
     m_field->setMinimumContentsLength(7);
     m_field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     fieldLabel->setBuddy(m_field);
-    auto* conditionLabel = new QLabel("Condition");
+    auto* conditionLabel = new QLabel("Co&ndition");
     m_condition->setObjectName("FilterCondition");
     m_condition->setMinimumContentsLength(10);
     m_condition->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -120,18 +121,33 @@ QuickFilterStrip::QuickFilterStrip(QWidget* parent)
     m_value->setMinimumWidth(80);
     m_valueLabel->setBuddy(m_value);
     m_filterButton->setObjectName("FilterButton");
-    m_filterButton->setText("Filter");
+    m_filterButton->setText("Fil&ter");
     m_filterButton->setCheckable(true);
     m_valueButton->setObjectName("FilterValueButton");
+    m_valueButton->setText("Calc"); // the wider of its two captions, so the row does not move
+    // Widgets a field does without keep their room: the boxes stay beside their labels whatever the field.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_valueLabel, m_value, m_filterButton, m_valueButton}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     m_valueButton->hide();
     layout->addWidget(fieldLabel);
     layout->addWidget(m_field);
     layout->addWidget(conditionLabel);
     layout->addWidget(m_condition);
     layout->addWidget(m_valueLabel);
-    layout->addWidget(m_value, 1);
+    layout->addWidget(m_value, 3);
     layout->addWidget(m_filterButton);
     layout->addWidget(m_valueButton);
+    m_problem->setObjectName("FilterProblem");
+    m_problem->setStyleSheet("QLabel { color: #c00000; }");
+    // The problem's place is kept free, so the value box does not shrink under the typing when it shows.
+    QSizePolicy problemPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    problemPolicy.setRetainSizeWhenHidden(true);
+    m_problem->setSizePolicy(problemPolicy);
+    m_problem->hide();
+    layout->addWidget(m_problem, 2);
 }
 
 QuickFilterBar::QuickFilterBar(QuickFilterStrip* strip, DocumentListModel& model, DocumentListProxy& proxy,
@@ -144,6 +160,7 @@ QuickFilterBar::QuickFilterBar(QuickFilterStrip* strip, DocumentListModel& model
     m_valueLabel = strip->valueLabel();
     m_filterButton = strip->filterButton();
     m_valueButton = strip->valueButton();
+    m_problem = strip->problemLabel();
     m_filterButton->setCheckable(true);
     m_filterButton->setToolTip("Press to hide the rows that do not match; release to show every row");
     m_value->setEnabled(false);
@@ -172,6 +189,11 @@ QuickFilterBar::QuickFilterBar(QuickFilterStrip* strip, DocumentListModel& model
 QString QuickFilterBar::field() const
 {
     return m_field->currentText();
+}
+
+QString QuickFilterBar::problem() const
+{
+    return m_problem->text();
 }
 
 QString QuickFilterBar::condition() const
@@ -205,6 +227,7 @@ void QuickFilterBar::listFilled()
 
 void QuickFilterBar::release()
 {
+    showProblem({});
     if (m_filterButton->isChecked()) {
         m_filterButton->setChecked(false); // filterToggled(false) switches the filtered view off
     } else {
@@ -262,12 +285,24 @@ void QuickFilterBar::conditionChanged()
 
 void QuickFilterBar::valueChanged()
 {
-    if (m_filterButton->isChecked()) {
-        // The filter follows the value while the button is down; a value that does not read releases it.
-        if (!runGuarded([this] { apply(); })) {
-            release();
-        }
+    showProblem({});
+    if (!m_filterButton->isChecked()) {
+        return;
     }
+    // The filter follows the value while the button is down. A value that does not read yet (a date
+    // half typed) keeps the last filter and says why beside the box: no box takes the keyboard away.
+    try {
+        apply();
+    } catch (const std::exception& e) {
+        showProblem(QString::fromUtf8(e.what()));
+    }
+}
+
+void QuickFilterBar::showProblem(const QString& text)
+{
+    m_problem->setText(text);
+    m_problem->setToolTip(text); // the whole text where the strip is too narrow for it
+    m_problem->setVisible(!text.isEmpty());
 }
 
 bool QuickFilterBar::setFilterDown(bool down)
@@ -278,6 +313,7 @@ bool QuickFilterBar::setFilterDown(bool down)
 
 void QuickFilterBar::filterToggled(bool down)
 {
+    showProblem({});
     if (!down) {
         m_proxy.setFilterActive(false);
         return;
