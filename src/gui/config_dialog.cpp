@@ -11,13 +11,13 @@
 #include "util/strings.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
-#include <QDialogButtonBox>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>

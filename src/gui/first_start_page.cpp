@@ -18,7 +18,10 @@ FirstStartPage::FirstStartPage(QAction* addFolder, QWidget* parent) : QWidget(pa
                             "shows them here, with the folder tree on the left and the documents on the right.");
     note->setObjectName("FirstStartNote");
     note->setWordWrap(true);
-    note->setMaximumWidth(560);
+    // A centred wrapped label gets no height of its own from the layout: it is given its width and the
+    // height its lines need at that width.
+    note->setFixedWidth(520);
+    note->setMinimumHeight(note->heightForWidth(520));
     m_button->setObjectName("FirstStartAddFolder");
     m_button->setText("&Add folder...");
     m_button->setIcon(addFolder->icon().isNull() ? style()->standardIcon(QStyle::SP_FileDialogNewFolder)

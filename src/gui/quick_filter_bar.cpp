@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -103,9 +104,12 @@ QuickFilterStrip::QuickFilterStrip(QWidget* parent)
       m_problem(new QLabel)
 {
     setObjectName("QuickFilter");
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+    auto* layout = new QHBoxLayout;
     layout->setSpacing(4);
+    outer->addLayout(layout);
     auto* fieldLabel = new QLabel("Fi&eld");
     m_field->setObjectName("FilterField");
     m_field->setMinimumContentsLength(7);
@@ -124,7 +128,13 @@ QuickFilterStrip::QuickFilterStrip(QWidget* parent)
     m_filterButton->setText("Fil&ter");
     m_filterButton->setCheckable(true);
     m_valueButton->setObjectName("FilterValueButton");
-    m_valueButton->setText("Calc"); // the wider of its two captions, so the row does not move
+    // As wide as the wider of its two captions, so the row does not move when the caption changes.
+    int buttonWidth = 0;
+    for (const char* caption : {"Date", "Calc"}) {
+        m_valueButton->setText(caption);
+        buttonWidth = std::max(buttonWidth, m_valueButton->sizeHint().width());
+    }
+    m_valueButton->setFixedWidth(buttonWidth);
     // Widgets a field does without keep their room: the boxes stay beside their labels whatever the field.
     for (QWidget* w : std::initializer_list<QWidget*>{m_valueLabel, m_value, m_filterButton, m_valueButton}) {
         QSizePolicy policy = w->sizePolicy();
@@ -137,17 +147,16 @@ QuickFilterStrip::QuickFilterStrip(QWidget* parent)
     layout->addWidget(conditionLabel);
     layout->addWidget(m_condition);
     layout->addWidget(m_valueLabel);
-    layout->addWidget(m_value, 3);
+    layout->addWidget(m_value, 1);
     layout->addWidget(m_filterButton);
     layout->addWidget(m_valueButton);
     m_problem->setObjectName("FilterProblem");
     m_problem->setStyleSheet("QLabel { color: #c00000; }");
-    // The problem's place is kept free, so the value box does not shrink under the typing when it shows.
-    QSizePolicy problemPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    problemPolicy.setRetainSizeWhenHidden(true);
-    m_problem->setSizePolicy(problemPolicy);
+    // A line of its own under the boxes, shown only while a value does not read: the boxes never move
+    // under the typing, and the message is read whole.
+    m_problem->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_problem->hide();
-    layout->addWidget(m_problem, 2);
+    outer->addWidget(m_problem);
 }
 
 QuickFilterBar::QuickFilterBar(QuickFilterStrip* strip, DocumentListModel& model, DocumentListProxy& proxy,

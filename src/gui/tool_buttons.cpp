@@ -4,9 +4,9 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
-#include <QPushButton>
 #include <QToolButton>
 
 namespace kiv::gui {

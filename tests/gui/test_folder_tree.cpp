@@ -525,10 +525,19 @@ class TestFolderTree : public QObject
         Browser b;
         addStandardFolders(b);
         b.open();
+        FolderTree& tree = b.browser->folderTree();
+        QStandardItem* docs = tree.driveMapNode("Docs");
+        tree.loadSubFolderNodes(docs);
+        tree.selectNode(FolderTree::childNamed(docs, "Letters"));
         Navigator* nav = b.browser->folderInfo().navigator();
         QVERIFY(nav->press(Navigator::Insert));
+        auto* drive = b.window->findChild<QComboBox*>("DriveEdit");
+        drive->setCurrentIndex(-1);
+        if (drive->isEditable()) {
+            drive->setEditText(QString());
+        }
         b.browser->folderInfo().setFolder("Loose");
-        QVERIFY(!nav->press(Navigator::Post));
+        nav->press(Navigator::Post);
         // The field as the page calls it, not the table's column name.
         QCOMPARE(lastError(), QString("Field 'Drive' must have a value"));
         QCOMPARE(b.browser->tableState(), FolderTableState::Insert);

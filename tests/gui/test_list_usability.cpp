@@ -290,7 +290,8 @@ class TestListUsability : public QObject
         // Shift+F2 renames in place (F2 stays the document editor's key).
         b.browser->documentList().selectRow(0);
         QTest::keyClick(b.window->docTree(), Qt::Key_F2, Qt::ShiftModifier);
-        QCOMPARE(b.window->docTree()->state(), QAbstractItemView::EditingState);
+        QTreeView* view = b.window->docTree();
+        QVERIFY(view->indexWidget(view->currentIndex().siblingAtColumn(ColFileName)));
     }
 
     void stripKeepsItsPlacesWhateverTheField()
