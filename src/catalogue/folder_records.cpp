@@ -30,7 +30,7 @@ BindWhere folderKeyBinder(const FolderKey& key)
 void requireDriveMap(const FolderRecord& rec)
 {
     if (rec.driveMap.empty()) {
-        throw Error("Field 'DriveMap' must have a value");
+        throw Error("Field 'Drive' must have a value");
     }
 }
 

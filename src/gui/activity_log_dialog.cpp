@@ -118,12 +118,12 @@ void ActivityLogDialog::deleteSelected()
     if (selected.isEmpty()) {
         return;
     }
-    if (prompts().askYesNo(kDeleteQuestion) != Answer::Yes) {
-        return;
-    }
     QStringList names;
     for (QListWidgetItem* item : selected) {
         names << item->text();
+    }
+    if (prompts().askDestructive(kDeleteQuestion, names.join(", ")) != Answer::Yes) {
+        return;
     }
     for (const QString& name : names) {
         catalogue::deleteLogFile(m_dir, name.toStdString());

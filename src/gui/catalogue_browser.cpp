@@ -122,6 +122,9 @@ CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Catalogue& cat
         connect(m_subFoldersBox, &QCheckBox::clicked, this, [this] { runGuarded([this] { toggleShowSubFolders(); }); });
     }
     connect(&window, &MainWindow::activated, this, [this] { runGuarded([this] { activated(); }); });
+    connect(&window, &MainWindow::windowActivated, this, [this] { runGuarded([this] { activated(); }); });
+    connect(m_docs.get(), &DocumentList::countChanged, this,
+            [this](int shown, int total) { m_window.setDocumentCount(shown, m_docs->isOpen() ? total : -1); });
 
     m_presenter.setHandler("ResetFolders", [this] { reset(); });
     m_presenter.setHandler("AddFolder", [this] { addFolder(); });
@@ -171,6 +174,8 @@ void CatalogueBrowser::loadDriveMapChoices()
         names.push_back(d.driveMap);
     }
     m_info->setDriveMapChoices(names);
+    // Until the first drive map exists the window shows how to start instead of an empty tree.
+    m_window.setFirstStartShown(names.empty());
 }
 
 std::string CatalogueBrowser::rootOf(const std::string& driveMap) const
@@ -191,6 +196,7 @@ void CatalogueBrowser::setTableState(FolderTableState state)
 {
     m_state = state;
     m_info->setMode(state);
+    m_window.setMetadataEditable(state == FolderTableState::Edit || state == FolderTableState::Insert);
     m_info->navigator()->setState(state == FolderTableState::Closed   ? Navigator::State::Closed
                                   : state == FolderTableState::Browse ? Navigator::State::Browse
                                                                       : Navigator::State::Editing);
@@ -496,6 +502,9 @@ void CatalogueBrowser::reset()
 {
     checkBrowseMode();
     m_tree->fillDriveMapNodes();
+    // Types and drive maps added meanwhile (by kiv or another workstation) are offered from now on.
+    loadFolderTypes();
+    loadDriveMapChoices();
     closeFolderTable();
     m_docs->clear();
     m_presenter.setCurrentFolder({});
@@ -544,7 +553,7 @@ void CatalogueBrowser::removeDrive()
     if (driveMap.empty()) {
         return;
     }
-    if (prompts().askYesNo(kRemoveDriveQuestion, "Confirm") != Answer::Yes) {
+    if (prompts().askDestructive(kRemoveDriveQuestion, "Drive map: " + qs(driveMap)) != Answer::Yes) {
         return;
     }
     const ScopeExit resetAfter([this] { runGuarded([this] { reset(); }); });

@@ -63,7 +63,8 @@ class CatalogueBrowser : public QObject
         "This will remove the drive mapping from WynKiv.\r\nAll metadata entered into WynKiv will be lost.\r\n"
         "Do you want to continue?";
 
-    // Opens the population dialog; true when it closed with OK.
+    // Opens the population dialog; true when the run may have changed the catalogue (OK, or an abort
+    // that kept the records read before it).
     using PopulationDialogFn = std::function<bool(const PopulationRequest&)>;
     // Updates the document records of one folder from its directory (the "Update" command's work).
     using FolderUpdateFn = std::function<void(const catalogue::FolderKey& folder, const std::string& rootPath)>;

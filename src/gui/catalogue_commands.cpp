@@ -28,6 +28,8 @@ void runUserOptions(MainWindow& window, CatalogueSession& session)
         MainPresenter::addExtensions(extensions, catalogue::excludedExtensions(session.catalogue()));
         presenter.setExcludedExtensions(std::move(extensions));
         emit window.settingsChanged();
+        // Saved options are in the settings file at once: a crash later loses none of them.
+        session.writeSettings(state.settings);
     }
     // The robot program reads the interval from the settings file: it is written now, not at close.
     session.writePollingInterval(state.settings.pollingInterval);

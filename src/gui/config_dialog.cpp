@@ -11,9 +11,11 @@
 #include "util/strings.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
@@ -92,17 +94,15 @@ ConfigDialog::ConfigDialog(catalogue::Catalogue& catalogue, const catalogue::Use
 
     m_model = new FileExtModel(catalogue, this);
 
-    auto* bar = makeDialogToolBar(this);
-    auto* saveButton =
-        addToolButton(bar, "SaveBtn", "Save", style()->standardIcon(QStyle::SP_DialogSaveButton), "Save options");
-    auto* cancelButton = addToolButton(bar, "CancelBtn", "Cancel", style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                       "Cancel changes");
-    bar->addSeparator();
-    auto* helpButton =
-        addToolButton(bar, "HelpBtn", "Help", style()->standardIcon(QStyle::SP_MessageBoxQuestion), "Help");
-    connect(saveButton, &QToolButton::clicked, this, guarded([this] { save(); }));
-    connect(cancelButton, &QToolButton::clicked, this, &QDialog::reject);
-    connect(helpButton, &QToolButton::clicked, this, [] { HelpWindow::showHelp(help::Options); });
+    // Save, Cancel and Help in the desktop's button row at the bottom.
+    auto* row = new QDialogButtonBox;
+    row->setObjectName("ButtonRow");
+    auto* saveButton = addRowButton(row, QDialogButtonBox::Save, "SaveBtn", "&Save", "Save options");
+    auto* cancelButton = addRowButton(row, QDialogButtonBox::Cancel, "CancelBtn", "&Cancel", "Cancel changes");
+    auto* helpButton = addRowButton(row, QDialogButtonBox::Help, "HelpBtn", "&Help", "Help");
+    connect(saveButton, &QPushButton::clicked, this, guarded([this] { save(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, [] { HelpWindow::showHelp(help::Options); });
 
     m_pages = new QTabWidget;
     m_pages->setObjectName("PageControl1");
@@ -112,8 +112,8 @@ ConfigDialog::ConfigDialog(catalogue::Catalogue& catalogue, const catalogue::Use
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    layout->addWidget(bar);
     layout->addWidget(m_pages, 1);
+    layout->addWidget(row);
     resize(560, 420);
 }
 
@@ -181,7 +181,8 @@ QWidget* ConfigDialog::buildExtensionPage(bool canEdit)
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(6, 6, 6, 6);
 
-    m_grid = new DataGrid(page);
+    // The grid joins the page after its navigator, so Tab reaches Insert and Post before the list.
+    m_grid = new DataGrid;
     m_grid->setObjectName("FileExtGrid");
     m_grid->setEditableModel(m_model);
     m_grid->setColumnWidth(0, 130);

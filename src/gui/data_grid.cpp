@@ -209,12 +209,22 @@ bool TableNavigator::deleteRow()
         if (row < 0) {
             return;
         }
-        if (prompts().askYesNo(kDeleteQuestion) != Answer::Yes) {
+        // A deletion the store refuses is refused before the question, not after the user said Yes.
+        m_grid->editableModel()->checkDelete(row);
+        if (prompts().askDestructive(kDeleteQuestion, deleteTarget(row)) != Answer::Yes) {
             return;
         }
         m_grid->commitPendingEditor();
         m_grid->editableModel()->deleteRecord(row);
     });
+}
+
+QString TableNavigator::deleteTarget(int row) const
+{
+    const EditableTableModel* model = m_grid->editableModel();
+    const QStringList values = model->rowValues(row);
+    const QString caption = model->headerData(0, Qt::Horizontal).toString();
+    return values.isEmpty() ? QString() : caption + ": " + values.first();
 }
 
 bool TableNavigator::editRow()

@@ -93,6 +93,8 @@ class TableNavigator : public QToolBar
   private:
     QToolButton* addButton(const QString& name, const QString& hint, const QIcon& icon, bool (TableNavigator::*step)());
     void updateButtons();
+    // What a deletion of row destroys, for its question: the first column's caption and value.
+    QString deleteTarget(int row) const;
 
     DataGrid* m_grid;
     QToolButton* m_insert = nullptr;

@@ -3,6 +3,7 @@
 #include "catalogue/drive_maps.h"
 #include "catalogue/records.h"
 #include "gui/error_handler.h"
+#include "gui/prompts.h"
 #include "gui/qt_strings.h"
 #include "gui/quick_filter_bar.h"
 #include "population/document_list.h"
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTreeView>
+#include <filesystem>
 
 namespace kiv::gui {
 
@@ -93,6 +95,23 @@ DocumentList::DocumentList(QTreeView* view, QuickFilterStrip* filterStrip, catal
             [this] { emit selectionChanged(static_cast<int>(m_view->selectionModel()->selectedRows().size())); });
     m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
+    // F2 opens the document editor in this list; rename in place takes Shift+F2.
+    auto* rename = new QAction("Rename", m_view);
+    rename->setObjectName("RenameInPlace");
+    rename->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    rename->setShortcutContext(Qt::WidgetShortcut);
+    m_view->addAction(rename);
+    connect(rename, &QAction::triggered, this, [this] {
+        const QModelIndex current = m_view->currentIndex();
+        if (current.isValid()) {
+            m_view->edit(current.siblingAtColumn(ColFileName));
+        }
+    });
+    auto count = [this] { emit countChanged(m_proxy->rowCount(), m_model->rowCount()); };
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, count);
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, count);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, count);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, count);
 
     if (filterStrip) {
         m_filterBar = new QuickFilterBar(filterStrip, *m_model, *m_proxy, this);
@@ -346,13 +365,17 @@ void DocumentList::fill(const catalogue::FolderKey& folder, const std::string& r
     m_proxy->sort(-1);
     m_view->header()->setSortIndicator(-1, Qt::AscendingOrder);
     std::fill(std::begin(m_sortState), std::end(m_sortState), SortState::None);
+    const bool newFolder = !m_open || !(folder == m_folder);
     m_folder = folder;
     m_rootPath = rootPath;
     m_open = true;
     QColor colour = groupColour();
     // The finishing steps run however the fill ended.
-    const ScopeExit resume([this] {
+    const ScopeExit resume([this, newFolder] {
         applyColumnSwitches();
+        if (newFolder) {
+            m_view->scrollToTop(); // another folder starts at its first row, not where the last one was left
+        }
         refreshFilterFields();
         if (m_filterBar) {
             m_filterBar->listFilled();
@@ -534,13 +557,22 @@ bool DocumentList::eventFilter(QObject* watched, QEvent* event)
 
 bool DocumentList::editCell(int row, int column, const QString& text)
 {
-    return runGuarded([&] {
-        if (column == ColFileName) {
-            renameFile(row, text);
-        } else if (column == ColTitle) {
-            retitle(row, text);
-        }
-    });
+    if (column != ColFileName) {
+        return runGuarded([&] {
+            if (column == ColTitle) {
+                retitle(row, text);
+            }
+        });
+    }
+    try {
+        renameFile(row, text);
+        return true;
+    } catch (const std::exception& e) {
+        // The box names the file the rename was refused for ("File exists": which file).
+        const std::filesystem::path target = std::filesystem::path(filePath(row)).parent_path() / text.toStdString();
+        prompts().showError(QString::fromUtf8(e.what()), "Error", qs(target.string()));
+        return false;
+    }
 }
 
 void DocumentList::renameFile(int row, const QString& newName)

@@ -93,6 +93,8 @@ class DocumentList : public QObject
     void filled();
     // The selection changed; count is the number of selected rows.
     void selectionChanged(int count);
+    // The rows listed changed: shown rows (after the quick filter) of total rows.
+    void countChanged(int shown, int total);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "gui/qt_strings.h"
 
 #include <QCollator>
+#include <cmath>
 
 namespace kiv::gui {
 
@@ -176,9 +177,10 @@ QVariant DocumentListModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ForegroundRole:
-        // Group colours are light; keep the text dark on them whatever the palette.
+        // A group colour may be dark (a low BrightnessFactor): the text takes black or white, whichever
+        // stands out more against it, whatever the palette.
         if (m_groupColours && r.background.isValid()) {
-            return QColor(Qt::black);
+            return readableTextColour(r.background);
         }
         return {};
     case Qt::TextAlignmentRole:
@@ -224,6 +226,16 @@ bool DocumentListModel::setData(const QModelIndex& index, const QVariant& value,
     return true;
 }
 
+QColor readableTextColour(const QColor& background)
+{
+    // Relative luminance (sRGB weights); black text above the middle grey of perceived lightness.
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double l =
+        0.2126 * linear(background.redF()) + 0.7152 * linear(background.greenF()) + 0.0722 * linear(background.blueF());
+    // The contrast of black is (l + 0.05) / 0.05, of white 1.05 / (l + 0.05); they are equal at l = 0.179.
+    return l > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 // ---- DocumentListProxy ----------------------------------------------------------------------------
 
 DocumentListProxy::DocumentListProxy(QObject* parent) : QSortFilterProxyModel(parent)
@@ -237,12 +249,16 @@ void DocumentListProxy::setFilterActive(bool active)
         return;
     }
     m_filterActive = active;
-    invalidateRowsFilter();
+    refilter();
 }
 
 void DocumentListProxy::refilter()
 {
     invalidateRowsFilter();
+    // Without dynamic sorting the rows a filter lets back in come last: the user's sort is put back.
+    if (sortColumn() >= 0) {
+        sort(sortColumn(), sortOrder());
+    }
 }
 
 int DocumentListProxy::sourceRow(int proxyRow) const

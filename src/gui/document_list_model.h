@@ -32,6 +32,9 @@ enum DocColumn {
 // How a column sorts.
 enum class SortKind { Text, Date, Time, Number };
 
+// Black or white, whichever reads better on background (the higher contrast ratio).
+QColor readableTextColour(const QColor& background);
+
 // The caption of a column ("Sub-folders", "File name", ...).
 QString docColumnCaption(int column);
 SortKind docColumnSortKind(int column);

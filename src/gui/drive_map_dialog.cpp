@@ -165,6 +165,13 @@ catalogue::DriveMapRecord DriveMapEditDialog::record() const
             m_networkPath->text().trimmed().toStdString()};
 }
 
+void DriveMapEditDialog::accept()
+{
+    if (!m_store || runGuarded([this] { m_store(record()); })) {
+        QDialog::accept();
+    }
+}
+
 // ---- DriveMapDialog --------------------------------------------------------------------------------
 
 DriveMapDialog::DriveMapDialog(catalogue::Catalogue& catalogue, QWidget* parent)
@@ -215,10 +222,12 @@ DriveMapDialog::DriveMapDialog(catalogue::Catalogue& catalogue, QWidget* parent)
     resize(680, 340);
 }
 
-bool DriveMapDialog::runEditDialog(catalogue::DriveMapRecord& record)
+bool DriveMapDialog::runEditDialog(catalogue::DriveMapRecord& record,
+                                   const std::function<void(const catalogue::DriveMapRecord&)>& store)
 {
     DriveMapEditDialog edit(this);
     edit.setRecord(record);
+    edit.setStore(store);
     if (edit.exec() != QDialog::Accepted) {
         return false;
     }
@@ -237,10 +246,10 @@ void DriveMapDialog::selectDriveMap(const std::string& name)
 void DriveMapDialog::addDriveMap()
 {
     catalogue::DriveMapRecord record;
-    if (!runEditDialog(record)) {
+    if (!runEditDialog(record,
+                       [this](const catalogue::DriveMapRecord& r) { catalogue::addDriveMap(m_catalogue, r); })) {
         return;
     }
-    catalogue::addDriveMap(m_catalogue, record);
     m_model->reload();
     selectDriveMap(record.driveMap);
 }
@@ -253,10 +262,12 @@ void DriveMapDialog::editDriveMap()
         return;
     }
     const std::string name = record.driveMap;
-    if (!runEditDialog(record)) {
+    auto store = [this, &name](const catalogue::DriveMapRecord& r) {
+        catalogue::editDriveMap(m_catalogue, name, r.path, r.networkPath);
+    };
+    if (!runEditDialog(record, store)) {
         return;
     }
-    catalogue::editDriveMap(m_catalogue, name, record.path, record.networkPath);
     m_model->reload();
     selectDriveMap(name);
 }
@@ -271,7 +282,7 @@ void DriveMapDialog::deleteDriveMap()
     if (m_catalogue.driveMapHasFolders(name)) {
         throw Error(kInUseMessage);
     }
-    if (prompts().askYesNo(kDeleteQuestion) != Answer::Yes) {
+    if (prompts().askDestructive(kDeleteQuestion, "Drive map: " + qs(name)) != Answer::Yes) {
         return;
     }
     catalogue::deleteDriveMap(m_catalogue, name);

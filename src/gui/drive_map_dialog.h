@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <functional>
 #include <vector>
 
 class QLineEdit;
@@ -58,8 +59,14 @@ class DriveMapEditDialog : public QDialog
     void setRecord(const catalogue::DriveMapRecord& record);
     // The three texts as typed (surrounding blanks removed).
     catalogue::DriveMapRecord record() const;
+    // What OK does with the values typed before the dialog closes. When store throws, its message is
+    // shown and the dialog stays open with the input as typed. Without one, OK just closes.
+    void setStore(std::function<void(const catalogue::DriveMapRecord&)> store) { m_store = std::move(store); }
+
+    void accept() override;
 
   private:
+    std::function<void(const catalogue::DriveMapRecord&)> m_store;
     QLineEdit* m_driveMap;
     QLineEdit* m_folderPath;
     QLineEdit* m_networkPath;
@@ -93,8 +100,10 @@ class DriveMapDialog : public QDialog
     void deleteDriveMap();
 
   private:
-    // Runs the edit dialog with record; true and the values typed when it closes with OK.
-    bool runEditDialog(catalogue::DriveMapRecord& record);
+    // Runs the edit dialog with record; store keeps the values typed (a failure keeps the dialog open).
+    // True when it closed with OK, with record holding what was stored.
+    bool runEditDialog(catalogue::DriveMapRecord& record,
+                       const std::function<void(const catalogue::DriveMapRecord&)>& store);
     void selectDriveMap(const std::string& name);
 
     catalogue::Catalogue& m_catalogue;

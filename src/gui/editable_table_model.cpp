@@ -156,6 +156,19 @@ void EditableTableModel::deleteRecord(int row)
     emit stateChanged();
 }
 
+void EditableTableModel::checkDelete(int row)
+{
+    requireWritable();
+    const bool pendingInsert = m_state == State::Insert && m_pendingRow == row;
+    if (row >= 0 && row < m_rows.size() && !pendingInsert) {
+        storeCheckDelete(m_state == State::Edit && m_pendingRow == row ? m_original : m_rows[row]);
+    }
+}
+
+void EditableTableModel::storeCheckDelete(const QStringList&)
+{
+}
+
 void EditableTableModel::refresh()
 {
     cancel();

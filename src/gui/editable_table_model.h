@@ -44,6 +44,9 @@ class EditableTableModel : public QAbstractTableModel
     void cancel();
     // Deletes the record of row (a pending insert of that row is just dropped). Throws kiv::Error.
     void deleteRecord(int row);
+    // Throws kiv::Error with the store's refusal when deleting row would be refused, before anyone is
+    // asked to confirm a deletion that cannot happen. Changes nothing.
+    void checkDelete(int row);
     // Drops a pending change and reads every row again.
     void refresh();
 
@@ -69,6 +72,9 @@ class EditableTableModel : public QAbstractTableModel
     virtual QStringList storeUpdate(const QStringList& old, const QStringList& row) = 0;
     // Deletes the stored record. Throws kiv::Error.
     virtual void storeDelete(const QStringList& row) = 0;
+    // Throws kiv::Error when the store would refuse deleting the stored record; changes nothing.
+    // The default refuses nothing.
+    virtual void storeCheckDelete(const QStringList& row);
     // Whether a cell may be typed into; inserting tells whether the row is a pending insert.
     virtual bool isCellEditable(int column, bool inserting) const;
     // The values of a new row.

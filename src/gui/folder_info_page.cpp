@@ -205,6 +205,15 @@ void FolderInfoPage::setFolderTypeChoices(const std::vector<std::string>& folder
     m_loading = false;
 }
 
+QStringList FolderInfoPage::folderTypeChoices() const
+{
+    QStringList list;
+    for (int i = 0; i < m_folderType->count(); ++i) {
+        list << m_folderType->itemText(i);
+    }
+    return list;
+}
+
 void FolderInfoPage::setParentFolderChoices(const QStringList& choices)
 {
     m_loading = true;

@@ -38,6 +38,8 @@ class FolderInfoPage : public QWidget
     void setDriveMapChoices(const std::vector<std::string>& driveMaps);
     // The "Folder type" choices: an empty entry, then the folder types.
     void setFolderTypeChoices(const std::vector<std::string>& folderTypes);
+    // The "Folder type" choices offered now (the empty entry first).
+    QStringList folderTypeChoices() const;
     // "Parent folders" and "Folder" choices while inserting.
     void setParentFolderChoices(const QStringList& choices);
     void setFolderChoices(const QStringList& choices);

@@ -48,6 +48,12 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent)
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::updateTitle);
+    // Esc and Ctrl+W close the guide, as they close a reader window elsewhere on the desktop.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     resize(820, 640);
     updateTitle();
 }
@@ -83,9 +89,27 @@ void HelpWindow::updateTitle()
     setWindowTitle(title.isEmpty() ? QString("WynKiv Help") : "WynKiv Help - " + title);
 }
 
-HelpWindow* HelpWindow::showHelp(int context)
+namespace {
+
+// The application's help window, once made.
+QPointer<HelpWindow>& theHelpWindow()
 {
     static QPointer<HelpWindow> window;
+    return window;
+}
+
+} // namespace
+
+void HelpWindow::closeHelp()
+{
+    if (theHelpWindow()) {
+        theHelpWindow()->close();
+    }
+}
+
+HelpWindow* HelpWindow::showHelp(int context)
+{
+    QPointer<HelpWindow>& window = theHelpWindow();
     QWidget* modal = QApplication::activeModalWidget();
     if (!window) {
         window = new HelpWindow(modal);

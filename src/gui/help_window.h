@@ -27,6 +27,8 @@ class HelpWindow : public QMainWindow
     // The application's help window, made on first use, shown and raised at the context's page. When a
     // modal dialog is open the window is opened over it, so that it can be read and scrolled.
     static HelpWindow* showHelp(int context);
+    // Closes the help window when there is one (the main window closing ends the program with it).
+    static void closeHelp();
 
   private:
     void updateTitle();

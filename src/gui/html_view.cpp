@@ -219,6 +219,7 @@ HtmlView::HtmlView(QWidget* parent) : QWebEngineView(parent)
     auto* page = new Page(sharedProfile(), this);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     setPage(page);
+    applyApplicationLook();
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         // Only the end of our latest load counts; a load that was overtaken reports too.
         if (info.url().adjusted(QUrl::RemoveFragment) != m_pageUrl) {

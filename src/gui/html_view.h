@@ -66,6 +66,14 @@ class HtmlView : public QWebEngineView
     // either way.
     void setPageScriptsEnabled(bool enabled);
 
+    // Read-only: keys and clicks no longer reach the page (scrolling still works), so a form shown
+    // for reading cannot be typed into; the control that had the focus loses it. Off by default.
+    void setInputBlocked(bool blocked);
+    bool isInputBlocked() const { return m_inputBlocked; }
+    // Pages that set no font or colours of their own show in the application's font and palette
+    // (the view does this when made; call again after the palette changes).
+    void applyApplicationLook();
+
     // Reads the values of the page's first form in control order, as form submission collects them:
     // named, enabled controls only; text inputs and text areas with their text, line breaks as CR LF;
     // hidden inputs; the chosen options of selection lists; check boxes and radio buttons only when
@@ -101,6 +109,9 @@ class HtmlView : public QWebEngineView
   protected:
     // A small menu of our own (Copy, Select all): the engine's menu offers navigation and saving.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The engine draws and takes input in a child widget: each one is watched for blocked input.
+    void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     class Page;
@@ -113,6 +124,7 @@ class HtmlView : public QWebEngineView
     int m_serial = 0;
     int m_id = 0;
     bool m_loading = false;
+    bool m_inputBlocked = false;
     QList<std::function<void()>> m_afterLoad;
 };
 

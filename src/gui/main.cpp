@@ -7,6 +7,7 @@
 #include "gui/html_view.h"
 #include "gui/main_presenter.h"
 #include "gui/main_window.h"
+#include "gui/populate_dialog.h"
 #include "gui/prompts.h"
 #include "gui/single_instance.h"
 #include "gui/splash.h"
@@ -98,10 +99,11 @@ int main(int argc, char** argv)
     // ---- The catalogue browser: folder tree, Folder Info page and document list over the catalogue.
     CatalogueBrowser browser(window, session->catalogue(), presenter.settings());
     browser.setIncludeHiddenFiles(kiv::population::includeHiddenFiles(session->settingsFile()));
-    // "Add folder" and "Re-populate" open the population dialog at the chosen folder.
+    // "Add folder" and "Re-populate" open the population dialog at the chosen folder; the tree is shown
+    // again after a run, also an aborted one.
     browser.setPopulationDialog([&](const PopulationRequest& request) {
         auto inputs = populationInputs(state, *session, request.driveMap, request.rootPath, request.startPath);
-        return runPopulateDialog(window, *session, inputs) == QDialog::Accepted;
+        return PopulateDialog::mayHaveChanged(runPopulateDialog(window, *session, inputs));
     });
     runGuarded([&] { browser.start(); });
     // ---- end of the catalogue browser

@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include "gui/error_handler.h"
+#include "gui/first_start_page.h"
 #include "gui/folder_info_page.h"
 #include "gui/help_window.h"
 #include "gui/html_view.h"
@@ -26,8 +27,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QSplashScreen>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -86,11 +89,30 @@ MainWindow::MainWindow(MainPresenter& presenter, QWidget* parent) : QMainWindow(
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({270, 1030});
-    setCentralWidget(splitter);
+    m_central = new QStackedWidget(this);
+    m_central->setObjectName("CentralPages");
+    m_central->addWidget(splitter);
+    m_firstStart = new FirstStartPage(action("AddFolder"));
+    m_central->addWidget(m_firstStart);
+    setCentralWidget(m_central);
     buildStatusBar();
 
     installHelpKey(this, help::MainWindow);
+    addFocusKeys();
     refreshActions();
+}
+
+void MainWindow::addFocusKeys()
+{
+    // Keys that take the focus where work starts: the quick filter, the folder tree, the list.
+    auto focusKey = [this](const QKeySequence& key, QWidget* target) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, target, [target] { target->setFocus(Qt::ShortcutFocusReason); });
+    };
+    focusKey(QKeySequence::Find, m_filterStrip->field());
+    focusKey(QKeySequence(Qt::CTRL | Qt::Key_T), m_folderTree);
+    focusKey(QKeySequence(Qt::CTRL | Qt::Key_L), m_docTree);
 }
 
 // ---- commands --------------------------------------------------------------------------------------
@@ -117,16 +139,22 @@ void MainWindow::createActions()
     for (const Command& c : m_presenter.commands()) {
         addCommandAction(qs(c.name));
     }
-    auto setIcon = [this](const char* name, QStyle::StandardPixmap pixmap) {
-        action(name)->setIcon(style()->standardIcon(pixmap));
+    auto setIcon = [this](const char* name, const char* themeName, QStyle::StandardPixmap pixmap) {
+        action(name)->setIcon(themedIcon(themeName, pixmap));
     };
-    setIcon("EditDocProp", QStyle::SP_FileDialogDetailedView);
-    setIcon("DeleteDoc", QStyle::SP_TrashIcon);
-    setIcon("RemoveDrive", QStyle::SP_DialogDiscardButton);
-    setIcon("ResetFolders", QStyle::SP_BrowserReload);
-    setIcon("AddFolder", QStyle::SP_FileDialogNewFolder);
-    setIcon("Exit", QStyle::SP_DialogCloseButton);
-    setIcon("HelpContents", QStyle::SP_DialogHelpButton);
+    setIcon("EditDocProp", "document-properties", QStyle::SP_FileDialogDetailedView);
+    setIcon("DeleteDoc", "edit-delete", QStyle::SP_TrashIcon);
+    setIcon("RemoveDrive", "list-remove", QStyle::SP_DialogDiscardButton);
+    setIcon("ResetFolders", "view-refresh", QStyle::SP_BrowserReload);
+    setIcon("AddFolder", "folder-new", QStyle::SP_FileDialogNewFolder);
+    setIcon("Exit", "application-exit", QStyle::SP_DialogCloseButton);
+    setIcon("HelpContents", "help-contents", QStyle::SP_DialogHelpButton);
+}
+
+QIcon MainWindow::themedIcon(const char* themeName, QStyle::StandardPixmap fallback) const
+{
+    // The desktop theme's icon, so the window matches the desktop; the style's own where the theme has none.
+    return QIcon::fromTheme(themeName, style()->standardIcon(fallback));
 }
 
 QAction* MainWindow::action(const QString& name) const
@@ -254,18 +282,18 @@ void MainWindow::buildLeftPane(QSplitter* splitter)
 
     auto* bar = makeDialogToolBar(pane, "FolderToolBar");
     auto* addDriveMap = addCommandAction("AddFolder", "Add drivemap to folder");
-    addDriveMap->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    addDriveMap->setIcon(themedIcon("folder-new", QStyle::SP_FileDialogNewFolder));
     bar->addAction(addDriveMap);
     bar->addAction(action("RemoveDrive"));
     auto* reset = addCommandAction("ResetFolders", "Reset folders");
-    reset->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    reset->setIcon(themedIcon("view-refresh", QStyle::SP_BrowserReload));
     bar->addAction(reset);
     auto* printMenu = new QMenu(this);
     printMenu->setObjectName("PrintMenu");
     printMenu->addAction(action("PrintFolder"));
     printMenu->addAction(action("PrintFolder2"));
     addMenuButton(bar, "PrintButton", "Print", "Print folder with document list", printMenu,
-                  style()->standardIcon(QStyle::SP_FileIcon))
+                  themedIcon("document-print", QStyle::SP_FileIcon))
         ->setToolButtonStyle(Qt::ToolButtonIconOnly);
     makeIconOnly(bar);
     layout->addWidget(bar);
@@ -295,9 +323,12 @@ QWidget* MainWindow::buildCommandStrip()
 {
     auto* strip = new QWidget;
     strip->setObjectName("CommandStrip");
-    auto* layout = new QHBoxLayout(strip);
+    auto* layout = new QVBoxLayout(strip);
     layout->setContentsMargins(0, 2, 0, 2);
-    layout->setSpacing(6);
+    layout->setSpacing(2);
+    auto* commands = new QHBoxLayout;
+    commands->setSpacing(6);
+    layout->addLayout(commands);
 
     auto* bar = makeDialogToolBar(strip, "CommandToolBar");
     auto* populate = new QMenu(this);
@@ -309,29 +340,30 @@ QWidget* MainWindow::buildCommandStrip()
     populate->addAction(action("CleanUp"));
     populate->addSeparator();
     populate->addAction(action("WriteListSummaryInfo"));
-    addMenuButton(bar, "PopulateButton", "Populate", "Import folder", populate,
-                  style()->standardIcon(QStyle::SP_DialogOpenButton));
+    addMenuButton(bar, "PopulateButton", "&Populate", "Import folder", populate,
+                  themedIcon("document-import", QStyle::SP_DialogOpenButton));
     auto* view = new QMenu(this);
     view->setObjectName("ViewMenu");
     view->addAction(action("ViewDoc"));
     view->addAction(action("Summaryinfo"));
     view->addSeparator();
     view->addAction(action("WriteSummaryInfo"));
-    addMenuButton(bar, "ViewButton", "View", "View document with associated program", view,
-                  style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    addMenuButton(bar, "ViewButton", "&View", "View document with associated program", view,
+                  themedIcon("document-open", QStyle::SP_FileDialogContentsView));
     bar->addAction(action("EditDocProp"));
     bar->addAction(action("DeleteDoc"));
-    // The quick filter gives way before the command buttons fold into an overflow menu.
+    // The command buttons never fold into an overflow menu: the row is short enough for a small screen.
     bar->setMinimumWidth(bar->sizeHint().width());
-    layout->addWidget(bar);
+    commands->addWidget(bar);
 
-    m_showSubFolders = new QCheckBox("Files in sub-folders");
+    m_showSubFolders = new QCheckBox("Files in sub-f&olders");
     m_showSubFolders->setObjectName("ShowSubFoldersCheck");
-    layout->addWidget(m_showSubFolders);
-    layout->addSpacing(8);
+    commands->addWidget(m_showSubFolders);
+    commands->addStretch(1);
 
+    // The quick filter has a row of its own, so the window stays narrow enough for a 1024 pixel screen.
     m_filterStrip = new QuickFilterStrip;
-    layout->addWidget(m_filterStrip, 1);
+    layout->addWidget(m_filterStrip);
     return strip;
 }
 
@@ -349,9 +381,14 @@ void MainWindow::buildRightPane(QSplitter* splitter)
     metadataPage->setObjectName("MetadataPage");
     auto* metadataLayout = new QVBoxLayout(metadataPage);
     metadataLayout->setContentsMargins(0, 0, 0, 0);
+    m_metadataNote = new QLabel("Read only: press Edit on the Folder Info page to change these values.");
+    m_metadataNote->setObjectName("MetadataReadOnlyNote");
+    m_metadataNote->setContentsMargins(6, 3, 6, 3);
+    metadataLayout->addWidget(m_metadataNote);
     m_htmlViewer = new HtmlView(metadataPage);
     m_htmlViewer->setObjectName("HTMLViewer1");
     metadataLayout->addWidget(m_htmlViewer);
+    setMetadataEditable(false);
     m_pageControl->addTab(metadataPage, "Extended Metadata ");
     setMetadataPageVisible(false);
 
@@ -410,6 +447,27 @@ void MainWindow::buildRightPane(QSplitter* splitter)
     vertical->setSizes({250, 600});
 }
 
+void MainWindow::setMetadataEditable(bool editable)
+{
+    m_htmlViewer->setInputBlocked(!editable);
+    m_metadataNote->setVisible(!editable);
+}
+
+bool MainWindow::isMetadataEditable() const
+{
+    return !m_htmlViewer->isInputBlocked();
+}
+
+void MainWindow::setFirstStartShown(bool shown)
+{
+    m_central->setCurrentWidget(shown ? static_cast<QWidget*>(m_firstStart) : m_central->widget(0));
+}
+
+bool MainWindow::isFirstStartShown() const
+{
+    return m_central->currentWidget() == m_firstStart;
+}
+
 void MainWindow::setMetadataPageVisible(bool visible)
 {
     m_pageControl->setTabVisible(1, visible);
@@ -422,22 +480,34 @@ void MainWindow::buildStatusBar()
     auto* bar = statusBar();
     bar->setObjectName("StatusBar1");
     bar->setSizeGripEnabled(true);
-    const int widths[2] = {500, 300};
+    // The panels share the bar in the ratio 5 : 3 : 4 and give way on a narrow window; a long text is
+    // cut rather than widening the window.
+    const int stretch[3] = {5, 3, 4};
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = new QLabel(bar);
         m_panels[i]->setObjectName(QString("StatusPanel%1").arg(i));
         m_panels[i]->setFrameShape(QFrame::StyledPanel);
         m_panels[i]->setFrameShadow(QFrame::Sunken);
-        if (i < 2) {
-            m_panels[i]->setFixedWidth(widths[i]);
-        }
-        bar->addWidget(m_panels[i], i < 2 ? 0 : 1);
+        m_panels[i]->setMinimumWidth(60);
+        m_panels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        bar->addWidget(m_panels[i], stretch[i]);
     }
 }
 
 QLabel* MainWindow::statusPanel(int index) const
 {
     return index >= 0 && index < 3 ? m_panels[index] : nullptr;
+}
+
+void MainWindow::setDocumentCount(int shown, int total)
+{
+    QString text;
+    if (total >= 0 && shown < total) {
+        text = QString(" %1 of %2 shown").arg(shown).arg(total);
+    } else if (total >= 0) {
+        text = total == 1 ? QString(" 1 document") : QString(" %1 documents").arg(total);
+    }
+    m_panels[0]->setText(text);
 }
 
 QString MainWindow::hintText() const
@@ -460,6 +530,9 @@ bool MainWindow::event(QEvent* event)
     if (event->type() == QEvent::StatusTip) {
         showHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
+    }
+    if (event->type() == QEvent::WindowActivate && m_activatedOnce && !m_refused) {
+        emit windowActivated();
     }
     return QMainWindow::event(event);
 }
@@ -511,6 +584,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         runGuarded([this] { m_presenter.windowClosing(); });
     }
     event->accept();
+    // An open guide would keep the program running without its main window.
+    HelpWindow::closeHelp();
 }
 
 void MainWindow::bringToFront()

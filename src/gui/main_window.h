@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QMultiHash>
+#include <QStyle>
 
 class QAction;
 class QCheckBox;
@@ -19,6 +20,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
+class QStackedWidget;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -26,6 +28,7 @@ class QTreeView;
 
 namespace kiv::gui {
 
+class FirstStartPage;
 class FolderInfoPage;
 class HtmlView;
 class QuickFilterStrip;
@@ -67,14 +70,26 @@ class MainWindow : public QMainWindow
     HtmlView* metadataViewer() const { return m_htmlViewer; }
     // The "Extended Metadata " tab is shown only while a form is shown.
     void setMetadataPageVisible(bool visible);
+    // The extended metadata form takes input only while the folder record is edited or inserted
+    // (nothing else would save it); while read-only a note above it says how to change it.
+    void setMetadataEditable(bool editable);
+    bool isMetadataEditable() const;
+    // The first-start page (a note and "Add folder...") in place of the tree, form and list; shown
+    // while the catalogue has no drive map.
+    void setFirstStartShown(bool shown);
+    bool isFirstStartShown() const;
+    FirstStartPage* firstStartPage() const { return m_firstStart; }
     QMenu* folderTreePopup() const { return m_folderTreePopup; }
     QMenu* docListPopup() const { return m_docListPopup; }
     QWidget* commandStrip() const { return m_commandStrip; }
     // The quick filter strip and the "Files in sub-folders" box of the command strip.
     QuickFilterStrip* quickFilter() const { return m_filterStrip; }
     QCheckBox* showSubFoldersCheck() const { return m_showSubFolders; }
-    // Status bar panels 0, 1 and 2 (500 and 300 pixels wide, the last takes the rest).
+    // Status bar panels 0, 1 and 2 (sharing the bar 5 : 3 : 4, none of a fixed width).
     QLabel* statusPanel(int index) const;
+    // Status panel 0: "N documents", or "N of M shown" while the quick filter hides rows; empty for a
+    // negative total (no folder listed).
+    void setDocumentCount(int shown, int total);
     // The status bar's text while a hint is shown, empty otherwise.
     QString hintText() const;
 
@@ -83,6 +98,9 @@ class MainWindow : public QMainWindow
     void userRefused();
     // The activation steps ran and admitted the user (at start and after each dialog).
     void activated();
+    // The window became the active window again (the user came back from another program): choices
+    // that other programs may have changed meanwhile are read again.
+    void windowActivated();
 
     // The DriveMap table may have changed (the "Drive mapping" dialog closed): the Folder Info page
     // reloads its drive-map choices.
@@ -97,6 +115,8 @@ class MainWindow : public QMainWindow
 
   private:
     void createActions();
+    // The desktop theme's icon themeName, or the style's fallback when the theme has none.
+    QIcon themedIcon(const char* themeName, QStyle::StandardPixmap fallback) const;
     QAction* addCommandAction(const QString& name, const QString& captionOverride = {});
     QToolButton* addMenuButton(QToolBar* bar, const QString& name, const QString& text, const QString& hint,
                                QMenu* menu, const QIcon& icon);
@@ -105,6 +125,7 @@ class MainWindow : public QMainWindow
     void buildRightPane(QSplitter* splitter);
     QWidget* buildCommandStrip();
     void buildStatusBar();
+    void addFocusKeys();
     void refreshActions();
     void showHint(const QString& hint);
 
@@ -113,6 +134,9 @@ class MainWindow : public QMainWindow
     bool m_refused = false;
     bool m_activatedOnce = false;
 
+    QStackedWidget* m_central = nullptr;
+    FirstStartPage* m_firstStart = nullptr;
+    QLabel* m_metadataNote = nullptr;
     QTreeView* m_folderTree = nullptr;
     QTreeView* m_docTree = nullptr;
     QTabWidget* m_pageControl = nullptr;

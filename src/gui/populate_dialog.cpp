@@ -202,9 +202,8 @@ void PopulateDialog::start()
     try {
         go = run.prepare();
     } catch (const std::exception& e) {
-        // A failed check is shown and the dialog closes without running.
+        // A failed check is shown; the dialog stays open with the input as typed, to be put right.
         prompts().showError(QString::fromUtf8(e.what()));
-        accept();
         return;
     }
     if (!go) {

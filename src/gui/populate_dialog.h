@@ -7,7 +7,7 @@
 // The run goes on the user-interface thread and lets pending window events through between listing
 // lines, so the window stays responsive: during the run Cancel is "Abort", which asks "Abort process?"
 // and on Yes ends the run before its next line (records written before stay). The dialog closes when the
-// OK handler ends, except after No to "Add drive mapping to the database?".
+// run ends; a failed check or No to "Add drive mapping to the database?" keeps it open with its input.
 
 #include "population/population_run.h"
 
@@ -48,8 +48,11 @@ class PopulateDialog : public QDialog
     // listing line). The first line always lets them through.
     void setEventInterval(int milliseconds) { m_eventInterval = milliseconds; }
 
-    // "OK": the checks, then the run. A failed check is shown and closes the dialog.
+    // "OK": the checks, then the run. A failed check is shown and the dialog stays open.
     void start();
+    // Whether a dialog that ended with result may have written to the catalogue (OK or Abort: records
+    // read before an abort stay), so the caller shows the catalogue again.
+    static bool mayHaveChanged(int result) { return result == Accepted || result == Aborted; }
     // Cancel while idle (closes), Abort while running (asks).
     void cancelOrAbort();
 

@@ -59,7 +59,12 @@ QStringList Prompts::askedTexts() const
 std::optional<Prompts::Queued> Prompts::takeAnswer(PromptKind kind, const QString& title, const QString& text,
                                                    bool wantChoice)
 {
-    m_record.push_back({kind, title, text, false});
+    PromptRecord record;
+    record.kind = kind;
+    record.title = title;
+    record.text = text;
+    record.answered = false;
+    m_record.push_back(record);
     if (m_queue.empty() || m_queue.front().isChoice != wantChoice) {
         return std::nullopt;
     }
@@ -69,10 +74,13 @@ std::optional<Prompts::Queued> Prompts::takeAnswer(PromptKind kind, const QStrin
     return q;
 }
 
-Answer Prompts::ask(PromptKind kind, const QString& question, const QString& title)
+Answer Prompts::ask(PromptKind kind, const QString& question, const QString& title, const QString& detail,
+                    bool defaultNo)
 {
     if (m_scripted) {
         auto q = takeAnswer(kind, title, question, false);
+        m_record.back().detail = detail;
+        m_record.back().defaultNo = defaultNo;
         if (!q) {
             return Answer::No;
         }
@@ -87,7 +95,8 @@ Answer Prompts::ask(PromptKind kind, const QString& question, const QString& tit
         box.addButton(QMessageBox::YesToAll);
         box.button(QMessageBox::YesToAll)->setText("All");
     }
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setInformativeText(detail);
+    box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Yes:
@@ -104,6 +113,11 @@ Answer Prompts::askYesNo(const QString& question, const QString& title)
     return ask(PromptKind::YesNo, question, title);
 }
 
+Answer Prompts::askDestructive(const QString& question, const QString& target, const QString& title)
+{
+    return ask(PromptKind::YesNo, question, title, target, true);
+}
+
 Answer Prompts::askYesNoAll(const QString& question, const QString& title)
 {
     return ask(PromptKind::YesNoAll, question, title);
@@ -118,13 +132,16 @@ void Prompts::showMessage(const QString& text, const QString& title)
     QMessageBox::information(ownerWindow(), title, text);
 }
 
-void Prompts::showError(const QString& text, const QString& title)
+void Prompts::showError(const QString& text, const QString& title, const QString& detail)
 {
     if (m_scripted) {
         takeAnswer(PromptKind::Error, title, text, false);
+        m_record.back().detail = detail;
         return;
     }
-    QMessageBox::critical(ownerWindow(), title, text);
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, ownerWindow());
+    box.setInformativeText(detail);
+    box.exec();
 }
 
 std::optional<QString> Prompts::chooseFolder(const QString& start, const QString& title)

@@ -27,6 +27,8 @@ struct PromptRecord
     QString title;
     QString text; // the question or message; the dialog title for file dialogs
     bool answered = true;
+    QString detail;         // the box's second line: what the message or question is about
+    bool defaultNo = false; // the question's default button is No (a destructive question)
 };
 
 class Prompts
@@ -34,12 +36,16 @@ class Prompts
   public:
     // The question "Yes" / "No".
     Answer askYesNo(const QString& question, const QString& title = "Confirm");
+    // A question whose Yes destroys something: target (what is destroyed) is shown under the
+    // question and No is the default button, so Enter never destroys by accident.
+    Answer askDestructive(const QString& question, const QString& target, const QString& title = "Confirm");
     // The question "Yes" / "No" / "All" (All: yes to this and every further one).
     Answer askYesNoAll(const QString& question, const QString& title = "Confirm");
     // A message with an OK button.
     void showMessage(const QString& text, const QString& title = "WynKiv");
-    // An error box with an OK button.
-    void showError(const QString& text, const QString& title = "Error");
+    // An error box with an OK button; detail (when given) says under the text what it is about, such
+    // as the file concerned.
+    void showError(const QString& text, const QString& title = "Error", const QString& detail = {});
     // The folder dialog, starting at start when not empty. The chosen folder, or nothing when cancelled.
     std::optional<QString> chooseFolder(const QString& start = {}, const QString& title = "Select the directory");
     // The open dialog for one existing file; filter as QFileDialog takes it ("HTML (*.htm);;All files (*)").
@@ -76,7 +82,8 @@ class Prompts
         QStringList paths;
     };
     std::optional<Queued> takeAnswer(PromptKind kind, const QString& title, const QString& text, bool wantChoice);
-    Answer ask(PromptKind kind, const QString& question, const QString& title);
+    Answer ask(PromptKind kind, const QString& question, const QString& title, const QString& detail = {},
+               bool defaultNo = false);
 
     bool m_scripted = false;
     std::deque<Queued> m_queue;

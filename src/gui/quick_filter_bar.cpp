@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -99,18 +100,22 @@ std::optional<qint64> calculate(QWidget* parent, const QString& start)
 
 QuickFilterStrip::QuickFilterStrip(QWidget* parent)
     : QWidget(parent), m_field(new QComboBox), m_condition(new QComboBox), m_value(new QLineEdit),
-      m_valueLabel(new QLabel("Search value")), m_filterButton(new QToolButton), m_valueButton(new QToolButton)
+      m_valueLabel(new QLabel("Search va&lue")), m_filterButton(new QToolButton), m_valueButton(new QToolButton),
+      m_problem(new QLabel)
 {
     setObjectName("QuickFilter");
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+    auto* layout = new QHBoxLayout;
     layout->setSpacing(4);
-    auto* fieldLabel = new QLabel("Field");
+    outer->addLayout(layout);
+    auto* fieldLabel = new QLabel("Fi&eld");
     m_field->setObjectName("FilterField");
     m_field->setMinimumContentsLength(7);
     m_field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     fieldLabel->setBuddy(m_field);
-    auto* conditionLabel = new QLabel("Condition");
+    auto* conditionLabel = new QLabel("Co&ndition");
     m_condition->setObjectName("FilterCondition");
     m_condition->setMinimumContentsLength(10);
     m_condition->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -120,9 +125,22 @@ QuickFilterStrip::QuickFilterStrip(QWidget* parent)
     m_value->setMinimumWidth(80);
     m_valueLabel->setBuddy(m_value);
     m_filterButton->setObjectName("FilterButton");
-    m_filterButton->setText("Filter");
+    m_filterButton->setText("Fil&ter");
     m_filterButton->setCheckable(true);
     m_valueButton->setObjectName("FilterValueButton");
+    // As wide as the wider of its two captions, so the row does not move when the caption changes.
+    int buttonWidth = 0;
+    for (const char* caption : {"Date", "Calc"}) {
+        m_valueButton->setText(caption);
+        buttonWidth = std::max(buttonWidth, m_valueButton->sizeHint().width());
+    }
+    m_valueButton->setFixedWidth(buttonWidth);
+    // Widgets a field does without keep their room: the boxes stay beside their labels whatever the field.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_valueLabel, m_value, m_filterButton, m_valueButton}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     m_valueButton->hide();
     layout->addWidget(fieldLabel);
     layout->addWidget(m_field);
@@ -132,6 +150,13 @@ QuickFilterStrip::QuickFilterStrip(QWidget* parent)
     layout->addWidget(m_value, 1);
     layout->addWidget(m_filterButton);
     layout->addWidget(m_valueButton);
+    m_problem->setObjectName("FilterProblem");
+    m_problem->setStyleSheet("QLabel { color: #c00000; }");
+    // A line of its own under the boxes, shown only while a value does not read: the boxes never move
+    // under the typing, and the message is read whole.
+    m_problem->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_problem->hide();
+    outer->addWidget(m_problem);
 }
 
 QuickFilterBar::QuickFilterBar(QuickFilterStrip* strip, DocumentListModel& model, DocumentListProxy& proxy,
@@ -144,6 +169,7 @@ QuickFilterBar::QuickFilterBar(QuickFilterStrip* strip, DocumentListModel& model
     m_valueLabel = strip->valueLabel();
     m_filterButton = strip->filterButton();
     m_valueButton = strip->valueButton();
+    m_problem = strip->problemLabel();
     m_filterButton->setCheckable(true);
     m_filterButton->setToolTip("Press to hide the rows that do not match; release to show every row");
     m_value->setEnabled(false);
@@ -172,6 +198,11 @@ QuickFilterBar::QuickFilterBar(QuickFilterStrip* strip, DocumentListModel& model
 QString QuickFilterBar::field() const
 {
     return m_field->currentText();
+}
+
+QString QuickFilterBar::problem() const
+{
+    return m_problem->text();
 }
 
 QString QuickFilterBar::condition() const
@@ -205,6 +236,7 @@ void QuickFilterBar::listFilled()
 
 void QuickFilterBar::release()
 {
+    showProblem({});
     if (m_filterButton->isChecked()) {
         m_filterButton->setChecked(false); // filterToggled(false) switches the filtered view off
     } else {
@@ -262,12 +294,24 @@ void QuickFilterBar::conditionChanged()
 
 void QuickFilterBar::valueChanged()
 {
-    if (m_filterButton->isChecked()) {
-        // The filter follows the value while the button is down; a value that does not read releases it.
-        if (!runGuarded([this] { apply(); })) {
-            release();
-        }
+    showProblem({});
+    if (!m_filterButton->isChecked()) {
+        return;
     }
+    // The filter follows the value while the button is down. A value that does not read yet (a date
+    // half typed) keeps the last filter and says why beside the box: no box takes the keyboard away.
+    try {
+        apply();
+    } catch (const std::exception& e) {
+        showProblem(QString::fromUtf8(e.what()));
+    }
+}
+
+void QuickFilterBar::showProblem(const QString& text)
+{
+    m_problem->setText(text);
+    m_problem->setToolTip(text); // the whole text where the strip is too narrow for it
+    m_problem->setVisible(!text.isEmpty());
 }
 
 bool QuickFilterBar::setFilterDown(bool down)
@@ -278,6 +322,7 @@ bool QuickFilterBar::setFilterDown(bool down)
 
 void QuickFilterBar::filterToggled(bool down)
 {
+    showProblem({});
     if (!down) {
         m_proxy.setFilterActive(false);
         return;

@@ -35,6 +35,8 @@ class QuickFilterStrip : public QWidget
     QToolButton* filterButton() const { return m_filterButton; }
     // The "Date" or "Calc" button, hidden for other fields.
     QToolButton* valueButton() const { return m_valueButton; }
+    // Why the value typed does not filter yet (hidden while it does).
+    QLabel* problemLabel() const { return m_problem; }
 
   private:
     QComboBox* m_field;
@@ -43,6 +45,7 @@ class QuickFilterStrip : public QWidget
     QLabel* m_valueLabel;
     QToolButton* m_filterButton;
     QToolButton* m_valueButton;
+    QLabel* m_problem;
 };
 
 class QuickFilterBar : public QObject
@@ -68,9 +71,12 @@ class QuickFilterBar : public QObject
     QLineEdit* valueBox() const { return m_value; }
     QToolButton* filterButton() const { return m_filterButton; }
     QToolButton* valueButton() const { return m_valueButton; }
+    // The text beside the value box saying why the value typed does not filter; empty when it does.
+    QString problem() const;
 
     // Presses the "Filter" button down (applying the filter) or releases it. A failure is shown in an
-    // error box and leaves the button up; returns whether the filter applies now.
+    // error box and leaves the button up; returns whether the filter applies now. Typing into the value
+    // while the button is down never opens a box: see problem().
     bool setFilterDown(bool down);
 
   private:
@@ -82,6 +88,7 @@ class QuickFilterBar : public QObject
     void release();
     void chooseValue();
     void updateValueEnabled();
+    void showProblem(const QString& text);
 
     DocumentListModel& m_model;
     DocumentListProxy& m_proxy;
@@ -91,6 +98,7 @@ class QuickFilterBar : public QObject
     QLabel* m_valueLabel = nullptr;
     QToolButton* m_filterButton = nullptr;
     QToolButton* m_valueButton = nullptr;
+    QLabel* m_problem = nullptr;
     bool m_updating = false;
 };
 

@@ -23,15 +23,26 @@ QList<QStringList> StagedTableModel::loadRows()
     return rows;
 }
 
-QStringList StagedTableModel::tryChange(const Change& change)
+QStringList StagedTableModel::trial(const Change& change)
 {
     QStringList stored;
     catalogue::tryWrites(m_catalogue, [&] {
         writeStaged();
         stored = write(change);
     });
+    return stored;
+}
+
+QStringList StagedTableModel::tryChange(const Change& change)
+{
+    QStringList stored = trial(change);
     m_staged.push_back(change);
     return stored;
+}
+
+void StagedTableModel::storeCheckDelete(const QStringList& row)
+{
+    trial({Change::Kind::Delete, row, {}});
 }
 
 void StagedTableModel::writeStaged()

@@ -54,7 +54,11 @@ class StagedTableModel : public EditableTableModel
     QStringList storeInsert(const QStringList& row) final;
     QStringList storeUpdate(const QStringList& old, const QStringList& row) final;
     void storeDelete(const QStringList& row) final;
+    // Tries the deletion after the staged changes and rolls it back; stages nothing.
+    void storeCheckDelete(const QStringList& row) final;
     QStringList tryChange(const Change& change);
+    // Writes the staged changes and then change in a trial that is always rolled back.
+    QStringList trial(const Change& change);
     // Writes every staged change, in order (inside a trial or the Save transaction).
     void writeStaged();
 

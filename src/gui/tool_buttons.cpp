@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -28,11 +29,24 @@ QToolButton* addToolButton(QToolBar* bar, const QString& objectName, const QStri
     button->setObjectName(objectName);
     button->setText(caption);
     button->setIcon(icon);
-    button->setToolTip(hint.isEmpty() ? caption : hint);
+    button->setToolTip(hint.isEmpty() ? QString(caption).remove('&') : hint);
     button->setStatusTip(hint);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     bar->addWidget(button);
+    return button;
+}
+
+QPushButton* addRowButton(QDialogButtonBox* row, QDialogButtonBox::StandardButton which, const QString& objectName,
+                          const QString& caption, const QString& hint)
+{
+    QPushButton* button = row->addButton(which);
+    button->setObjectName(objectName);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setStatusTip(hint);
+    button->setAutoDefault(false);
+    button->setDefault(false);
     return button;
 }
 

@@ -11,7 +11,9 @@
 #include "util/error.h"
 #include "util/help.h"
 
+#include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -123,21 +125,21 @@ UsersDialog::UsersDialog(catalogue::Catalogue& catalogue, const std::string& cur
     auto* bar = makeDialogToolBar(this);
     m_navigator = new TableNavigator(m_grid, bar);
     bar->addWidget(m_navigator);
-    bar->addSeparator();
-    auto* saveButton =
-        addToolButton(bar, "SaveBtn", "Save", style()->standardIcon(QStyle::SP_DialogSaveButton), "Save all changes");
-    auto* discardButton = addToolButton(bar, "DiscardBtn", "Discard",
-                                        style()->standardIcon(QStyle::SP_DialogDiscardButton), "Discard all changes");
-    auto* helpButton =
-        addToolButton(bar, "HelpBtn", "Help", style()->standardIcon(QStyle::SP_MessageBoxQuestion), "Help");
-    connect(saveButton, &QToolButton::clicked, this, guarded([this] { save(); }));
-    connect(discardButton, &QToolButton::clicked, this, guarded([this] { discard(); }));
-    connect(helpButton, &QToolButton::clicked, this, [] { HelpWindow::showHelp(help::Users); });
+    // Save, Discard and Help in the desktop's button row at the bottom.
+    auto* row = new QDialogButtonBox;
+    row->setObjectName("ButtonRow");
+    auto* saveButton = addRowButton(row, QDialogButtonBox::Save, "SaveBtn", "&Save", "Save all changes");
+    auto* discardButton = addRowButton(row, QDialogButtonBox::Discard, "DiscardBtn", "&Discard", "Discard all changes");
+    auto* helpButton = addRowButton(row, QDialogButtonBox::Help, "HelpBtn", "&Help", "Help");
+    connect(saveButton, &QPushButton::clicked, this, guarded([this] { save(); }));
+    connect(discardButton, &QPushButton::clicked, this, guarded([this] { discard(); }));
+    connect(helpButton, &QPushButton::clicked, this, [] { HelpWindow::showHelp(help::Users); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(bar);
     layout->addWidget(m_grid, 1);
+    layout->addWidget(row);
     resize(760, 380);
 }
 

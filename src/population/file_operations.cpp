@@ -486,6 +486,32 @@ MailResult sendByEmail(const catalogue::Catalogue& catalogue, FileList& list,
     return result;
 }
 
+namespace {
+
+// Whether the folder record of dir is dated no earlier than the directory's last change (nobody has
+// changed the directory since the record was brought up to date).
+bool folderRecordCurrent(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
+                         const std::string& dir)
+{
+    const auto rec = catalogue.findFolder(folder);
+    return rec && !(files::folderDate(dir) > rec->date);
+}
+
+// After the program's own change to dir: a folder record that was current stays current, so the
+// change is not taken for someone else's and the folder is not offered for an update.
+void keepFolderRecordCurrent(catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
+                             const std::string& dir)
+{
+    auto rec = catalogue.findFolder(folder);
+    const DateTime modified = files::folderDate(dir);
+    if (rec && modified > rec->date) {
+        rec->date = modified;
+        catalogue.updateFolder(*rec);
+    }
+}
+
+} // namespace
+
 void renameDocument(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, const std::string& newName,
                     bool useNetwork)
 {
@@ -504,8 +530,13 @@ void renameDocument(catalogue::Catalogue& catalogue, const catalogue::DocumentKe
     if (auto existing = findNameIgnoringCase(dir, newName); existing && !sameFile(*existing, oldPath)) {
         throw Error("File exists");
     }
+    const catalogue::FolderKey folder{key.driveMap, key.parentFolders, key.folder};
+    const bool folderCurrent = folderRecordCurrent(catalogue, folder, dir);
     if (int err = renameNoReplace(oldPath, newPath)) {
         throw Error(fmt::format("Cannot rename {} to {}: {}", oldPath, newName, std::strerror(err)));
+    }
+    if (folderCurrent) {
+        keepFolderRecordCurrent(catalogue, folder, dir);
     }
     std::optional<catalogue::DocumentRecord> rec = catalogue.findDocument(key);
     if (!rec) {

@@ -118,7 +118,8 @@ bool needsMailCopy(std::string_view name);
 // Renames a document's file and record (the in-place edit of the File name). newName must be a
 // plain name; throws kiv::Error "File exists" when a file of that name (letter case ignored, the
 // document's own file aside) exists, and kiv::Error when the file cannot be renamed (the record
-// is then unchanged).
+// is then unchanged). A folder record that was up to date with its directory before the rename is
+// dated to the directory's new change time, so the program's own rename does not make it look out of date.
 void renameDocument(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, const std::string& newName,
                     bool useNetwork);
 

@@ -14,6 +14,7 @@
 #include "gui/prompts.h"
 #include "util/system.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -99,7 +100,7 @@ class TestConfigDialog : public QObject
             typeExtension(d, ".tmp", "Scratch");
             d->findChild<QSpinBox*>("PollingIntervalSpin")->setValue(99);
             d->findChild<QCheckBox*>("ShowSubFoldersCheck")->setChecked(true);
-            d->findChild<QToolButton*>("CancelBtn")->click();
+            d->findChild<QAbstractButton*>("CancelBtn")->click();
         });
         f.window->action("UserOptions")->trigger();
         QVERIFY(prompts().record().empty());
@@ -122,7 +123,7 @@ class TestConfigDialog : public QObject
             d->findChild<QSpinBox*>("PollingIntervalSpin")->setValue(15);
             d->findChild<QCheckBox*>("ShowSubFoldersCheck")->setChecked(true);
             d->findChild<QCheckBox*>("UseThumbNailsCheck")->setChecked(true);
-            d->findChild<QToolButton*>("SaveBtn")->click();
+            d->findChild<QAbstractButton*>("SaveBtn")->click();
         });
         f.window->action("UserOptions")->trigger();
         QVERIFY(prompts().record().empty());
@@ -136,6 +137,11 @@ class TestConfigDialog : public QObject
         QCOMPARE(pollingIntervalInFile(f.path()), 15);
         // The thumbnail viewer's command follows the setting.
         QVERIFY(f.presenter->isVisible("ThumbnailImages"));
+        // Saved options are in the settings file at once, not only when the window closes.
+        kiv::catalogue::SettingsFile file(f.path() + "/wynkiv.ini");
+        file.load();
+        QVERIFY(file.read().showSubFolders);
+        QVERIFY(file.read().useThumbNails);
     }
 
     void refusedRowKeepsTheDialogOpen()
@@ -145,7 +151,7 @@ class TestConfigDialog : public QObject
         ConfigDialog dialog(*cat, {}, true);
         dialog.show();
         typeExtension(&dialog, ".TMP", "again");
-        dialog.findChild<QToolButton*>("SaveBtn")->click();
+        dialog.findChild<QAbstractButton*>("SaveBtn")->click();
         QCOMPARE(prompts().askedTexts(), QStringList{"File extension .TMP is already excluded"});
         QVERIFY(dialog.isVisible());
         QVERIFY(!cat->inTransaction());
@@ -153,7 +159,7 @@ class TestConfigDialog : public QObject
         // Correcting the row lets Save through.
         auto* model = dialog.extensionModel();
         QVERIFY(model->setData(model->index(model->pendingRow(), 0), ".log"));
-        dialog.findChild<QToolButton*>("SaveBtn")->click();
+        dialog.findChild<QAbstractButton*>("SaveBtn")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!cat->inTransaction());
         QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".log", ".tmp"}));
@@ -249,7 +255,7 @@ class TestConfigDialog : public QObject
         dialog.show();
         typeExtension(&dialog, ".swp", "Swap");
         QVERIFY(dialog.navigator()->postRow());
-        dialog.findChild<QToolButton*>("CancelBtn")->click();
+        dialog.findChild<QAbstractButton*>("CancelBtn")->click();
         QCOMPARE(kiv::catalogue::excludedExtensions(*cat), (std::vector<std::string>{".bak", ".old"}));
         QVERIFY(!dialog.extensionModel()->hasStaged());
     }

@@ -205,6 +205,8 @@ class TestDocumentList : public QObject
             prompts().clearRecord();
             QVERIFY(!list.proxy().setData(name, QString(taken)));
             QCOMPARE(lastError(), QString("File exists"));
+            // The box says which file: the name asked for, in the folder's directory.
+            QCOMPARE(prompts().record().back().detail, QString::fromStdString(b.root + "/Reports/") + taken);
             QCOMPARE(name.data().toString(), QString("Annual.pdf"));
             QVERIFY(std::filesystem::exists(b.root + "/Reports/Annual.pdf"));
             QVERIFY(b.cat->findDocument({"Docs", "", "Reports", "Annual.pdf"}));

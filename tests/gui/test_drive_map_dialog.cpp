@@ -108,8 +108,23 @@ class TestDriveMapDialog : public QObject
         auto cat = memoryCatalogue();
         cat->insertDriveMap({"Archive", "/srv/archive", ""});
         DriveMapDialog dialog(*cat);
-        answerEditDialog("archive", "/srv/elsewhere", nullptr);
+        // OK with a name in use: the message, and the edit dialog is still open with the input as typed.
+        bool stillOpen = false;
+        QString keptName;
+        QString keptPath;
+        onNextDialog<DriveMapEditDialog>([&](DriveMapEditDialog* d) {
+            edit(d, "DriveMap1")->setText("archive");
+            edit(d, "FolderPath1")->setText("/srv/elsewhere");
+            d->accept();
+            stillOpen = d->isVisible();
+            keptName = edit(d, "DriveMap1")->text();
+            keptPath = edit(d, "FolderPath1")->text();
+            d->reject();
+        });
         click(&dialog, "AddBtn");
+        QVERIFY(stillOpen);
+        QCOMPARE(keptName, QString("archive"));
+        QCOMPARE(keptPath, QString("/srv/elsewhere"));
         QCOMPARE(prompts().askedTexts(), QStringList{"Drive map: archive already defined"});
         QCOMPARE(prompts().record()[0].kind, PromptKind::Error);
         QCOMPARE(cat->driveMaps().size(), size_t(1));

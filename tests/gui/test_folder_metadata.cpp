@@ -131,6 +131,38 @@ class TestFolderMetadata : public QObject
         QCOMPARE(formValue(entries, "wyn:metadata/Notes"), QString("first line\r\nsecond line"));
     }
 
+    void formTakesInputOnlyWhileTheRecordIsEdited()
+    {
+        Browser b;
+        b.addFolder("", "");
+        addType(b, "Client", addressForm());
+        addTypedFolder(b, "Smith", "Client");
+        b.open();
+        b.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.window.get()));
+        select(b, "Smith");
+        b.window->pageControl()->setCurrentIndex(1);
+        HtmlView* viewer = b.window->metadataViewer();
+        const QString street = "wyn:metadata/Address/Street";
+        auto typeIntoStreet = [&](const char* text) {
+            viewer->runScriptAndWait("document.getElementById('" + street + "').focus(); true");
+            QWidget* target = viewer->focusProxy() ? viewer->focusProxy() : viewer;
+            QTest::keyClicks(target, text);
+        };
+
+        // Browsing: what is typed never reaches the form (nothing would save it).
+        QVERIFY(!b.window->isMetadataEditable());
+        typeIntoStreet("lost");
+
+        // Edit: the form takes input; the keys held back before never arrive.
+        QVERIFY(b.browser->folderInfo().navigator()->press(Navigator::Edit));
+        QVERIFY(b.window->isMetadataEditable());
+        typeIntoStreet("kept");
+        QTRY_COMPARE(formValue(viewer->formData(), street), QString("kept"));
+        QVERIFY(b.browser->folderInfo().navigator()->press(Navigator::Cancel));
+        QVERIFY(!b.window->isMetadataEditable());
+    }
+
     void thePacketIsKeptWithoutAFormToBuildItFrom_data()
     {
         QTest::addColumn<QString>("type");

@@ -344,6 +344,9 @@ class TestFolderTree : public QObject
         prompts().queueAnswer(Answer::No);
         QVERIFY(b.presenter.execute("RemoveDrive"));
         QCOMPARE(prompts().askedTexts(), QStringList({CatalogueBrowser::kRemoveDriveQuestion}));
+        // The question names the drive map and Enter answers No.
+        QCOMPARE(prompts().record()[0].detail, QString("Drive map: Docs"));
+        QVERIFY(prompts().record()[0].defaultNo);
         QVERIFY(b.cat->findDriveMap("Docs"));
 
         prompts().queueAnswer(Answer::Yes);
@@ -357,6 +360,30 @@ class TestFolderTree : public QObject
         QCOMPARE(b.browser->tableState(), FolderTableState::Closed);
         QCOMPARE(b.browser->documentList().model().rowCount(), 0);
         QVERIFY(b.presenter.state().currentFolder.driveMap.empty());
+    }
+
+    void typesAndDriveMapsAddedElsewhereAreOfferedAgain()
+    {
+        Browser b;
+        addStandardFolders(b);
+        b.open();
+        QVERIFY(!b.browser->folderInfo().folderTypeChoices().contains("Invoices"));
+
+        // kiv (another connection) adds a folder type and a drive map: Reset offers them.
+        catalogue::TypeConfigRecord type;
+        type.typeName = "Invoices";
+        b.cat->insertTypeRecord(catalogue::TypeKind::Folder, type);
+        QVERIFY(b.presenter.execute("ResetFolders"));
+        QVERIFY(b.browser->folderInfo().folderTypeChoices().contains("Invoices"));
+
+        // So does coming back to the window from another program.
+        type.typeName = "Contracts";
+        b.cat->insertTypeRecord(catalogue::TypeKind::Folder, type);
+        b.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.window.get()));
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(b.window.get(), &activate);
+        QVERIFY(b.browser->folderInfo().folderTypeChoices().contains("Contracts"));
     }
 
     void headerSortTogglesTheSelectedNodesChildren()
@@ -491,6 +518,29 @@ class TestFolderTree : public QObject
         // The tree followed the new record.
         QCOMPARE(tree.selectedNode()->text(), QString("Drafts"));
         QCOMPARE(lastError(), QString());
+    }
+
+    void postingWithoutADriveNamesTheField()
+    {
+        Browser b;
+        addStandardFolders(b);
+        b.open();
+        FolderTree& tree = b.browser->folderTree();
+        QStandardItem* docs = tree.driveMapNode("Docs");
+        tree.loadSubFolderNodes(docs);
+        tree.selectNode(FolderTree::childNamed(docs, "Letters"));
+        Navigator* nav = b.browser->folderInfo().navigator();
+        QVERIFY(nav->press(Navigator::Insert));
+        auto* drive = b.window->findChild<QComboBox*>("DriveEdit");
+        drive->setCurrentIndex(-1);
+        if (drive->isEditable()) {
+            drive->setEditText(QString());
+        }
+        b.browser->folderInfo().setFolder("Loose");
+        nav->press(Navigator::Post);
+        // The field as the page calls it, not the table's column name.
+        QCOMPARE(lastError(), QString("Field 'Drive' must have a value"));
+        QCOMPARE(b.browser->tableState(), FolderTableState::Insert);
     }
 
     void insertChoicesFollowTheHiddenFilesSetting()

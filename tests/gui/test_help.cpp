@@ -138,6 +138,23 @@ class TestHelp : public QObject
         help->close();
     }
 
+    void escapeAndCloseKeysCloseTheGuide_data()
+    {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("Esc") << QKeySequence(Qt::Key_Escape);
+        QTest::newRow("Ctrl+W") << QKeySequence(Qt::CTRL | Qt::Key_W);
+    }
+
+    void escapeAndCloseKeysCloseTheGuide()
+    {
+        QFETCH(QKeySequence, key);
+        HelpWindow* help = HelpWindow::showHelp(help::Contents);
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QTest::keySequence(help, key);
+        QVERIFY(!help->isVisible());
+    }
+
     void helpOverAModalDialogBelongsToIt()
     {
         QDialog dialog;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -102,6 +103,29 @@ class TestHtmlView : public QObject
                               "f.c.selectedIndex = 1; true");
         const FormEntries expected{{"a", "typed"}, {"b", "one\r\ntwo"}, {"c", "y"}};
         QCOMPARE(view.formData(), expected);
+    }
+
+    void pagesTakeTheApplicationsFontAndPalette()
+    {
+        QPalette dark = QApplication::palette();
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+        HtmlView view;
+        QVERIFY(view.loadHtmlAndWait("<form><p id='plain'>text</p><input name='a'></form>"
+                                     "<p id='own' style='font-family: monospace; color: rgb(1, 2, 3)'>x</p>"));
+        auto style = [&](const char* id, const char* property) {
+            return view
+                .runScriptAndWait(QString("getComputedStyle(document.getElementById('%1')).%2").arg(id, property))
+                .toString();
+        };
+        QVERIFY2(style("plain", "fontFamily").contains(QApplication::font().family()),
+                 qPrintable(style("plain", "fontFamily")));
+        QCOMPARE(style("plain", "color"), QString("rgb(230, 230, 230)"));
+        // A page's own styles still win.
+        QCOMPARE(style("own", "fontFamily"), QString("monospace"));
+        QCOMPARE(style("own", "color"), QString("rgb(1, 2, 3)"));
+        QApplication::setPalette(QPalette());
     }
 
     void pageWithoutFormGivesNoEntries()

@@ -1,6 +1,7 @@
 // The main window frame: layout and names, commands bound to the presenter, the hint line, activation
 // after dialogs, the refused user, and failing commands.
 
+#include "gui/help_window.h"
 #include "gui/html_view.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
@@ -81,8 +82,9 @@ class TestMainWindow : public QObject
         w.setMetadataPageVisible(true);
         QVERIFY(tabs->isTabVisible(1));
         QVERIFY(qobject_cast<HtmlView*>(w.findChild<QWidget*>("HTMLViewer1")));
-        QCOMPARE(w.statusPanel(0)->width(), 500);
-        QCOMPARE(w.statusPanel(1)->width(), 300);
+        for (int i = 0; i < 3; ++i) { // no panel of a fixed width: the bar gives way on a small screen
+            QVERIFY(w.statusPanel(i)->minimumWidth() < w.statusPanel(i)->maximumWidth());
+        }
         QVERIFY(w.findChild<QWidget*>("CommandStrip"));
         QVERIFY(w.findChild<QWidget*>("ShowSubFoldersCheck"));
         QVERIFY(w.findChild<QWidget*>("QuickFilter"));
@@ -237,6 +239,21 @@ class TestMainWindow : public QObject
         QCOMPARE(w.execDialog(dialog), int(QDialog::Accepted));
         QCOMPARE(presenter.state().excludedExtensions, std::vector<std::string>{".tmp"});
         QCOMPARE(presenter.state().folderTypes, std::vector<std::string>{"Project"});
+    }
+
+    void exitClosesTheGuideToo()
+    {
+        FakeSource source;
+        MainPresenter presenter(source);
+        MainWindow w(presenter);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        HelpWindow* help = HelpWindow::showHelp(0);
+        QVERIFY(help->isVisible());
+        w.runCommand("Exit");
+        QVERIFY(!w.isVisible());
+        // No window is left to keep the program running.
+        QVERIFY(!help->isVisible());
     }
 
     void firstShowActivates()

@@ -67,7 +67,7 @@ class TestPopulateDialog : public QObject
     void init() { prompts().setScripted(true); }
     void cleanup() { prompts().setScripted(false); }
 
-    void failedChecksCloseWithoutRunning_data()
+    void failedChecksKeepTheDialogOpen_data()
     {
         QTest::addColumn<QString>("drive");
         QTest::addColumn<QString>("folder"); // "TREE": the test's folder tree
@@ -83,7 +83,7 @@ class TestPopulateDialog : public QObject
                                         << "TREE/nowhere" << false << "Folder path does not exists";
     }
 
-    void failedChecksCloseWithoutRunning()
+    void failedChecksKeepTheDialogOpen()
     {
         QFETCH(QString, drive);
         QFETCH(QString, folder);
@@ -101,8 +101,10 @@ class TestPopulateDialog : public QObject
         f.folder()->setText(folder.replace("TREE", tree.path()));
         f.ok()->click();
         QCOMPARE(prompts().askedTexts(), QStringList{message});
-        QVERIFY(!dialog.isVisible());
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(f.drive()->currentText(), drive);
+        QCOMPARE(f.folder()->text(), folder);
+        QVERIFY(f.ok()->isEnabled());
         QVERIFY(!dialog.runResult());
         QVERIFY(cat->driveMaps().empty());
         QVERIFY(!f.meter()->isVisible());
@@ -229,6 +231,9 @@ class TestPopulateDialog : public QObject
         QVERIFY(runningState);
         QCOMPARE(prompts().askedTexts(), QStringList{"Abort process?"});
         QCOMPARE(dialog.result(), PopulateDialog::Aborted);
+        // The records read before the abort are in the catalogue: the window shows it again.
+        QVERIFY(PopulateDialog::mayHaveChanged(dialog.result()));
+        QVERIFY(!PopulateDialog::mayHaveChanged(QDialog::Rejected));
         QVERIFY(!cat->inTransaction());
         const size_t stored = documentCount(*cat, "Docs");
         if (stopped) {

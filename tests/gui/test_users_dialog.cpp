@@ -9,6 +9,7 @@
 #include "gui/users_dialog.h"
 #include "util/datetime.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,17 +73,21 @@ class TestUsersDialog : public QObject
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QString("KIV Users"));
         dialog.grid()->setCurrentRow(rowOfUser(dialog, "TESTER"));
-        prompts().queueAnswer(Answer::Yes);
+        // Refused before anything is asked: no question whose Yes could not be carried out.
         QVERIFY(!dialog.navigator()->deleteRow());
-        QCOMPARE(prompts().askedTexts(), (QStringList{"Delete record?", "You cannot delete your own record"}));
+        QCOMPARE(prompts().askedTexts(), (QStringList{"You cannot delete your own record"}));
         QVERIFY(cat->findUser("TESTER"));
         QCOMPARE(dialog.model()->rowCount(), 2);
 
-        // Another user's record goes, and stays gone after Save.
+        // Another user's record goes, and stays gone after Save. The question names it; Enter says No.
         dialog.grid()->setCurrentRow(rowOfUser(dialog, "OTHER"));
+        prompts().clearRecord();
         prompts().queueAnswer(Answer::Yes);
         QVERIFY(dialog.navigator()->deleteRow());
-        dialog.findChild<QToolButton*>("SaveBtn")->click();
+        QCOMPARE(prompts().askedTexts(), (QStringList{"Delete record?"}));
+        QCOMPARE(prompts().record()[0].detail, QString("UserID: OTHER"));
+        QVERIFY(prompts().record()[0].defaultNo);
+        dialog.findChild<QAbstractButton*>("SaveBtn")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!cat->findUser("OTHER"));
         QVERIFY(!cat->inTransaction());
@@ -131,11 +136,11 @@ class TestUsersDialog : public QObject
             dialog.close();
         } else {
             prompts().queueAnswer(Answer::No);
-            dialog.findChild<QToolButton*>("DiscardBtn")->click();
+            dialog.findChild<QAbstractButton*>("DiscardBtn")->click();
             QVERIFY(dialog.isVisible());
             QCOMPARE(dialog.model()->rowValues(dialog.model()->rowCount() - 1).value(0), QString("JSMITH"));
             prompts().queueAnswer(Answer::Yes);
-            dialog.findChild<QToolButton*>("DiscardBtn")->click();
+            dialog.findChild<QAbstractButton*>("DiscardBtn")->click();
             QCOMPARE(dialog.result(), UsersDialog::Aborted);
             QCOMPARE(prompts().askedTexts(), (QStringList{"Discard all changes?", "Discard all changes?"}));
         }
@@ -186,7 +191,7 @@ class TestUsersDialog : public QObject
         QCOMPARE(model->pendingRow(), row);
         QVERIFY(model->state() != EditableTableModel::State::Browse);
         // Save cannot close over it either.
-        dialog.findChild<QToolButton*>("SaveBtn")->click();
+        dialog.findChild<QAbstractButton*>("SaveBtn")->click();
         QVERIFY(dialog.isVisible());
     }
 
@@ -236,7 +241,7 @@ class TestUsersDialog : public QObject
         other.userName = "John Smith";
         kiv::catalogue::addUser(*second, other);
 
-        dialog.findChild<QToolButton*>("SaveBtn")->click();
+        dialog.findChild<QAbstractButton*>("SaveBtn")->click();
         QVERIFY(dialog.isVisible());
         QCOMPARE(prompts().askedTexts(), QStringList{"The user name 'John Smith' is already used by another user"});
         // Nothing applied, the staged changes kept.
@@ -248,7 +253,7 @@ class TestUsersDialog : public QObject
 
         // Once the conflict is gone, Save applies everything.
         kiv::catalogue::deleteUser(*second, "OTHER", "TESTER");
-        dialog.findChild<QToolButton*>("SaveBtn")->click();
+        dialog.findChild<QAbstractButton*>("SaveBtn")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(second->findUser("JSMITH"));
         QCOMPARE(second->findUser("TESTER")->userName, std::string("Renamed"));
