@@ -186,6 +186,9 @@ std::unique_ptr<Catalogue> Catalogue::open(const std::string& dirIn)
         impl->version = detail::readSchemaVersion(*impl->db);
     } catch (const Error& e) {
         int code = impl->db->lastErrorCode() & 0xFF;
+        if (code == SQLITE_BUSY || code == SQLITE_FULL || code == SQLITE_IOERR) {
+            throw; // the message already names the catalogue and the cause
+        }
         if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
             throw Error(fmt::format("The catalogue file {} is damaged or is not a catalogue: {}", file, e.what()));
         }
@@ -236,6 +239,16 @@ bool Catalogue::onNetwork() const
 int Catalogue::schemaVersion() const
 {
     return m_impl->version;
+}
+
+std::string Catalogue::databaseFile() const
+{
+    return m_impl->dir.empty() ? std::string() : dbPath(m_impl->dir);
+}
+
+void Catalogue::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    m_impl->db->setBusyTimeout(timeout);
 }
 
 void Catalogue::logActivity(const std::string& text) const

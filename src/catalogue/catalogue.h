@@ -11,6 +11,7 @@
 
 #include "catalogue/store.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,11 @@ class Catalogue final : public Store
     bool onNetwork() const;
     // The schema version of the file.
     int schemaVersion() const;
+    // The catalogue file (dir/kiv.db); empty in memory. A long writer's WriterNote sits beside it.
+    std::string databaseFile() const;
+    // How long a write waits for another connection's write before it fails with "The catalogue
+    // is busy..." (30 s unless changed; tests shorten it).
+    void setBusyTimeout(std::chrono::milliseconds timeout);
 
     // Appends an entry to today's activity log of the catalogue directory (logActivity of
     // activity_log.h). Throws kiv::Error when the log file cannot be written.

@@ -1,13 +1,17 @@
 #include "catalogue/sqlite_db.h"
 
+#include "catalogue/vfs.h"
+#include "catalogue/writer_note.h"
 #include "util/error.h"
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
 #include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 namespace kiv::catalogue::detail {
 
@@ -66,7 +70,41 @@ int compareNoCase(void* /*unused*/, int n1, const void* p1, int n2, const void* 
     return n1 - n2;
 }
 
-Db::Db(const std::string& path, bool create)
+std::string errorText(int code, const std::string& path, const char* sqliteMessage, int sysErrno)
+{
+    const int primary = code & 0xFF;
+    const bool file = !path.empty() && path != ":memory:";
+    if (primary == SQLITE_BUSY) {
+        std::optional<std::string> writer = file ? readWriterNote(path) : std::nullopt;
+        return writer ? fmt::format("The catalogue is busy: {} is writing; try again when it ends", *writer)
+                      : std::string("The catalogue is busy; try again");
+    }
+    if (primary == SQLITE_FULL || (primary == SQLITE_IOERR && (sysErrno == ENOSPC || sysErrno == EDQUOT))) {
+        return fmt::format("The disk holding the catalogue is full ({}): free some space and try again",
+                           file ? path : std::string("memory"));
+    }
+    if (primary == SQLITE_IOERR && file) {
+        return fmt::format("The catalogue file {} could not be read or written ({}{}{})", path, sqliteMessage,
+                           sysErrno ? ": " : "", sysErrno ? std::strerror(sysErrno) : "");
+    }
+    return sqliteMessage;
+}
+
+int Db::onBusy(void* self, int count)
+{
+    auto* db = static_cast<Db*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        db->m_busySince = now;
+    }
+    if (now - db->m_busySince >= db->m_busyTimeout) {
+        return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(count < 10 ? 1 : 2));
+    return 1;
+}
+
+Db::Db(const std::string& path, bool create) : m_path(path)
 {
     // Nothing reads SQLite's memory statistics; without them its allocations take no global lock.
     // This must come before SQLite initialises (it then refuses, harmlessly).
@@ -76,9 +114,9 @@ Db::Db(const std::string& path, bool create)
     if (create) {
         flags |= SQLITE_OPEN_CREATE;
     }
-    int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, catalogueVfs());
     if (rc != SQLITE_OK) {
-        std::string msg = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        std::string msg = m_db ? lastErrorText() : sqlite3_errstr(rc);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         throw Error(fmt::format("Cannot open the catalogue file {}: {}", path, msg));
@@ -86,7 +124,7 @@ Db::Db(const std::string& path, bool create)
     // Double-quoted strings are identifiers only: a misspelt column never turns into a text.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_handler(m_db, &Db::onBusy, this);
     // The keys of the catalogue are compared case-insensitively millions of times while a tree is
     // catalogued, and most of them share long leading paths. This NOCASE orders exactly as
     // SQLite's own (ASCII letters folded, the first NUL of the left text ends the comparison) but
@@ -106,7 +144,8 @@ void Db::exec(const std::string& sql)
 {
     char* err = nullptr;
     if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : sqlite3_errmsg(m_db);
+        std::string msg =
+            errorText(lastErrorCode(), m_path, err ? err : sqlite3_errmsg(m_db), sqlite3_system_errno(m_db));
         sqlite3_free(err);
         throw Error(msg);
     }
@@ -128,12 +167,17 @@ int64_t Db::lastInsertRowid() const
 
 void Db::fail(const std::string& what) const
 {
-    throw Error(what.empty() ? std::string(sqlite3_errmsg(m_db)) : what + ": " + sqlite3_errmsg(m_db));
+    throw Error(what.empty() ? lastErrorText() : what + ": " + lastErrorText());
 }
 
 int Db::lastErrorCode() const
 {
     return sqlite3_extended_errcode(m_db);
+}
+
+std::string Db::lastErrorText() const
+{
+    return errorText(lastErrorCode(), m_path, sqlite3_errmsg(m_db), sqlite3_system_errno(m_db));
 }
 
 sqlite3_stmt* Db::acquire(const std::string& sql, Cached*& cached)
@@ -234,7 +278,7 @@ bool Query::step()
         return false;
     }
     m_error = sqlite3_extended_errcode(m_db.handle());
-    std::string msg = sqlite3_errmsg(m_db.handle());
+    std::string msg = m_db.lastErrorText();
     sqlite3_reset(m_stmt);
     throw Error(msg);
 }

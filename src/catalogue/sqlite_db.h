@@ -5,6 +5,7 @@
 
 #include "util/datetime.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -75,10 +76,21 @@ class Query
     int m_error = 0;
 };
 
+// How long a connection waits for another one's write before it gives up: long enough for a
+// population run's batch and a person's patience.
+constexpr std::chrono::milliseconds kBusyTimeout{30000};
+
+// The text of a kiv::Error for SQLite's result code (extended) on a connection to the file path
+// (":memory:" or empty for none): a busy catalogue says who holds it (the writer's note, see
+// writer_note.h), a full disk says so and names the file, another input/output error names the
+// file; any other code gives SQLite's message. sysErrno: the connection's sqlite3_system_errno.
+std::string errorText(int code, const std::string& path, const char* sqliteMessage, int sysErrno);
+
 class Db
 {
   public:
-    // Opens path (":memory:" for a database in memory). create: make the file when missing.
+    // Opens path (":memory:" for a database in memory) through the catalogue's VFS (vfs.h). create:
+    // make the file when missing. A write of another connection is waited for up to kBusyTimeout.
     Db(const std::string& path, bool create);
     ~Db();
     Db(const Db&) = delete;
@@ -93,6 +105,10 @@ class Db
     // kiv::Error text for the connection's last error, prefixed with what.
     [[noreturn]] void fail(const std::string& what) const;
     int lastErrorCode() const;
+    // errorText for the connection's last error.
+    std::string lastErrorText() const;
+    // Changes how long a write of another connection is waited for (tests shorten it).
+    void setBusyTimeout(std::chrono::milliseconds timeout) { m_busyTimeout = timeout; }
 
   private:
     friend class Query;
@@ -102,7 +118,15 @@ class Db
     sqlite3_stmt* acquire(const std::string& sql, Cached*& cached);
     void release(sqlite3_stmt* stmt, Cached* cached);
 
+    // SQLite's busy handler: retries every millisecond or two until the timeout. Short sleeps,
+    // unlike sqlite3_busy_timeout's growing ones of up to 100 ms, let a waiting writer in through
+    // the short gap a population run leaves between its batches.
+    static int onBusy(void* self, int count);
+
     sqlite3* m_db = nullptr;
+    std::string m_path;
+    std::chrono::milliseconds m_busyTimeout = kBusyTimeout;
+    std::chrono::steady_clock::time_point m_busySince;
     std::map<std::string, Cached, std::less<>> m_cache;
 };
 

@@ -9,6 +9,7 @@
 #include "catalogue/records.h"
 #include "catalogue/search_query.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -194,6 +195,47 @@ class Transaction
     Store& m_store;
     bool m_joined = false;
     bool m_done = false;
+};
+
+// The transaction of a long run (a population), committed in batches so that other writers (the
+// GUI, the robot, other processes) get their turn between them instead of waiting for the whole
+// run. begin() opens a batch when none is open; commitIfDue() commits the open one once interval
+// has passed since it began, and leaves the next closed until the next begin(), so that work
+// between the two (the run's progress callback) holds no lock. Constructed while the store is
+// already in a transaction, it joins that one and neither begins nor commits. The destructor
+// rolls an open batch back (an exception); what earlier batches committed stays.
+class BatchedTransaction
+{
+  public:
+    BatchedTransaction(Store& store, std::chrono::milliseconds interval);
+    ~BatchedTransaction();
+    BatchedTransaction(const BatchedTransaction&) = delete;
+    BatchedTransaction& operator=(const BatchedTransaction&) = delete;
+
+    // Opens a batch when none is open. Throws what beginTransaction throws.
+    void begin();
+    // Commits the open batch when interval has passed since it began, then pauses a hundredth of
+    // the interval so that a writer waiting for the catalogue gets it. True when it committed.
+    // Throws what commit throws, and kiv::Error when the store has rolled the batch back itself
+    // (the batch is then lost).
+    bool commitIfDue();
+    // Commits the open batch now. Returns false when a batch's work was lost: the store rolled it
+    // back itself (a full disk) or an earlier commit failed; true otherwise (also with nothing
+    // open, or joined). Throws what commit throws (the batch is then lost).
+    bool commit();
+    // True when this object joined a transaction that was already active.
+    bool joined() const { return m_joined; }
+    // The number of batches committed so far.
+    int64_t batchesCommitted() const { return m_committed; }
+
+  private:
+    Store& m_store;
+    std::chrono::milliseconds m_interval;
+    bool m_joined = false;
+    bool m_open = false;
+    bool m_lost = false; // a batch was rolled back or failed to commit
+    std::chrono::steady_clock::time_point m_began;
+    int64_t m_committed = 0;
 };
 
 // Runs write inside one Transaction (or the caller's active one) and commits what it wrote also

@@ -79,7 +79,7 @@ Table runSummary(const population::PopulationResult& r)
 // Ends the command after a run that did not complete.
 void checkRunStatus(const population::PopulationResult& r)
 {
-    if (!r.committed) {
+    if (!r.committed && r.batchesSaved == 0) {
         throw Error(r.error + "; nothing of this run was saved");
     }
     if (r.status == population::RunStatus::Failed) {
@@ -159,8 +159,9 @@ void populate(const GlobalOptions& options, const PopulateArgs& a)
     }
     population::PopulationResult r = runWithProgress(run, a.thumbnailsOnly ? "Updating thumbnails" : "Populating KIV");
     printNotes(problemTexts(r));
-    printTable(options, runSummary(r));
+    // The counts are a success table: a run that failed or was aborted ends with its message only.
     checkRunStatus(r);
+    printTable(options, runSummary(r));
     endWithProblems(r.problems.size());
 }
 
@@ -281,12 +282,14 @@ void importSources(const GlobalOptions& options, const ImportArgs& a)
         take(population::importFiles(*cat, folder, files, settings, questions));
     }
     bool copiedFolders = false;
+    std::vector<std::string> copiedFiles; // by the folder imports, recorded by the population below
     for (const auto& f : folders) {
         if (!error.empty()) {
             break;
         }
         population::ImportResult r = population::importFolder(*cat, folder, f, settings, questions);
         copiedFolders = copiedFolders || !r.copied.empty();
+        copiedFiles.insert(copiedFiles.end(), r.copied.begin(), r.copied.end());
         take(r);
     }
     // The folder import adds no records itself: the folder is populated again.
@@ -300,6 +303,13 @@ void importSources(const GlobalOptions& options, const ImportArgs& a)
             printNotes(problemTexts(r));
             problems += r.problems.size();
             added += r.stats.documentsAdded + r.stats.documentsRefreshed;
+            if (r.status == population::RunStatus::Failed) {
+                std::vector<std::string> unrecorded =
+                    population::unrecordedFiles(*cat, folder.key.driveMap, run.root(), copiedFiles);
+                if (!unrecorded.empty()) {
+                    throw Error(population::notRecordedMessage(unrecorded, r.error));
+                }
+            }
             checkRunStatus(r);
         }
     }

@@ -249,7 +249,7 @@ void PopulateDialog::reportResult(const population::PopulationResult& result)
 {
     if (result.status == population::RunStatus::Failed) {
         QString text = QString::fromUtf8(result.error.c_str());
-        if (!result.committed) {
+        if (!result.committed && result.batchesSaved == 0) {
             text += "\nNothing of this run was saved.";
         }
         prompts().showError(text);

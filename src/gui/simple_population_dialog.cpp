@@ -126,7 +126,7 @@ bool SimplePopulationDialog::populate()
     }
     if (result->status == population::RunStatus::Failed) {
         prompts().showError(qs(result->error));
-        return result->committed;
+        return result->committed || result->batchesSaved > 0;
     }
     if (!result->problems.empty()) {
         QString text = QString("%1 file(s) could not be catalogued:\n").arg(result->problems.size());

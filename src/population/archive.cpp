@@ -3,6 +3,7 @@
 #include "catalogue/drive_maps.h"
 #include "population/listing.h"
 #include "population/skip_rules.h"
+#include "thumbnails/thumbnail_store.h"
 #include "util/error.h"
 #include "util/files.h"
 #include "util/strings.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <map>
 #include <optional>
 #include <sys/stat.h>
@@ -184,6 +186,27 @@ bool deleteCopiedSources(const std::vector<std::string>& sources, const ArchiveQ
     return true;
 }
 
+// Adds the records of the copied files in one transaction; what was written before an error is
+// kept where the catalogue allows.
+void recordCopied(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, const std::string& root,
+                  const std::vector<const CopyPlan*>& copied, const ArchiveSettings& settings, ImportResult& result,
+                  std::vector<std::string>& copiedSources)
+{
+    catalogue::writeKeepingWorkDone(catalogue, [&] {
+        for (const CopyPlan* c : copied) {
+            copiedSources.push_back(c->source);
+            std::string relPath = toKeyNotation(pathBelowRoot(c->target, root));
+            AddFileResult added =
+                addFileToDocTbl(catalogue, folder.key.driveMap, root, relPath, c->size, c->date, settings.addFile);
+            result.problems.insert(result.problems.end(), added.problems.begin(), added.problems.end());
+            if (added.change == RecordChange::Added || added.change == RecordChange::Refreshed ||
+                added.change == RecordChange::SizeUpdated) {
+                ++result.recordsAdded;
+            }
+        }
+    });
+}
+
 } // namespace
 
 ImportResult importFolder(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, const std::string& sourceFolder,
@@ -320,23 +343,45 @@ ImportResult importFiles(catalogue::Catalogue& catalogue, const ArchiveFolder& f
     }
     // The records of the copied files, in one short transaction.
     std::vector<std::string> copiedSources;
-    catalogue::writeKeepingWorkDone(catalogue, [&] {
-        for (const CopyPlan* c : copied) {
-            copiedSources.push_back(c->source);
-            std::string relPath = toKeyNotation(pathBelowRoot(c->target, root));
-            AddFileResult added =
-                addFileToDocTbl(catalogue, folder.key.driveMap, root, relPath, c->size, c->date, settings.addFile);
-            result.problems.insert(result.problems.end(), added.problems.begin(), added.problems.end());
-            if (added.change == RecordChange::Added || added.change == RecordChange::Refreshed ||
-                added.change == RecordChange::SizeUpdated) {
-                ++result.recordsAdded;
-            }
-        }
-    });
+    try {
+        recordCopied(catalogue, folder, root, copied, settings, result, copiedSources);
+    } catch (const Error& e) {
+        throw Error(notRecordedMessage(unrecordedFiles(catalogue, folder.key.driveMap, root, result.copied), e.what()));
+    }
     if (result.error.empty() && !result.cancelled && settings.deleteAfterImport) {
         deleteCopiedSources(copiedSources, questions, result);
     }
     return result;
+}
+
+std::vector<std::string> unrecordedFiles(const catalogue::Catalogue& catalogue, const std::string& driveMap,
+                                         const std::string& root, const std::vector<std::string>& copied)
+{
+    std::vector<std::string> out;
+    for (const auto& path : copied) {
+        bool recorded = false;
+        try {
+            recorded =
+                catalogue.findDocument(thumbnails::documentKeyOf(driveMap, toKeyNotation(pathBelowRoot(path, root))))
+                    .has_value();
+        } catch (const std::exception&) {
+        }
+        if (!recorded) {
+            out.push_back(path);
+        }
+    }
+    return out;
+}
+
+std::string notRecordedMessage(const std::vector<std::string>& unrecorded, const std::string& cause)
+{
+    if (unrecorded.empty()) {
+        return cause;
+    }
+    if (unrecorded.size() == 1) {
+        return fmt::format("File {} was copied but not recorded: {}", unrecorded.front(), cause);
+    }
+    return fmt::format("Files {} were copied but not recorded: {}", fmt::join(unrecorded, ", "), cause);
 }
 
 UpdateResult updateList(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, const ArchiveSettings& settings,

@@ -82,13 +82,25 @@ ImportResult importFolder(catalogue::Catalogue& catalogue, const ArchiveFolder& 
 
 // Import file: copies each candidate file into the folder's directory, then adds the copied
 // files to the catalogue with the sources' dates and sizes in one transaction (also when the
-// import stopped or was cancelled: records for what was copied). A source that does not exist is
-// counted in notCandidates and listed in missing. Existing files, stopping problems, questions
-// (all asked before the first copy) and deleteAfterImport as for importFolder; a file cannot be
-// imported onto itself. hooks: one step per file to copy.
+// import stopped or was cancelled: records for what was copied). A catalogue error while
+// recording throws kiv::Error naming the copied files left without a record (notRecordedMessage). A source that does
+// not exist is counted in notCandidates and listed in missing. Existing files, stopping problems, questions (all asked
+// before the first copy) and deleteAfterImport as for importFolder; a file cannot be imported onto itself. hooks: one
+// step per file to copy.
 ImportResult importFiles(catalogue::Catalogue& catalogue, const ArchiveFolder& folder,
                          const std::vector<std::string>& sourceFiles, const ArchiveSettings& settings,
                          const ArchiveQuestions& questions, const WorkHooks& hooks = {});
+
+// The files among copied (paths below the drive map's root) that have no document record: after a
+// catalogue error, the files an import copied but could not record. A file whose record cannot be
+// looked up counts as unrecorded. Never throws.
+std::vector<std::string> unrecordedFiles(const catalogue::Catalogue& catalogue, const std::string& driveMap,
+                                         const std::string& root, const std::vector<std::string>& copied);
+
+// The message of a catalogue error after an import copied files it could not all record: "File
+// <path> was copied but not recorded: <cause>" (for several: "Files <path>, <path> were copied
+// but not recorded: <cause>"); cause alone when every copied file is recorded.
+std::string notRecordedMessage(const std::vector<std::string>& unrecorded, const std::string& cause);
 
 struct UpdateResult
 {

@@ -254,19 +254,26 @@ void pasteFile(const std::string& source, const std::string& dest, bool cut)
         }
         return;
     }
+    // The message names the cause (errno's text): "No space left on device" asks for other action
+    // than "Permission denied".
+    auto failed = [&source](int err) {
+        return Error("Error cutting and pasting file " + source + (err ? std::string(": ") + std::strerror(err) : ""));
+    };
     int err = renameNoReplace(source, dest);
     if (err == EXDEV) {
+        errno = 0;
         try {
             files::copyFileTo(source, dest);
         } catch (const Error&) {
-            throw Error("Error cutting and pasting file " + source);
+            throw failed(errno); // the errno of the failed call, 0 for a refusal without one
         }
         if (::unlink(source.c_str()) != 0) {
+            err = errno;
             ::unlink(dest.c_str());
-            throw Error("Error cutting and pasting file " + source);
+            throw failed(err);
         }
     } else if (err != 0) {
-        throw Error("Error cutting and pasting file " + source);
+        throw failed(err);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "population/population_run.h"
 
 #include "catalogue/drive_maps.h"
+#include "catalogue/writer_note.h"
 #include "population/file_names.h"
 #include "population/listing.h"
 #include "population/skip_rules.h"
@@ -25,6 +26,33 @@
 #include <utility>
 
 namespace kiv::population {
+
+// The run's transaction in batches and the counts of what the committed batches saved.
+struct PopulationRun::Batches
+{
+    Batches(catalogue::Store& store, std::chrono::milliseconds interval) : tx(store, interval) {}
+
+    // Before a line's records are written.
+    void beforeLine() { tx.begin(); }
+    // After a line: commits when the batch is due, and notes what is saved.
+    void afterLine(const PopulationStats& stats)
+    {
+        if (tx.commitIfDue()) {
+            saved = stats;
+        }
+    }
+    // The counts of records written back to those of the last committed batch (the open one was lost).
+    void forgetUnsaved(PopulationStats& stats) const
+    {
+        stats.foldersAdded = saved.foldersAdded;
+        stats.documentsAdded = saved.documentsAdded;
+        stats.documentsRefreshed = saved.documentsRefreshed;
+        stats.thumbnailsStored = saved.thumbnailsStored;
+    }
+
+    catalogue::BatchedTransaction tx;
+    PopulationStats saved;
+};
 
 namespace {
 
@@ -388,8 +416,8 @@ class LineLoop
 {
   public:
     LineLoop(LineSource& lines, PopulationResult& result, const PopulationRun::ProgressFn& progress,
-             const std::atomic<bool>& abort, WorkPool& pool)
-        : m_lines(lines), m_result(result), m_progress(progress), m_abort(abort), m_pool(pool),
+             const std::atomic<bool>& abort, WorkPool& pool, PopulationRun::Batches& batches)
+        : m_lines(lines), m_result(result), m_progress(progress), m_abort(abort), m_pool(pool), m_batches(batches),
           m_maxJobs(kJobsPerThread * static_cast<size_t>(pool.threadCount()))
     {
     }
@@ -427,8 +455,10 @@ class LineLoop
                 Pending p = std::move(window.front());
                 window.pop_front();
                 jobs -= p.jobs();
+                m_batches.beforeLine();
                 apply(p);
                 ++m_result.stats.linesDone;
+                m_batches.afterLine(m_result.stats);
                 if ((i + 1) % kReleaseEvery == 0) {
                     m_lines.release(i + 1);
                 }
@@ -447,6 +477,7 @@ class LineLoop
     const PopulationRun::ProgressFn& m_progress;
     const std::atomic<bool>& m_abort;
     WorkPool& m_pool;
+    PopulationRun::Batches& m_batches;
     size_t m_maxJobs;
 };
 
@@ -662,38 +693,44 @@ PopulationResult PopulationRun::execute()
     PopulationResult result;
     result.root = m_root;
     result.startFolder = catalogue::buildPath(m_root, m_inputs.parentFolders, {});
-    // The caller's active transaction is joined and left open; an own one is committed at the end
-    // also after an error or an abort, so the records written before stay.
-    std::optional<catalogue::Transaction> tx;
+    // Other writers that time out waiting for the catalogue say who holds it.
+    catalogue::WriterNote note(m_catalogue.databaseFile(),
+                               fmt::format("a population of drive map {}", m_inputs.driveMap));
+    // The caller's active transaction is joined and left open; own ones are committed in batches,
+    // the last one also after an error or an abort, so the records written before stay.
+    std::optional<Batches> batches;
     try {
-        tx.emplace(m_catalogue);
+        batches.emplace(m_catalogue, m_batchInterval);
+        batches->tx.begin();
         if (m_inputs.thumbnailMode) {
-            refreshThumbnails(result);
+            refreshThumbnails(result, *batches);
         } else {
-            populate(result);
+            populate(result, *batches);
         }
     } catch (const std::exception& e) {
         result.status = RunStatus::Failed;
         result.error = e.what();
     }
-    if (tx && !tx->joined()) {
-        if (m_catalogue.inTransaction()) {
-            try {
-                tx->commit();
-            } catch (const std::exception& e) {
-                result.committed = false;
-                result.status = RunStatus::Failed;
-                result.error = result.error.empty() ? e.what() : result.error + "; " + e.what();
-            }
-        } else {
-            // The engine rolled the transaction back itself (e.g. the disk is full).
+    if (batches && !batches->tx.joined()) {
+        try {
+            // false: the engine rolled the last batch back itself (e.g. the disk is full).
+            result.committed = batches->tx.commit();
+        } catch (const std::exception& e) {
             result.committed = false;
+            result.status = RunStatus::Failed;
+            result.error = result.error.empty() ? e.what() : result.error + "; " + e.what();
         }
+        if (result.committed) {
+            batches->saved = result.stats;
+        } else {
+            batches->forgetUnsaved(result.stats);
+        }
+        result.batchesSaved = batches->tx.batchesCommitted();
     }
     return result;
 }
 
-void PopulationRun::populate(PopulationResult& result)
+void PopulationRun::populate(PopulationResult& result, Batches& batches)
 {
     const PopulationInputs& in = m_inputs;
     PopulationStats& stats = result.stats;
@@ -884,10 +921,10 @@ void PopulationRun::populate(PopulationResult& result)
         }
     };
 
-    LineLoop(lines, result, m_progress, m_abort, pool).run(decide, apply);
+    LineLoop(lines, result, m_progress, m_abort, pool, batches).run(decide, apply);
 }
 
-void PopulationRun::refreshThumbnails(PopulationResult& result)
+void PopulationRun::refreshThumbnails(PopulationResult& result, Batches& batches)
 {
     const PopulationInputs& in = m_inputs;
     std::vector<FileFacts> entries;
@@ -928,7 +965,7 @@ void PopulationRun::refreshThumbnails(PopulationResult& result)
         }
     };
     ListedLines lines(entries);
-    LineLoop(lines, result, m_progress, m_abort, pool).run(decide, apply);
+    LineLoop(lines, result, m_progress, m_abort, pool, batches).run(decide, apply);
 }
 
 } // namespace kiv::population

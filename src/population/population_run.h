@@ -5,9 +5,11 @@
 //
 // The run belongs to whoever drives it (the population dialog, kiv populate, the robot):
 // prepare() makes the checks of the OK button and may ask whether to add the drive map;
-// execute() walks the tree and writes every record in one transaction, committed at the end
-// also after an error or an abort, so records written before stay. Files that cannot be read
-// are collected and reported while the run goes on; catalogue errors end it.
+// execute() walks the tree and writes the records in transactions of about a second of work
+// each (other writers get the catalogue between them), the last one committed also after an
+// error or an abort, so records written before stay. While it runs, a note beside the catalogue
+// file says that a population of the drive map is writing (writer_note.h). Files that cannot be
+// read are collected and reported while the run goes on; catalogue errors end it.
 //
 // Threads: execute() may run on a worker thread. The progress callback is called on that
 // thread; requestAbort() may be called from any thread. The catalogue must not be used by
@@ -18,6 +20,7 @@
 #include "util/files.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -74,9 +77,11 @@ struct PopulationStats
 struct PopulationResult
 {
     RunStatus status = RunStatus::Completed;
-    std::string error;     // Failed: the catalogue's message
-    bool committed = true; // false when the final commit failed: nothing of the run was saved
-    std::string root;      // the root the run used
+    std::string error;        // Failed: the catalogue's message
+    bool committed = true;    // false when the last batch was not saved (its commit failed, or the
+                              // catalogue rolled it back); stats then count only what was saved
+    int64_t batchesSaved = 0; // transactions of the run committed (0 with committed false: nothing saved)
+    std::string root;         // the root the run used
     std::string startFolder;
     PopulationStats stats;
     // Unreadable folders and files, images that cannot be decoded, XMP packets that do not
@@ -101,6 +106,9 @@ class PopulationRun
     void setQuestion(files::ConfirmFn question) { m_question = std::move(question); }
     // Threads that read files and make thumbnails (0: one per processor).
     void setWorkerThreads(int threads) { m_workerThreads = threads; }
+    // The work of one transaction: committed after the first line that ends this long after the
+    // transaction began (1 s unless changed; 0 commits after every line).
+    void setBatchInterval(std::chrono::milliseconds interval) { m_batchInterval = interval; }
 
     // The OK checks, in order: clears the abort flag; throws kiv::Error "Drive mapping must be
     // specified", "Folder path must be specified" (network-paths flag off) or "Network path must
@@ -110,12 +118,11 @@ class PopulationRun
     // characters, absolute paths). Returns true when execute() may run.
     bool prepare();
 
-    // Walks the tree and writes the records in one transaction (or inside the caller's active
-    // one, which is then left open). A folder or document record that matches a listed name only
-    // ignoring letter case (renamed on disk from "reports" to "Reports") takes the listed
-    // spelling, with the Parent folders and Folder of everything below it and of its
-    // thumbnails; every other field is kept. Requires a successful prepare(). Never throws for
-    // file or catalogue errors: they are in the result.
+    // Walks the tree and writes the records in batches (or inside the caller's active
+    // transaction, which is then left open and never committed). A folder or document record that matches a listed name
+    // only ignoring letter case (renamed on disk from "reports" to "Reports") takes the listed spelling, with the
+    // Parent folders and Folder of everything below it and of its thumbnails; every other field is kept. Requires a
+    // successful prepare(). Never throws for file or catalogue errors: they are in the result.
     PopulationResult execute();
 
     // prepare() and, when it returns true, execute(). Returns nullopt when the question was
@@ -129,15 +136,19 @@ class PopulationRun
     // The root resolved by prepare().
     const std::string& root() const { return m_root; }
 
+    // The run's transaction in batches (population_run.cpp).
+    struct Batches;
+
   private:
-    void populate(PopulationResult& result);
-    void refreshThumbnails(PopulationResult& result);
+    void populate(PopulationResult& result, Batches& batches);
+    void refreshThumbnails(PopulationResult& result, Batches& batches);
 
     catalogue::Catalogue& m_catalogue;
     PopulationInputs m_inputs;
     ProgressFn m_progress;
     files::ConfirmFn m_question;
     int m_workerThreads = 0;
+    std::chrono::milliseconds m_batchInterval{1000};
     std::atomic<bool> m_abort{false};
     bool m_prepared = false;
     std::string m_root;

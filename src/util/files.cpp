@@ -214,8 +214,11 @@ std::string copyFileTo(const std::string& fileName, const std::string& destName)
     if (out.get() < 0) {
         throw Error(fmt::format("Cannot create file {}", target));
     }
+    // errno is kept across the removal of the partial file, so callers can still name the cause.
     auto fail = [&](const std::string& message) {
+        int err = errno;
         ::unlink(tmpName.data());
+        errno = err;
         throw Error(message);
     };
     ::fchmod(out.get(), (srcSt.st_mode & 0777) | S_IRUSR | S_IWUSR);
@@ -233,12 +236,12 @@ std::string copyFileTo(const std::string& fileName, const std::string& destName)
             break;
         }
         if (!writeAll(out.get(), buf.data(), static_cast<size_t>(n))) {
-            fail(fmt::format("Cannot write file {}", target));
+            fail(fmt::format("Cannot write file {}: {}", target, std::strerror(errno)));
         }
     }
     copyUserXattrs(in.get(), out.get());
     if (::close(out.release()) != 0) {
-        fail(fmt::format("Cannot write file {}", target));
+        fail(fmt::format("Cannot write file {}: {}", target, std::strerror(errno)));
     }
     if (::rename(tmpName.data(), target.c_str()) != 0) {
         fail(fmt::format("Cannot create file {}", target));

@@ -16,8 +16,9 @@ using ConfirmFn = std::function<bool(const std::string& question)>;
 // Copies fileName to destName; when destName names an existing directory, the file keeps
 // its name inside it. Reads to the end of the file, checks every write, keeps user.*
 // extended attributes, and removes a partial target on failure. Throws kiv::Error:
-// "Cannot open file <source>", "Cannot create file <target>", "Cannot write file <target>",
-// or "Cannot copy a file onto itself: <target>". Returns the target path.
+// "Cannot open file <source>", "Cannot create file <target>", "Cannot write file <target>: <cause>"
+// (errno's text, e.g. "No space left on device"), or "Cannot copy a file onto itself: <target>";
+// errno is that of the failed call. Returns the target path.
 std::string copyFileTo(const std::string& fileName, const std::string& destName);
 
 // Size in bytes of a regular file, -1 when there is no such file.

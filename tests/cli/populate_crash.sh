@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A population run killed with SIGKILL in its middle, or stopped by a full disk, leaves a sound
-# catalogue holding either nothing of that run or all of it; the next run completes.
+# catalogue holding the batches it committed (each about a second of work, whole); the next run
+# completes.
 set -euo pipefail
 KIV="$1"
 T=$(mktemp -d /tmp/kiv-cli-crash-XXXXXX)
@@ -34,17 +35,26 @@ make_files "$T/root/first" 500
 kiv populate D --path "$T/root" --yes >/dev/null
 [ "$(count Documents)" = 500 ]
 
-# SIGKILL during the second run: once a second into it, and once while its transaction is being
-# written out (the write-ahead log grows). Each time the catalogue is sound and holds either
-# nothing of the run or all of it.
+# SIGKILL during the second run: once a second into it, and once while a batch is being written
+# out (the write-ahead log grows). Each time the catalogue is sound and holds whole batches: every
+# document record saved has its folder's record.
 make_files "$T/root/second" 25000
+orphans() {
+    python3 - "$T/cat/kiv.db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+print(db.execute("""SELECT count(*) FROM "Documents" d WHERE NOT EXISTS (SELECT 1 FROM "Folders" f
+    WHERE f."DriveMap" = d."DriveMap" AND f."Parent folders" = d."Parent folders" AND f."Folder" = d."Folder")""").fetchone()[0])
+PY
+}
 check_after_kill() {
     local n
     n=$(count Documents)
-    [ "$n" = 500 ] || [ "$n" = 25500 ] || {
+    [ "$n" -ge 500 ] && [ "$n" -le 25500 ] || {
         echo "a killed run left $n documents"
         exit 1
     }
+    [ "$(orphans)" = 0 ] || { echo "documents without their folder"; exit 1; }
     [ "$n" = 500 ] || kiv populate D | tail -n 1 | grep -q '	0$' # the next run has nothing to fix
 }
 (timeout -s KILL 1 "$KIV" --catalogue "$T/cat" populate D) >/dev/null 2>&1 || true
@@ -66,7 +76,8 @@ fi
 kiv populate D >/dev/null
 [ "$(count Documents)" = 25500 ]
 
-# A full disk while thumbnails are written: the run fails, nothing of it stays.
+# A full disk while thumbnails are written: the run fails before its first batch ends (the log
+# fills long before a second of work), says why, prints no counts, and nothing of it stays.
 kiv settings set UseThumbNails true >/dev/null
 mkdir -p "$T/root/pics"
 for i in $(seq 1 150); do cp "$KIV_FIXTURES/population/img_600x400.jpg" "$T/root/pics/p$i.jpg"; done
@@ -78,11 +89,12 @@ set +e
     trap '' XFSZ
     ulimit -f 200 # the write-ahead log, empty after the checkpoint, cannot grow past 200 KiB
     exec "$KIV" --catalogue "$T/cat" populate D
-) >/dev/null 2>"$T/err"
+) >"$T/out" 2>"$T/err"
 rc=$?
 set -e
 [ $rc -ne 0 ] || { echo "the full disk was not reported"; exit 1; }
-grep -q '^kiv: ' "$T/err"
+grep -qE "^kiv: (The disk holding the catalogue is full \($T/cat/kiv.db\)|The catalogue file $T/cat/kiv.db could not be read or written)" "$T/err" || { cat "$T/err"; exit 1; }
+[ ! -s "$T/out" ] || { echo "counts printed for a failed run"; cat "$T/out"; exit 1; }
 [ "$(count Documents)" = "$before" ] || { cat "$T/err"; exit 1; }
 [ "$(count Thumbnails)" = 0 ]
 kiv populate D >/dev/null

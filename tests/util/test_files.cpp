@@ -1,12 +1,16 @@
 #include "util/error.h"
 #include "util/files.h"
 
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -111,6 +115,44 @@ TEST_F(FilesTest, CopyFailsOnFullDeviceWithoutPartialTarget)
     // /dev/full is not a regular file, so the copy is refused before anything is written.
     auto src = write("a.txt", "data");
     EXPECT_THROW(copyFileTo(src, "/dev/full"), kiv::Error);
+}
+
+// A write that fails names its cause: here the file size limit (as a full disk would give "No
+// space left on device"), in a child process so the limit stays there.
+TEST_F(FilesTest, FailedWriteOfCopyNamesItsCause)
+{
+    auto src = write("big.bin", std::string(300000, 'x'));
+    const std::string target = (m_dir / "copy.bin").string();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit
+        {
+            100000, 100000
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string message = "(no error)";
+        try {
+            copyFileTo(src, target);
+        } catch (const kiv::Error& e) {
+            message = e.what();
+        }
+        ssize_t n = ::write(fds[1], message.data(), message.size());
+        ::_exit(n < 0 ? 1 : 0);
+    }
+    ::close(fds[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) {
+        got.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(got, "Cannot write file " + target + ": " + std::strerror(EFBIG));
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(FilesTest, CopyKeepsUserExtendedAttributes)
