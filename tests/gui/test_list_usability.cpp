@@ -311,7 +311,7 @@ class TestListUsability : public QObject
         };
         chooseField(bar, "Title");
         const QList<int> title = places();
-        for (const QString& field : {"Extension", "File date", "Size", "Title"}) {
+        for (const char* field : {"Extension", "File date", "Size", "Title"}) {
             chooseField(bar, field);
             QCOMPARE(places(), title);
         }
