@@ -1,0 +1,197 @@
+#include "gui/print_preview_pages.h"
+
+#include "catalogue/settings.h"
+#include "gui/html_view.h"
+#include "reports/print_geometry.h"
+
+#include <QEventLoop>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QTimer>
+#include <cmath>
+#include <cstdint>
+#include <langinfo.h>
+
+namespace kiv::gui {
+
+namespace {
+
+catalogue::UserSettings* g_record = nullptr;
+PrintSettings g_session;
+bool g_cancelNext = false;
+
+// The paper of the locale, in millimetres; invalid when the locale does not say.
+QPageSize localePageSize()
+{
+#ifdef __GLIBC__
+    const auto width = static_cast<int>(reinterpret_cast<intptr_t>(nl_langinfo(_NL_PAPER_WIDTH)));
+    const auto height = static_cast<int>(reinterpret_cast<intptr_t>(nl_langinfo(_NL_PAPER_HEIGHT)));
+    if (width > 0 && height > 0) {
+        return QPageSize(QSizeF(width, height), QPageSize::Millimeter, {}, QPageSize::FuzzyOrientationMatch);
+    }
+#endif
+    return {};
+}
+
+} // namespace
+
+QPageLayout PrintSettings::pageLayout() const
+{
+    QPageLayout layout(pageSize, orientation, QMarginsF(), QPageLayout::Millimeter);
+    // Margins larger than the paper allows are cut to what fits rather than refused.
+    layout.setMode(QPageLayout::StandardMode);
+    if (!layout.setMargins(marginsMm)) {
+        layout.setMode(QPageLayout::FullPageMode);
+        layout.setMargins(marginsMm);
+    }
+    return layout;
+}
+
+void setPrintSettingsRecord(catalogue::UserSettings* record)
+{
+    g_record = record;
+}
+
+PrintSettings currentPrintSettings()
+{
+    PrintSettings s = g_session;
+    s.pageSize = defaultPageSize();
+    if (g_record) {
+        s.scale = reports::clampPrintScale(g_record->printScale);
+        s.marginsMm = QMarginsF(g_record->leftMargin, g_record->topMargin, g_record->rightMargin,
+                                g_record->bottomMargin);
+    }
+    return s;
+}
+
+void storePrintSettings(const PrintSettings& settings)
+{
+    g_session = settings;
+    if (g_record) {
+        g_record->printScale = settings.scale;
+        g_record->leftMargin = static_cast<int32_t>(std::lround(settings.marginsMm.left()));
+        g_record->topMargin = static_cast<int32_t>(std::lround(settings.marginsMm.top()));
+        g_record->rightMargin = static_cast<int32_t>(std::lround(settings.marginsMm.right()));
+        g_record->bottomMargin = static_cast<int32_t>(std::lround(settings.marginsMm.bottom()));
+    }
+}
+
+QPageSize defaultPageSize()
+{
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    if (!printer.isNull() && printer.defaultPageSize().isValid()) {
+        return printer.defaultPageSize();
+    }
+    const QPageSize local = localePageSize();
+    return local.isValid() ? local : QPageSize(QPageSize::A4);
+}
+
+PagedReport::PagedReport() : m_view(std::make_unique<HtmlView>())
+{
+}
+
+PagedReport::~PagedReport() = default;
+
+void PagedReport::cancelNextPaginationForTest()
+{
+    g_cancelNext = true;
+}
+
+bool PagedReport::paginate(const QString& html, const PrintSettings& settings, QWidget* progressParent)
+{
+    if (html != m_html || m_view->html().isEmpty()) {
+        if (!m_view->loadHtmlAndWait(html)) {
+            return false;
+        }
+        m_html = html;
+    }
+    const QString zoom = QString::number(reports::clampPrintScale(settings.scale), 'g', 6);
+    m_view->runScriptAndWait(QString("document.documentElement.style.zoom = '%1'; true").arg(zoom));
+    const QByteArray bytes = runPrint(settings.pageLayout(), {}, progressParent);
+    if (bytes.isEmpty()) {
+        return false;
+    }
+    m_settings = settings;
+    m_pdf.close();
+    m_buffer.close();
+    m_bytes = bytes;
+    m_buffer.setBuffer(&m_bytes);
+    m_buffer.open(QIODevice::ReadOnly);
+    m_pdf.load(&m_buffer);
+    return m_pdf.status() == QPdfDocument::Status::Ready;
+}
+
+QByteArray PagedReport::pdfOf(const QPageRanges& ranges, QWidget* progressParent)
+{
+    if (ranges.isEmpty()) {
+        return m_bytes;
+    }
+    return runPrint(m_settings.pageLayout(), ranges, progressParent);
+}
+
+QByteArray PagedReport::runPrint(const QPageLayout& layout, const QPageRanges& ranges, QWidget* progressParent)
+{
+    struct State
+    {
+        QByteArray bytes;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    QEventLoop loop;
+    QProgressDialog progress("Preparing the pages...", "Cancel", 0, 0, progressParent);
+    progress.setWindowTitle("Print");
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(400);
+    bool cancelled = false;
+    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
+        cancelled = true;
+        loop.quit();
+    });
+    if (g_cancelNext) {
+        g_cancelNext = false;
+        QTimer::singleShot(0, &progress, &QProgressDialog::cancel);
+    }
+    QPointer<QEventLoop> guard(&loop);
+    m_view->page()->printToPdf(
+        [state, guard](const QByteArray& result) {
+            state->bytes = result;
+            state->done = true;
+            if (guard) {
+                guard->quit();
+            }
+        },
+        layout, ranges);
+    if (!state->done) {
+        loop.exec();
+    }
+    progress.reset();
+    if (cancelled && !state->done) {
+        return {};
+    }
+    return state->bytes;
+}
+
+QSizeF PagedReport::pageSizePoints() const
+{
+    if (m_pdf.pageCount() > 0) {
+        return m_pdf.pagePointSize(0);
+    }
+    return m_settings.pageLayout().fullRect(QPageLayout::Point).size();
+}
+
+QImage PagedReport::renderPage(int page, QSize size)
+{
+    if (page < 0 || page >= m_pdf.pageCount() || size.isEmpty()) {
+        return {};
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    const QImage rendered = m_pdf.render(page, size);
+    QPainter painter(&image);
+    painter.drawImage(0, 0, rendered);
+    return image;
+}
+
+} // namespace kiv::gui
