@@ -55,13 +55,15 @@ class InputMemoDialog : public QDialog
     // Print: the print preview of the rendered page on "Preview", of the editor's text on "Source".
     void print();
 
+    // OK: the editor's whole text becomes the result text and the dialog ends with OK.
+    void accept() override;
+
     HtmlView* htmlView() const { return m_view; }
     QPlainTextEdit* editor() const { return m_editor; }
 
   private:
     QToolBar* buildToolBar();
     void pageChanging(int index);
-    void accept() override;
 
     QTabWidget* m_pages;
     QPlainTextEdit* m_editor;

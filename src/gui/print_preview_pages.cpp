@@ -151,7 +151,8 @@ QByteArray PagedReport::runPrint(const QPageLayout& layout, const QPageRanges& r
     });
     if (g_cancelNext) {
         g_cancelNext = false;
-        QTimer::singleShot(0, &progress, &QProgressDialog::cancel);
+        // As the Cancel button does.
+        QTimer::singleShot(0, &progress, [&progress] { emit progress.canceled(); });
     }
     QPointer<QEventLoop> guard(&loop);
     m_view->page()->printToPdf(

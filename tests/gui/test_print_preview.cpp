@@ -97,7 +97,7 @@ class TestPrintPreview : public QObject
         PreviewWindow preview(sectionsHtml(3));
         QVERIFY(preview.start(a4()));
         QCOMPARE(preview.pageCount(), 3);
-        QCOMPARE(preview.report().pageSizePoints().toSize(), QSize(595, 842));
+        QCOMPARE(preview.report().pageSizePoints().toSize(), QPageSize(QPageSize::A4).sizePoints());
         preview.setOrientation(QPageLayout::Landscape);
         QCOMPARE(preview.settings().orientation, QPageLayout::Landscape);
         QCOMPARE(preview.pageCount(), 6);
