@@ -54,8 +54,8 @@ void showFolderReport(QWidget* parent, const catalogue::Catalogue& catalogue, Do
     {
         BusyCursor busy;
         const auto context = reports::ReportContext::current();
-        auto data = reports::folderReportData(catalogue, list.folder(), settings, settings.showSubFolders,
-                                              withMetadata, context.locale);
+        auto data = reports::folderReportData(catalogue, list.folder(), settings, settings.showSubFolders, withMetadata,
+                                              context.locale);
         applyListAsShown(data, list);
         text = qs(reports::buildFolderReport(data, withMetadata, context));
     }

@@ -60,8 +60,8 @@ PrintSettings currentPrintSettings()
     s.pageSize = defaultPageSize();
     if (g_record) {
         s.scale = reports::clampPrintScale(g_record->printScale);
-        s.marginsMm = QMarginsF(g_record->leftMargin, g_record->topMargin, g_record->rightMargin,
-                                g_record->bottomMargin);
+        s.marginsMm =
+            QMarginsF(g_record->leftMargin, g_record->topMargin, g_record->rightMargin, g_record->bottomMargin);
     }
     return s;
 }

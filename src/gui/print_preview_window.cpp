@@ -445,8 +445,7 @@ void PreviewWindow::editMargins()
 void PreviewWindow::goToPageNumber()
 {
     bool ok = false;
-    const int page =
-        QInputDialog::getInt(this, "Go to Page Number", "Page number", m_page + 1, 1, pageCount(), 1, &ok);
+    const int page = QInputDialog::getInt(this, "Go to Page Number", "Page number", m_page + 1, 1, pageCount(), 1, &ok);
     if (ok) {
         goToPage(page - 1);
     }

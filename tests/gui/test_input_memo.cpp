@@ -1,15 +1,22 @@
-// The memo dialog: the OK/Cancel contract of showInputMemo, the pages shown for a report and for an
-// edited text, the preview following the source, and Save (overwrite question, the preview's source
-// written when the editor is empty, a write failure).
+// The memo dialog: the folder report built from the document list as shown; the OK/Cancel contract of showInputMemo,
+// the pages shown for a report and for an edited text, the preview following the source, and Save (overwrite question,
+// the preview's source written when the editor is empty, a write failure).
 
+#include "browser_fixture.h"
 #include "dialog_driver.h"
+#include "gui/document_list.h"
+#include "gui/document_list_model.h"
 #include "gui/html_view.h"
 #include "gui/input_memo_dialog.h"
+#include "gui/input_memo_reports.h"
 #include "gui/prompts.h"
+#include "gui/quick_filter_bar.h"
 #include "util/error.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -169,6 +176,44 @@ class TestInputMemo : public QObject
         prompts().queueChoice({path});
         d.save();
         QCOMPARE(readAll(path), QString("<p>shown report</p>"));
+    }
+
+    void theFolderReportFollowsTheListAsShown()
+    {
+        fixture::Browser b;
+        b.addFolder("", "");
+        b.addFolder("", "Reports");
+        b.addDocument("", "Reports", "Annual.pdf", "Annual report", 1500, kiv::DateTime{2021, 5, 4, 10, 30, 0, 0});
+        b.addDocument("", "Reports", "budget.PDF", "The budget", 999, kiv::DateTime{2021, 5, 5, 8, 0, 0, 0});
+        b.addDocument("", "Reports", "zeta.txt", "Annual notes", 20, kiv::DateTime{2023, 3, 31, 17, 0, 0, 0});
+        b.open();
+        kiv::gui::DocumentList& list = b.browser->documentList();
+        b.browser->gotoFolder({"Docs", "", "Reports"});
+        list.sortByColumn(kiv::gui::ColFileName);
+        list.sortByColumn(kiv::gui::ColFileName); // descending
+        auto* bar = list.filterBar();
+        bar->fieldBox()->setCurrentIndex(bar->fieldBox()->findText("Title"));
+        bar->conditionBox()->setCurrentIndex(bar->conditionBox()->findText("Starts with"));
+        bar->valueBox()->setText("annual");
+        QVERIFY(bar->setFilterDown(true));
+
+        auto data = kiv::reports::folderReportData(*b.cat, list.folder(), b.settings, false, false, kiv::Locale::iso());
+        kiv::gui::applyListAsShown(data, list);
+        QStringList names;
+        QList<bool> hidden;
+        for (const auto& row : data.rows) {
+            names << QString::fromStdString(row.cells[1]);
+            hidden << row.hidden;
+        }
+        QCOMPARE(names, QStringList({"zeta.txt", "budget.PDF", "Annual.pdf"}));
+        QCOMPARE(hidden, QList<bool>({false, true, false}));
+        for (int c = 0; c < 8; ++c) {
+            QCOMPARE(data.columns[static_cast<size_t>(c)], list.isColumnShown(c));
+        }
+        const QString text = QString::fromStdString(
+            kiv::reports::buildFolderReport(data, false, kiv::reports::ReportContext::current()));
+        QVERIFY(text.contains("zeta.txt") && text.contains("Annual.pdf") && !text.contains("budget.PDF"));
+        QVERIFY(text.indexOf("zeta.txt") < text.indexOf("Annual.pdf"));
     }
 
     void aFailedWriteThrowsAndTheDialogKeepsItsText()

@@ -48,28 +48,26 @@ PrintSettings a4()
     return s;
 }
 
-QString pdfText(const QByteArray& bytes)
+// The page count and the text of every page of a PDF.
+struct PdfContent
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument pdf;
-    pdf.load(&buffer);
+    int pages = 0;
     QString text;
-    for (int i = 0; i < pdf.pageCount(); ++i) {
-        text += pdf.getAllText(i).text() + "\n";
-    }
-    return text;
-}
+};
 
-int pdfPages(const QByteArray& bytes)
+PdfContent pdfContent(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument pdf;
     pdf.load(&buffer);
-    return pdf.pageCount();
+    PdfContent content;
+    content.pages = pdf.pageCount();
+    for (int i = 0; i < pdf.pageCount(); ++i) {
+        content.text += pdf.getAllText(i).text() + "\n";
+    }
+    return content;
 }
 
 QByteArray readBytes(const QString& path)
@@ -127,8 +125,8 @@ class TestPrintPreview : public QObject
         for (const char* name : {"NextButton", "PrevButton"}) {
             QVERIFY2(!preview.findChild<QAction*>(name)->isEnabled(), name);
         }
-        for (const char* name : {"FirstPageButton", "PriorPageButton", "PageNumberButton", "NextPageButton",
-                                 "LastPageButton"}) {
+        for (const char* name :
+             {"FirstPageButton", "PriorPageButton", "PageNumberButton", "NextPageButton", "LastPageButton"}) {
             QVERIFY2(!preview.findChild<QToolButton*>(name)->isEnabled(), name);
         }
     }
@@ -217,9 +215,8 @@ class TestPrintPreview : public QObject
         QVERIFY(preview.start(a4()));
         prompts().queueChoice({path});
         preview.saveAsPdf();
-        const QByteArray bytes = readBytes(path);
-        QCOMPARE(pdfPages(bytes), 3);
-        const QString text = pdfText(bytes);
+        const auto [pages, text] = pdfContent(readBytes(path));
+        QCOMPARE(pages, 3);
         QVERIFY2(text.contains("Section 1 line 1") && text.contains("Section 3 line 2"), qPrintable(text));
     }
 
@@ -233,9 +230,8 @@ class TestPrintPreview : public QObject
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         preview.printPages(printer, 2, 3);
-        const QByteArray bytes = readBytes(path);
-        QCOMPARE(pdfPages(bytes), 2);
-        const QString text = pdfText(bytes);
+        const auto [pages, text] = pdfContent(readBytes(path));
+        QCOMPARE(pages, 2);
         QVERIFY2(text.contains("Section 2 line 1") && !text.contains("Section 1"), qPrintable(text));
     }
 };

@@ -3,9 +3,8 @@
 
 #include "reports/print_geometry.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace kiv::reports;
 
