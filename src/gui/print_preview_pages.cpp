@@ -92,7 +92,10 @@ PagedReport::PagedReport() : m_view(std::make_unique<HtmlView>())
 {
 }
 
-PagedReport::~PagedReport() = default;
+PagedReport::~PagedReport()
+{
+    waitForPendingPrint();
+}
 
 void PagedReport::cancelNextPaginationForTest()
 {
@@ -133,13 +136,11 @@ QByteArray PagedReport::pdfOf(const QPageRanges& ranges, QWidget* progressParent
 
 QByteArray PagedReport::runPrint(const QPageLayout& layout, const QPageRanges& ranges, QWidget* progressParent)
 {
-    struct State
-    {
-        QByteArray bytes;
-        bool done = false;
-    };
-    auto state = std::make_shared<State>();
+    waitForPendingPrint();
+    auto state = std::make_shared<PrintState>();
+    m_pending = state;
     QEventLoop loop;
+    state->loop = &loop;
     QProgressDialog progress("Preparing the pages...", "Cancel", 0, 0, progressParent);
     progress.setWindowTitle("Print");
     progress.setWindowModality(Qt::ApplicationModal);
@@ -154,24 +155,37 @@ QByteArray PagedReport::runPrint(const QPageLayout& layout, const QPageRanges& r
         // As the Cancel button does.
         QTimer::singleShot(0, &progress, [&progress] { emit progress.canceled(); });
     }
-    QPointer<QEventLoop> guard(&loop);
     m_view->page()->printToPdf(
-        [state, guard](const QByteArray& result) {
+        [state](const QByteArray& result) {
             state->bytes = result;
             state->done = true;
-            if (guard) {
-                guard->quit();
+            if (state->loop) {
+                state->loop->quit();
             }
         },
         layout, ranges);
     if (!state->done) {
         loop.exec();
     }
+    state->loop = nullptr;
     progress.reset();
     if (cancelled && !state->done) {
         return {};
     }
     return state->bytes;
+}
+
+void PagedReport::waitForPendingPrint()
+{
+    // The web engine must finish a print before its page is printed again or destroyed.
+    if (!m_pending || m_pending->done) {
+        return;
+    }
+    QEventLoop loop;
+    m_pending->loop = &loop;
+    QTimer::singleShot(HtmlView::kDefaultTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_pending->loop = nullptr;
 }
 
 QSizeF PagedReport::pageSizePoints() const

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QEventLoop>
 #include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -80,9 +81,18 @@ class PagedReport
     static void cancelNextPaginationForTest();
 
   private:
+    // A print of the web engine: its result, and the loop waiting for it (null when none waits).
+    struct PrintState
+    {
+        QByteArray bytes;
+        bool done = false;
+        QEventLoop* loop = nullptr;
+    };
+    void waitForPendingPrint();
     QByteArray runPrint(const QPageLayout& layout, const QPageRanges& ranges, QWidget* progressParent);
 
     std::unique_ptr<HtmlView> m_view;
+    std::shared_ptr<PrintState> m_pending;
     QString m_html;
     PrintSettings m_settings;
     QByteArray m_bytes;

@@ -95,7 +95,9 @@ class TestPrintPreview : public QObject
         PreviewWindow preview(sectionsHtml(3));
         QVERIFY(preview.start(a4()));
         QCOMPARE(preview.pageCount(), 3);
-        QCOMPARE(preview.report().pageSizePoints().toSize(), QPageSize(QPageSize::A4).sizePoints());
+        const QSizeF a4Points = QPageSize(QPageSize::A4).definitionSize() / 25.4 * 72;
+        QVERIFY(qAbs(preview.report().pageSizePoints().width() - a4Points.width()) < 1);
+        QVERIFY(qAbs(preview.report().pageSizePoints().height() - a4Points.height()) < 1);
         preview.setOrientation(QPageLayout::Landscape);
         QCOMPARE(preview.settings().orientation, QPageLayout::Landscape);
         QCOMPARE(preview.pageCount(), 6);
