@@ -22,6 +22,22 @@ catalogue::UserSettings* g_record = nullptr;
 PrintSettings g_session;
 bool g_cancelNext = false;
 
+// Lets long words in table cells (file names) break anywhere, so that a wide table shrinks to the page
+// instead of being cut at its right edge, and applies the print scale (%1) as CSS zoom.
+constexpr const char* kPrintStyleScript = R"(
+(function () {
+    var style = document.getElementById('wynkiv-print-style');
+    if (!style) {
+        style = document.createElement('style');
+        style.id = 'wynkiv-print-style';
+        (document.head || document.documentElement).appendChild(style);
+    }
+    style.textContent = 'td, th { overflow-wrap: anywhere; }';
+    document.documentElement.style.zoom = '%1';
+    return true;
+})()
+)";
+
 // The paper of the locale, in millimetres; invalid when the locale does not say.
 QPageSize localePageSize()
 {
@@ -111,7 +127,7 @@ bool PagedReport::paginate(const QString& html, const PrintSettings& settings, Q
         m_html = html;
     }
     const QString zoom = QString::number(reports::clampPrintScale(settings.scale), 'g', 6);
-    m_view->runScriptAndWait(QString("document.documentElement.style.zoom = '%1'; true").arg(zoom));
+    m_view->runScriptAndWait(QString(kPrintStyleScript).arg(zoom));
     const QByteArray bytes = runPrint(settings.pageLayout(), {}, progressParent);
     if (bytes.isEmpty()) {
         return false;

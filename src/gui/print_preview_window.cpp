@@ -37,6 +37,8 @@ namespace kiv::gui {
 namespace {
 
 constexpr int kCustomItem = 2;
+constexpr int kHundredPercentItem = 6;
+constexpr double kReadableFactor = 0.75;
 constexpr double kPointsPerInch = 72.0;
 constexpr double kMaxPrintDpi = 300.0;
 
@@ -80,11 +82,14 @@ PreviewWindow::PreviewWindow(const QString& html, QWidget* parent) : QDialog(par
 
     auto* bar = new QToolBar;
     bar->setObjectName("ToolBar1");
-    buildToolBar(bar);
+    auto* viewBar = new QToolBar;
+    viewBar->setObjectName("ToolBar2");
+    buildToolBars(bar, viewBar);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
+    layout->addWidget(viewBar);
     layout->addWidget(m_scroll, 1);
     layout->addWidget(buildStatusBar());
     installHelpKey(this, help::PrintPreview);
@@ -93,9 +98,13 @@ PreviewWindow::PreviewWindow(const QString& html, QWidget* parent) : QDialog(par
 
 PreviewWindow::~PreviewWindow() = default;
 
-void PreviewWindow::buildToolBar(QToolBar* bar)
+void PreviewWindow::buildToolBars(QToolBar* pageBar, QToolBar* viewBar)
 {
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Two rows, so that every control shows on a 1024 pixels wide screen.
+    QToolBar* bar = pageBar;
+    for (auto* b : {pageBar, viewBar}) {
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
     auto action = [&](const char* name, const QString& text, const QString& hint) {
         auto* a = bar->addAction(text);
         a->setObjectName(name);
@@ -122,6 +131,20 @@ void PreviewWindow::buildToolBar(QToolBar* bar)
                 setOrientation(m_orientation->currentIndex() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
             }));
 
+    connect(action("MarginsButton", "Margins", "Change margins"), &QAction::triggered, this,
+            guarded([this] { editMargins(); }));
+    m_scale = new QDoubleSpinBox;
+    m_scale->setObjectName("Scale1");
+    m_scale->setRange(reports::kMinPrintScale, reports::kMaxPrintScale);
+    m_scale->setDecimals(4);
+    m_scale->setSingleStep(0.1);
+    m_scale->setToolTip("Change document scale");
+    bar->addWidget(m_scale);
+    connect(m_scale, &QDoubleSpinBox::editingFinished, this, guarded([this] { setScale(m_scale->value()); }));
+    bar->addSeparator();
+    connect(action("CloseButton", "Close form", "Close form"), &QAction::triggered, this, &QDialog::accept);
+
+    bar = viewBar;
     m_zoomBox = new QComboBox;
     m_zoomBox->setObjectName("ZoomBox");
     m_zoomBox->setToolTip("Zoom selection");
@@ -141,47 +164,7 @@ void PreviewWindow::buildToolBar(QToolBar* bar)
     }
     connect(m_fitPage, &QAction::triggered, this, [this] { setZoomItem(0); });
     connect(m_fitWidth, &QAction::triggered, this, [this] { setZoomItem(1); });
-
-    m_grid = action("GridButton", "Show grid", "Show grid");
-    m_grid->setCheckable(true);
-    connect(m_grid, &QAction::toggled, this, [this] { updatePaging(); });
-    connect(action("MarginsButton", "Margins", "Change margins"), &QAction::triggered, this,
-            guarded([this] { editMargins(); }));
-
-    m_units = new QComboBox;
-    m_units->setObjectName("UnitsBox");
-    m_units->addItems({"Inches", "Centimeters"});
-    m_units->setToolTip("Units selection");
-    bar->addWidget(m_units);
-    connect(m_units, &QComboBox::currentIndexChanged, this, [this] { updatePaging(); });
-
-    m_scale = new QDoubleSpinBox;
-    m_scale->setObjectName("Scale1");
-    m_scale->setRange(reports::kMinPrintScale, reports::kMaxPrintScale);
-    m_scale->setDecimals(4);
-    m_scale->setSingleStep(0.1);
-    m_scale->setToolTip("Change document scale");
-    bar->addWidget(m_scale);
-    connect(m_scale, &QDoubleSpinBox::editingFinished, this, guarded([this] { setScale(m_scale->value()); }));
-
-    auto* toolGroup = new QActionGroup(this);
-    m_hand = action("HandButton", "Hand", "Hand cursor");
-    m_zoomTool = action("ZoomButton", "Zoom", "Zoom cursor");
-    for (auto* a : {m_hand, m_zoomTool}) {
-        a->setCheckable(true);
-        toolGroup->addAction(a);
-    }
-    m_zoomTool->setChecked(true);
-    connect(toolGroup, &QActionGroup::triggered, this, [this] {
-        m_handTool = m_hand->isChecked();
-        for (auto* panel : m_panels) {
-            panel->setCursor(m_handTool ? Qt::OpenHandCursor : Qt::CrossCursor);
-        }
-    });
-    for (auto* panel : m_panels) {
-        panel->setCursor(Qt::CrossCursor);
-    }
-
+    bar->addSeparator();
     auto* pagesGroup = new QActionGroup(this);
     m_onePage = action("OnePageButton", "1", "Single page display");
     m_twoPage = action("TwoPageButton", "2", "Two page display");
@@ -199,7 +182,33 @@ void PreviewWindow::buildToolBar(QToolBar* bar)
         setZoomItem(0);
     });
     bar->addSeparator();
-    connect(action("CloseButton", "Close form", "Close form"), &QAction::triggered, this, &QDialog::accept);
+    auto* toolGroup = new QActionGroup(this);
+    m_hand = action("HandButton", "Hand", "Hand cursor");
+    m_zoomTool = action("ZoomButton", "Zoom", "Zoom cursor");
+    for (auto* a : {m_hand, m_zoomTool}) {
+        a->setCheckable(true);
+        toolGroup->addAction(a);
+    }
+    m_zoomTool->setChecked(true);
+    connect(toolGroup, &QActionGroup::triggered, this, [this] {
+        m_handTool = m_hand->isChecked();
+        for (auto* panel : m_panels) {
+            panel->setCursor(m_handTool ? Qt::OpenHandCursor : Qt::CrossCursor);
+        }
+    });
+    for (auto* panel : m_panels) {
+        panel->setCursor(Qt::CrossCursor);
+    }
+    bar->addSeparator();
+    m_grid = action("GridButton", "Show grid", "Show grid");
+    m_grid->setCheckable(true);
+    connect(m_grid, &QAction::toggled, this, [this] { updatePaging(); });
+    m_units = new QComboBox;
+    m_units->setObjectName("UnitsBox");
+    m_units->addItems({"Inches", "Centimeters"});
+    m_units->setToolTip("Units selection");
+    bar->addWidget(m_units);
+    connect(m_units, &QComboBox::currentIndexChanged, this, [this] { updatePaging(); });
 }
 
 QWidget* PreviewWindow::buildStatusBar()
@@ -396,6 +405,29 @@ bool PreviewWindow::event(QEvent* event)
         return true;
     }
     return QDialog::event(event);
+}
+
+void PreviewWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_startZoomChosen) {
+        m_startZoomChosen = true;
+        QTimer::singleShot(0, this, &PreviewWindow::chooseStartZoom);
+    }
+}
+
+void PreviewWindow::chooseStartZoom()
+{
+    // The whole page, unless that makes the text too small to read on this screen: then the page's
+    // width, at most its real size.
+    setZoomItem(0);
+    if (m_factor >= kReadableFactor) {
+        return;
+    }
+    setZoomItem(1);
+    if (m_factor > 1.0) {
+        setZoomItem(kHundredPercentItem);
+    }
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent* event)

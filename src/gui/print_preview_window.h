@@ -64,12 +64,14 @@ class PreviewWindow : public QDialog
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The first show picks a readable zoom for the window's final size.
+    void showEvent(QShowEvent* event) override;
     // Status tips of the tool bar go to the hint line of the status bar.
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void buildToolBar(QToolBar* bar);
+    void buildToolBars(QToolBar* pageBar, QToolBar* viewBar);
     QWidget* buildStatusBar();
     bool relayout(const PrintSettings& settings);
     void layoutPages();
@@ -77,6 +79,7 @@ class PreviewWindow : public QDialog
     void updatePaging();
     void editMargins();
     void goToPageNumber();
+    void chooseStartZoom();
 
     PagedReport m_report;
     QString m_html;
@@ -87,6 +90,7 @@ class PreviewWindow : public QDialog
     bool m_handTool = false;
     QPoint m_dragStart;
     bool m_dragging = false;
+    bool m_startZoomChosen = false;
 
     QScrollArea* m_scroll;
     QWidget* m_container;
