@@ -22,18 +22,37 @@ catalogue::UserSettings* g_record = nullptr;
 PrintSettings g_session;
 bool g_cancelNext = false;
 
-// Lets long words in table cells (file names) break anywhere, so that a wide table shrinks to the page
-// instead of being cut at its right edge, and applies the print scale (%1) as CSS zoom.
+// Gives words of 25 characters or more (file names) places to break, after "_", ".", "-", "/" or
+// every 20 characters, so that a wide table shrinks to the page instead of being cut at its right
+// edge; other text keeps its layout. Then applies the print scale (%1) as CSS zoom.
 constexpr const char* kPrintStyleScript = R"(
 (function () {
-    var style = document.getElementById('wynkiv-print-style');
-    if (!style) {
-        style = document.createElement('style');
-        style.id = 'wynkiv-print-style';
-        (document.head || document.documentElement).appendChild(style);
+    var root = document.documentElement;
+    if (!root.dataset.wynkivBreaks) {
+        root.dataset.wynkivBreaks = '1';
+        var walker = document.createTreeWalker(document.body || root, NodeFilter.SHOW_TEXT);
+        var nodes = [];
+        while (walker.nextNode()) {
+            if (/\S{25,}/.test(walker.currentNode.nodeValue)) {
+                nodes.push(walker.currentNode);
+            }
+        }
+        nodes.forEach(function (node) {
+            var text = node.nodeValue, piece = '', fragment = document.createDocumentFragment();
+            for (var i = 0; i < text.length; i++) {
+                piece += text[i];
+                if ('_.-/'.indexOf(text[i]) >= 0 || piece.length >= 20 || i === text.length - 1) {
+                    fragment.appendChild(document.createTextNode(piece));
+                    if (i < text.length - 1) {
+                        fragment.appendChild(document.createElement('wbr'));
+                    }
+                    piece = '';
+                }
+            }
+            node.parentNode.replaceChild(fragment, node);
+        });
     }
-    style.textContent = 'td, th { overflow-wrap: anywhere; }';
-    document.documentElement.style.zoom = '%1';
+    root.style.zoom = '%1';
     return true;
 })()
 )";
