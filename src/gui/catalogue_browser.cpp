@@ -7,8 +7,10 @@
 #include "gui/folder_info_page.h"
 #include "gui/folder_tree.h"
 #include "gui/html_view.h"
+#include "gui/input_memo_reports.h"
 #include "gui/main_window.h"
 #include "gui/navigator.h"
+#include "gui/print_preview_pages.h"
 #include "gui/prompts.h"
 #include "gui/qt_strings.h"
 #include "gui/simple_population_dialog.h"
@@ -132,9 +134,18 @@ CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Catalogue& cat
     m_presenter.setHandler("RemoveDrive", [this] { removeDrive(); });
     m_presenter.setHandler("SetToday", [this] { setToday(); });
     m_presenter.setHandler("EditDocProp", [this] { editDocProp(); });
+    m_presenter.setHandler("PrintFolder",
+                           [this] { showFolderReport(&m_window, m_catalogue, *m_docs, m_settings, false); });
+    m_presenter.setHandler("PrintFolder2",
+                           [this] { showFolderReport(&m_window, m_catalogue, *m_docs, m_settings, true); });
+    // Previews start from the print settings of this record and leave their changes in it.
+    setPrintSettingsRecord(&m_settings);
 }
 
-CatalogueBrowser::~CatalogueBrowser() = default;
+CatalogueBrowser::~CatalogueBrowser()
+{
+    setPrintSettingsRecord(nullptr);
+}
 
 FolderTableState CatalogueBrowser::tableState() const
 {
