@@ -1,6 +1,7 @@
 // kiv: the command-line face of the WynKiv catalogue.
 
 #include "cli/registry.h"
+#include "population/library_logs.h"
 #include "util/error.h"
 
 #include <CLI/CLI.hpp>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     // A file size limit (ulimit -f) must not kill kiv without a word: with the signal ignored,
     // the write that passes the limit fails with "File too large" and is reported.
     std::signal(SIGXFSZ, SIG_IGN);
+    kiv::population::quietLibraryMessages();
     CLI::App app{"kiv - the WynKiv document catalogue on the command line"};
     app.set_version_flag("--version", std::string("kiv (WynKiv) ") + KIV_VERSION);
     app.require_subcommand(0, 1);
