@@ -2,6 +2,7 @@
 
 #include "cli/common.h"
 #include "cli/registry.h"
+#include "population/library_logs.h"
 #include "util/error.h"
 
 #include <CLI/CLI.hpp>
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     // A file size limit (ulimit -f) must not kill kiv without a word: with the signal ignored,
     // the write that passes the limit fails with "File too large" and is reported.
     std::signal(SIGXFSZ, SIG_IGN);
+    kiv::population::quietLibraryMessages();
     CLI::App app{"kiv - the WynKiv document catalogue on the command line"};
     app.set_version_flag("--version", std::string("kiv (WynKiv) ") + KIV_VERSION);
     app.require_subcommand(0, 1);

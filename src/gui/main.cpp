@@ -12,6 +12,7 @@
 #include "gui/single_instance.h"
 #include "gui/splash.h"
 #include "gui/startup.h"
+#include "population/library_logs.h"
 #include "population/population_inputs.h"
 #include "util/system.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     // A file size limit (ulimit -f) must not end the program without a word: with the signal
     // ignored, the write that passes the limit fails and is reported like any other.
     std::signal(SIGXFSZ, SIG_IGN);
+    kiv::population::quietLibraryMessages();
 
     // The web engine wants its URL scheme registered and shared OpenGL contexts set before the
     // application object exists.

@@ -2,7 +2,6 @@
 
 #include "population/skip_rules.h"
 #include "population/summary_info.h"
-#include "util/error.h"
 #include "util/strings.h"
 
 #include <cerrno>
@@ -121,12 +120,17 @@ ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64
     if (compound) {
         try {
             takeSummary(readSummaryInfo(path), out.metadata);
-        } catch (const Error& e) {
-            out.problem = e.what();
+        } catch (const std::exception& e) {
+            out.problem = e.what(); // damaged: the record goes without summary information
         }
     }
-    if (pdfXmp) {
-        applyXmp(path, out.metadata);
+    try {
+        if (pdfXmp) {
+            applyXmp(path, out.metadata);
+        }
+    } catch (const std::exception& e) {
+        out.read = FileRead::Unreadable;
+        out.message = e.what();
     }
     return out;
 }

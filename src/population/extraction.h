@@ -36,7 +36,7 @@ DocumentMetadata extractDocumentMetadata(const std::string& path, bool retrieveX
 enum class FileRead {
     Ok,         // read (the metadata may still be empty, see ExtractOutcome::problem)
     Vanished,   // the file is gone (deleted, or replaced by a folder or a FIFO since it was listed)
-    Unreadable, // the file is there but cannot be read (no permission)
+    Unreadable, // the file is there but cannot be read (no permission, or out of memory)
 };
 
 struct ExtractOutcome

@@ -1,5 +1,7 @@
 #include "population/library_logs.h"
 
+#include "metadata/xml_document.h"
+
 #include <glib.h>
 #include <string_view>
 
@@ -35,6 +37,12 @@ void quietLibraryLogs()
         return true;
     }();
     (void)done;
+}
+
+void quietLibraryMessages()
+{
+    metadata::initXml();
+    quietLibraryLogs();
 }
 
 } // namespace kiv::population
