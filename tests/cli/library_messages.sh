@@ -28,7 +28,9 @@ no_library_lines
 
 # Population catalogues it without summary information and reports it.
 kiv init >/dev/null
-kiv populate D --path "$T/tree" --yes >"$T/out" 2>"$T/err"
+status=0
+kiv populate D --path "$T/tree" --yes >"$T/out" 2>"$T/err" || status=$?
+[ "$status" = 3 ] || { echo "populate: exit status $status, expected 3 (finished with problems)"; exit 1; }
 grep -qxF "kiv: Cannot read summary information of $T/tree/broken.doc: Inconsistent block allocation table" "$T/err"
 no_library_lines
 kiv docs D | grep -q "broken.doc"
