@@ -48,9 +48,9 @@ void pdfXmp(const std::string& file, const GlobalOptions& options)
         std::cerr << "kiv: " << result.message << '\n';
     }
     printFields(dc, pdf, options);
-    // A packet that does not parse is a problem, as it is for a population: the fields above are
-    // what the file's information dictionary held.
-    if (result.status == population::XmpStatus::Malformed) {
+    // A packet that does not parse or is too large to read is a problem, as it is for a
+    // population: the fields above are what the file's information dictionary held.
+    if (result.status == population::XmpStatus::Malformed || result.status == population::XmpStatus::TooLarge) {
         throw FinishedWithProblems(result.message);
     }
 }

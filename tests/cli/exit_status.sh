@@ -48,6 +48,23 @@ expect_status 3 "^kiv: 2 documents were not pasted$" doc mv D/In/a.txt D/In/b.tx
 expect_status 3 "^kiv: Error in XML document: " pdf xmp "$F/malformed_xmp.pdf"
 grep -q "^Title	" "$T/out" || { echo "no table before the problem"; exit 1; }
 expect_status 1 "^kiv: Cannot read PDF file" pdf xmp "$F/truncated.pdf"
+# An XMP packet above the reading limit is skipped: a problem of the command, as of a population.
+python3 - "$T/big_xmp.pdf" <<'PY'
+import sys
+xmp = b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><r>' + b'A' * (5 * 1024 * 1024) + b'</r></x:xmpmeta>'
+objs = [b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+        b"<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n" % len(xmp) + xmp + b"\nendstream"]
+out, offsets = b"%PDF-1.4\n", []
+for i, o in enumerate(objs):
+    offsets.append(len(out))
+    out += b"%d 0 obj\n" % (i + 1) + o + b"\nendobj\n"
+xref = len(out)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1) + b"".join(b"%010d 00000 n \n" % o for o in offsets)
+out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+open(sys.argv[1], "wb").write(out)
+PY
+expect_status 3 "^kiv: The XMP metadata of $T/big_xmp.pdf is not read: it is larger than 4 MB$" pdf xmp "$T/big_xmp.pdf"
 # A PDF whose XMP packet is damaged is a problem of the run: Errors above 0 exits with 3.
 cp "$F/malformed_xmp.pdf" "$T/root/In/"
 expect_status 3 "^kiv: The run finished with 1 problem$" populate D --xmp
