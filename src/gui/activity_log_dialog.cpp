@@ -28,13 +28,14 @@ ActivityLogDialog::ActivityLogDialog(std::string catalogueDir, QWidget* parent)
     installHelpKey(this, help::ActivityLog);
 
     auto* bar = makeDialogToolBar(this);
-    auto* refreshButton = addToolButton(bar, "RefreshBtn", "Refresh", style()->standardIcon(QStyle::SP_BrowserReload),
-                                        "Refresh from activity log file");
-    m_delete = addToolButton(bar, "DeleteBtn", "Delete", style()->standardIcon(QStyle::SP_TrashIcon),
+    auto* refreshButton =
+        addToolButton(bar, "RefreshBtn", "Refresh", themedIcon(this, "view-refresh", QStyle::SP_BrowserReload),
+                      "Refresh from activity log file");
+    m_delete = addToolButton(bar, "DeleteBtn", "Delete", themedIcon(this, "edit-delete", QStyle::SP_TrashIcon),
                              "Delete activity log file");
     bar->addSeparator();
-    auto* closeButton =
-        addToolButton(bar, "CloseBtn", "Close", style()->standardIcon(QStyle::SP_DialogCloseButton), "Close");
+    auto* closeButton = addToolButton(bar, "CloseBtn", "Close",
+                                      themedIcon(this, "window-close", QStyle::SP_DialogCloseButton), "Close");
     connect(refreshButton, &QToolButton::clicked, this, guarded([this] { refresh(); }));
     connect(m_delete, &QToolButton::clicked, this, guarded([this] { deleteSelected(); }));
     connect(closeButton, &QToolButton::clicked, this, &QDialog::accept);

@@ -5,6 +5,7 @@
 #include "gui/data_grid.h"
 #include "gui/error_handler.h"
 #include "gui/help_window.h"
+#include "gui/mnemonics.h"
 #include "gui/qt_strings.h"
 #include "gui/tool_buttons.h"
 #include "util/help.h"
@@ -121,7 +122,7 @@ ConfigDialog::~ConfigDialog() = default;
 
 QCheckBox* ConfigDialog::addCheck(QWidget* page, const QString& name, const QString& text, bool value)
 {
-    auto* check = new QCheckBox(text, page);
+    auto* check = new QCheckBox(withMnemonic(text, m_mnemonics), page);
     check->setObjectName(name);
     check->setChecked(value);
     return check;
@@ -160,11 +161,11 @@ QWidget* ConfigDialog::buildGeneralPage()
     layout->addWidget(m_singleClick, 0, 0, 1, 3);
     layout->addWidget(m_showSubFolders, 1, 0, 1, 3);
     layout->addWidget(m_randomColors, 2, 0, 1, 3);
-    auto* brightnessLabel = new QLabel("Sub-folders random color brightness factor");
+    auto* brightnessLabel = new QLabel(withMnemonic("Sub-folders random color brightness factor", m_mnemonics));
     brightnessLabel->setBuddy(m_brightness);
     layout->addWidget(brightnessLabel, 3, 0);
     layout->addWidget(m_brightness, 3, 1);
-    auto* pollingLabel = new QLabel("Directory scanning interval");
+    auto* pollingLabel = new QLabel(withMnemonic("Directory scanning interval", m_mnemonics));
     pollingLabel->setBuddy(m_polling);
     layout->addWidget(pollingLabel, 4, 0);
     layout->addWidget(m_polling, 4, 1);
@@ -223,7 +224,7 @@ QWidget* ConfigDialog::buildDocumentsPage()
     for (QCheckBox* c : {m_pdfViewer, m_retrieveXmp, m_updatePdfXmp, m_deleteAfterImport, m_useThumbNails}) {
         layout->addWidget(c, row++, 0, 1, 3);
     }
-    auto* sizeLabel = new QLabel("Thumbnail image dimension");
+    auto* sizeLabel = new QLabel(withMnemonic("Thumbnail image dimension", m_mnemonics));
     sizeLabel->setBuddy(m_thumbnailSize);
     layout->addWidget(sizeLabel, row, 0);
     layout->addWidget(m_thumbnailSize, row, 1);

@@ -81,6 +81,8 @@ class ConfigDialog : public QDialog
     catalogue::UserSettings m_settings;
 
     QTabWidget* m_pages = nullptr;
+    // The Alt keys given out so far: those of Save, Cancel and Help, then one per control.
+    QString m_mnemonics = QStringLiteral("sch");
     FileExtModel* m_model = nullptr;
     DataGrid* m_grid = nullptr;
     TableNavigator* m_navigator = nullptr;

@@ -183,16 +183,18 @@ DriveMapDialog::DriveMapDialog(catalogue::Catalogue& catalogue, QWidget* parent)
     installHelpKey(this, help::DriveMaps);
 
     auto* bar = makeDialogToolBar(this);
-    auto* add =
-        addToolButton(bar, "AddBtn", "Add", style()->standardIcon(QStyle::SP_FileDialogNewFolder), "Add drive mapping");
-    auto* edit = addToolButton(bar, "EditBtn", "Edit", style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                               "Edit drive mapping");
-    auto* remove =
-        addToolButton(bar, "DeleteBtn", "Delete", style()->standardIcon(QStyle::SP_TrashIcon), "Delete drive mapping");
+    auto* add = addToolButton(bar, "AddBtn", "Add", themedIcon(this, "list-add", QStyle::SP_FileDialogNewFolder),
+                              "Add drive mapping");
+    auto* edit =
+        addToolButton(bar, "EditBtn", "Edit",
+                      themedIcon(this, "document-properties", QStyle::SP_FileDialogDetailedView), "Edit drive mapping");
+    auto* remove = addToolButton(bar, "DeleteBtn", "Delete", themedIcon(this, "edit-delete", QStyle::SP_TrashIcon),
+                                 "Delete drive mapping");
     bar->addSeparator();
-    auto* close = addToolButton(bar, "CloseBtn", "Close", style()->standardIcon(QStyle::SP_DialogCloseButton), "Close");
+    auto* close = addToolButton(bar, "CloseBtn", "Close",
+                                themedIcon(this, "window-close", QStyle::SP_DialogCloseButton), "Close");
     auto* helpButton =
-        addToolButton(bar, "HelpBtn", "Help", style()->standardIcon(QStyle::SP_MessageBoxQuestion), "Help");
+        addToolButton(bar, "HelpBtn", "Help", themedIcon(this, "help-contents", QStyle::SP_MessageBoxQuestion), "Help");
     connect(add, &QToolButton::clicked, this, guarded([this] { addDriveMap(); }));
     connect(edit, &QToolButton::clicked, this, guarded([this] { editDriveMap(); }));
     connect(remove, &QToolButton::clicked, this, guarded([this] { deleteDriveMap(); }));

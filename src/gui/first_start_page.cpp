@@ -1,5 +1,7 @@
 #include "gui/first_start_page.h"
 
+#include "gui/tool_buttons.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
@@ -24,7 +26,7 @@ FirstStartPage::FirstStartPage(QAction* addFolder, QWidget* parent) : QWidget(pa
     note->setMinimumHeight(note->heightForWidth(520));
     m_button->setObjectName("FirstStartAddFolder");
     m_button->setText("&Add folder...");
-    m_button->setIcon(addFolder->icon().isNull() ? style()->standardIcon(QStyle::SP_FileDialogNewFolder)
+    m_button->setIcon(addFolder->icon().isNull() ? themedIcon(this, "folder-new", QStyle::SP_FileDialogNewFolder)
                                                  : addFolder->icon());
     m_button->setDefault(true);
     m_button->setEnabled(addFolder->isEnabled());

@@ -1,6 +1,7 @@
 #include "gui/help_window.h"
 
 #include "gui/qt_strings.h"
+#include "gui/tool_buttons.h"
 #include "util/help.h"
 
 #include <QAction>
@@ -31,12 +32,12 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent)
     bar->setObjectName("helpToolBar");
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto* contents = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), "Contents");
+    auto* contents = bar->addAction(themedIcon(this, "go-home", QStyle::SP_DirHomeIcon), "Contents");
     contents->setObjectName("helpContents");
-    auto* back = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), "Back");
+    auto* back = bar->addAction(themedIcon(this, "go-previous", QStyle::SP_ArrowBack), "Back");
     back->setObjectName("helpBack");
     back->setShortcut(QKeySequence::Back);
-    auto* forward = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), "Forward");
+    auto* forward = bar->addAction(themedIcon(this, "go-next", QStyle::SP_ArrowForward), "Forward");
     forward->setObjectName("helpForward");
     forward->setShortcut(QKeySequence::Forward);
     back->setEnabled(false);

@@ -153,8 +153,7 @@ void MainWindow::createActions()
 
 QIcon MainWindow::themedIcon(const char* themeName, QStyle::StandardPixmap fallback) const
 {
-    // The desktop theme's icon, so the window matches the desktop; the style's own where the theme has none.
-    return QIcon::fromTheme(themeName, style()->standardIcon(fallback));
+    return gui::themedIcon(this, themeName, fallback);
 }
 
 QAction* MainWindow::action(const QString& name) const

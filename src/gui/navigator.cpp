@@ -1,5 +1,7 @@
 #include "gui/navigator.h"
 
+#include "gui/tool_buttons.h"
+
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QToolButton>
@@ -13,16 +15,17 @@ struct ButtonInfo
     const char* name;
     const char* text;
     const char* hint;
-    QStyle::StandardPixmap icon;
+    const char* themeIcon;       // the desktop theme's icon name
+    QStyle::StandardPixmap icon; // the style's icon where the theme has none
 };
 
 constexpr ButtonInfo kButtons[Navigator::ButtonCount] = {
-    {"Insert", "Insert", "Insert record", QStyle::SP_FileDialogNewFolder},
-    {"Delete", "Delete", "Delete record", QStyle::SP_TrashIcon},
-    {"Edit", "Edit", "Edit record", QStyle::SP_FileDialogDetailedView},
-    {"Post", "Post", "Post edit", QStyle::SP_DialogApplyButton},
-    {"Cancel", "Cancel", "Cancel edit", QStyle::SP_DialogCancelButton},
-    {"Refresh", "Refresh", "Refresh data", QStyle::SP_BrowserReload},
+    {"Insert", "Insert", "Insert record", "list-add", QStyle::SP_FileDialogNewFolder},
+    {"Delete", "Delete", "Delete record", "list-remove", QStyle::SP_TrashIcon},
+    {"Edit", "Edit", "Edit record", "document-edit", QStyle::SP_FileDialogDetailedView},
+    {"Post", "Post", "Post edit", "dialog-ok-apply", QStyle::SP_DialogApplyButton},
+    {"Cancel", "Cancel", "Cancel edit", "dialog-cancel", QStyle::SP_DialogCancelButton},
+    {"Refresh", "Refresh", "Refresh data", "view-refresh", QStyle::SP_BrowserReload},
 };
 
 } // namespace
@@ -45,7 +48,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent)
         button->setText(kButtons[i].text);
         button->setToolTip(kButtons[i].hint);
         button->setStatusTip(kButtons[i].hint);
-        button->setIcon(style()->standardIcon(kButtons[i].icon));
+        button->setIcon(themedIcon(this, kButtons[i].themeIcon, kButtons[i].icon));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
         connect(button, &QToolButton::clicked, this, [this, b] { press(b); });

@@ -106,7 +106,7 @@ PopulateDialog::PopulateDialog(catalogue::Catalogue& catalogue, population::Popu
     m_cancel->setObjectName("CancelBtn");
     auto* helpButton = buttons->addButton(QDialogButtonBox::Help);
     helpButton->setObjectName("HelpBtn");
-    helpButton->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+    helpButton->setIcon(themedIcon(this, "help-contents", QStyle::SP_MessageBoxQuestion));
     // The buttons run the dialog's own steps rather than closing it.
     connect(m_ok, &QPushButton::clicked, this, &PopulateDialog::start);
     connect(m_cancel, &QPushButton::clicked, this, &PopulateDialog::cancelOrAbort);

@@ -11,6 +11,11 @@
 
 namespace kiv::gui {
 
+QIcon themedIcon(const QWidget* widget, const char* themeName, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(themeName, widget->style()->standardIcon(fallback));
+}
+
 QToolBar* makeDialogToolBar(QWidget* parent, const QString& objectName)
 {
     auto* bar = new QToolBar(parent);
@@ -58,7 +63,7 @@ QHBoxLayout* makeFolderPathRow(QWidget* parent, const QString& editName, const Q
     edit->setMinimumWidth(minimumWidth);
     button = new QToolButton;
     button->setObjectName(buttonName);
-    button->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
+    button->setIcon(themedIcon(parent, "document-open", QStyle::SP_DirOpenIcon));
     button->setToolTip("Browse for directory");
     QLineEdit* target = edit;
     QObject::connect(button, &QToolButton::clicked, parent, [target] {

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QIcon>
 #include <QString>
+#include <QStyle>
 
 class QHBoxLayout;
 class QLineEdit;
@@ -17,6 +18,10 @@ class QWidget;
 namespace kiv::gui {
 
 // A tool bar for the top of a dialog (not movable, pictures 20 x 20, captions beside them).
+// The desktop theme's icon of that name (freedesktop icon naming), so windows match the desktop;
+// the widget style's own icon where the theme has none.
+QIcon themedIcon(const QWidget* widget, const char* themeName, QStyle::StandardPixmap fallback);
+
 QToolBar* makeDialogToolBar(QWidget* parent, const QString& objectName = "ToolBar1");
 // Adds a button to bar. hint (tool tip and status tip) defaults to the caption.
 QToolButton* addToolButton(QToolBar* bar, const QString& objectName, const QString& caption, const QIcon& icon = {},

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -298,6 +299,38 @@ class TestConfigDialog : public QObject
         QVERIFY(dialog.findChild<QLabel*>("AdminNote"));
         QVERIFY(!dialog.navigator()->insertRow());
         QCOMPARE(kiv::catalogue::excludedExtensions(*cat), std::vector<std::string>{".tmp"});
+    }
+
+    // Every check box and every labelled spin box is reached with its own Alt key, and none of
+    // them takes the key of Save, Cancel or Help.
+    void everyControlHasItsOwnAltKey()
+    {
+        auto cat = memoryCatalogue();
+        ConfigDialog dialog(*cat, {}, true);
+        QStringList captions;
+        for (auto* check : dialog.findChildren<QCheckBox*>()) {
+            captions << check->text();
+        }
+        for (auto* label : dialog.findChildren<QLabel*>()) {
+            if (label->buddy()) {
+                captions << label->text();
+            }
+        }
+        for (auto* button : dialog.findChildren<QAbstractButton*>()) {
+            if (!qobject_cast<QCheckBox*>(button) && !QKeySequence::mnemonic(button->text()).isEmpty()) {
+                captions << button->text();
+            }
+        }
+        QCOMPARE(captions.size(), 8 + 3 + 3);
+        QSet<int> keys;
+        for (const QString& caption : captions) {
+            QKeySequence key = QKeySequence::mnemonic(caption);
+            QVERIFY2(!key.isEmpty(), qPrintable(caption));
+            QVERIFY2(!keys.contains(key[0].toCombined()), qPrintable("taken twice: " + caption));
+            keys.insert(key[0].toCombined());
+        }
+        QCOMPARE(QString(dialog.findChild<QCheckBox*>("SingleClickCheck")->text()).remove('&'),
+                 QString("Single click to retrieve sub-folders"));
     }
 };
 
