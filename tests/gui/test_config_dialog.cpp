@@ -301,6 +301,25 @@ class TestConfigDialog : public QObject
         QCOMPARE(kiv::catalogue::excludedExtensions(*cat), std::vector<std::string>{".tmp"});
     }
 
+    // Tab follows the screen on the extension page: the navigator's Insert and Post come before the list.
+    void tabReachesInsertAndPostBeforeTheList()
+    {
+        auto cat = memoryCatalogue();
+        ConfigDialog dialog(*cat, {}, true);
+        QWidget* insert = dialog.navigator()->findChild<QToolButton*>("NavInsert");
+        QWidget* post = dialog.navigator()->findChild<QToolButton*>("NavPost");
+        QWidget* grid = dialog.extensionGrid();
+        QList<QWidget*> chain;
+        QWidget* w = &dialog;
+        do {
+            chain << w;
+            w = w->nextInFocusChain();
+        } while (w && w != &dialog);
+        QVERIFY(chain.contains(insert) && chain.contains(post) && chain.contains(grid));
+        QVERIFY(chain.indexOf(insert) < chain.indexOf(post));
+        QVERIFY(chain.indexOf(post) < chain.indexOf(grid));
+    }
+
     // Every check box and every labelled spin box is reached with its own Alt key, and none of
     // them takes the key of Save, Cancel or Help.
     void everyControlHasItsOwnAltKey()
