@@ -228,16 +228,18 @@ class ListingFeed : public LineSource
         m_decider.join();
     }
 
+    // Line i once line i + 1 is listed too or the listing is complete: by the last line the
+    // count is known, so the progress of a run always ends at its total.
     const FileFacts* line(size_t i) override
     {
-        while (i >= m_end) {
+        while (i + 1 >= m_end && !m_complete) {
             std::unique_lock lock(m_mutex);
             m_arrived.wait(lock, [this] { return !m_pieces.empty() || m_done; });
-            if (!takeLocked() && m_done) {
-                lock.unlock();
-                rethrow();
-                return nullptr;
-            }
+            takeLocked();
+        }
+        if (i >= m_end) {
+            rethrow();
+            return nullptr;
         }
         return &at(i).entries[i - m_starts[m_cursor]];
     }
