@@ -130,9 +130,6 @@ void populate(const GlobalOptions& options, const PopulateArgs& a)
                                     in.folderPath));
         }
     } else {
-        if (!catalogue::checkUser(*cat, currentUserId()).isAdmin()) {
-            throw Error(fmt::format("Drive map {} is not defined; adding a drive map needs Admin rights", a.driveMap));
-        }
         in.folderPath = absolutePath(a.path);
         in.networkPath = absolutePath(a.network);
     }
@@ -141,6 +138,7 @@ void populate(const GlobalOptions& options, const PopulateArgs& a)
                                       {a.driveMap, known.folderPath, a.from, cat->onNetwork(), a.thumbnailsOnly});
     in.networkPath = known.networkPath;
     in.retrieveXmp = s.user.retrieveXmp || a.xmp;
+    in.mayAddDriveMap = catalogue::checkUser(*cat, currentUserId()).isAdmin();
     if (a.thumbnailsOnly && !s.user.useThumbNails) {
         printNotes({"thumbnails are off (setting useThumbNails): no thumbnail is made"});
     }

@@ -39,9 +39,11 @@ population::PopulationInputs populationInputs(const MainState& state, const Cata
                                               const std::string& driveMap, const std::string& root,
                                               const std::string& parentFolders, bool thumbnailMode)
 {
-    return population::populationInputs(session.catalogue(), state.settings,
-                                        population::includeHiddenFiles(session.settingsFile()),
-                                        {driveMap, root, parentFolders, state.networkPaths, thumbnailMode});
+    population::PopulationInputs in = population::populationInputs(
+        session.catalogue(), state.settings, population::includeHiddenFiles(session.settingsFile()),
+        {driveMap, root, parentFolders, state.networkPaths, thumbnailMode});
+    in.mayAddDriveMap = state.userIsAdmin;
+    return in;
 }
 
 int runPopulateDialog(MainWindow& window, CatalogueSession& session, const population::PopulationInputs& inputs)

@@ -656,6 +656,9 @@ bool PopulationRun::prepare()
         throw Error("Folder path does not exists");
     }
     if (unknown) {
+        if (!in.mayAddDriveMap) {
+            throw Error(fmt::format("Drive map {} is not defined; adding a drive map needs Admin rights", in.driveMap));
+        }
         if (!m_question || !m_question("Add drive mapping to the database?")) {
             return false;
         }

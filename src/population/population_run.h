@@ -43,6 +43,9 @@ struct PopulationInputs
     bool useNetwork = false;    // the network-paths flag: drive maps resolve through Network Path
     bool includeHidden = false; // the IncludeHiddenFiles setting
     thumbnails::ThumbnailSettings thumbnails;
+    // The user may add a drive map (Security "Admin"); without it a drive map the catalogue does
+    // not know is refused before the "Add drive mapping to the database?" question.
+    bool mayAddDriveMap = true;
 };
 
 // Puts a known drive map's Path and Network Path into the inputs, as choosing it in the dialog

@@ -94,6 +94,34 @@ TEST_F(PopulationRunTest, OkChecksAndTheirMessages)
     EXPECT_FALSE(cat->findDriveMap("N"));
 }
 
+// A user without Admin security cannot add a drive map through a population: refused before the
+// question, nothing written. A known drive map is populated as usual.
+TEST_F(PopulationRunTest, OnlyAnAdminAddsADriveMapThroughAPopulation)
+{
+    file("a.txt");
+    PopulationInputs in = inputs();
+    in.driveMap = "NEW";
+    in.mayAddDriveMap = false;
+    bool asked = false;
+    PopulationRun run(*cat, in);
+    run.setQuestion([&](const std::string&) { return asked = true; });
+    try {
+        run.prepare();
+        ADD_FAILURE() << "no refusal";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Drive map NEW is not defined; adding a drive map needs Admin rights");
+    }
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(cat->findDriveMap("NEW"));
+    EXPECT_EQ(cat->recordCount(catalogue::Table::Folders), 0);
+
+    PopulationInputs known = inputs();
+    known.mayAddDriveMap = false;
+    auto r = PopulationRun(*cat, known).run();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->stats.documentsAdded, 1);
+}
+
 TEST_F(PopulationRunTest, UnknownDriveMapIsAddedOnlyAfterYes)
 {
     file("a.txt");
