@@ -64,8 +64,10 @@ int main(int argc, char** argv)
 
     const StartupOptions options = parseCommandLine(QApplication::arguments());
 
-    // One instance per user: a second start brings the first window to the front and ends.
-    SingleInstance instance;
+    // One instance per user and catalogue directory: a second start on the same catalogue brings
+    // the first window to the front and ends; another catalogue gets its own window.
+    const std::string catalogueDir = catalogueDirectory(options).toStdString();
+    SingleInstance instance(SingleInstance::defaultName(QString::fromStdString(catalogueDir)));
     if (!instance.claim()) {
         return 0;
     }
@@ -74,7 +76,6 @@ int main(int argc, char** argv)
 
     // The catalogue: opened, or made new with the current user as its first (Admin) user.
     std::unique_ptr<CatalogueSession> session;
-    const std::string catalogueDir = catalogueDirectory(options).toStdString();
     if (!runGuarded([&] { session = CatalogueSession::openOrCreate(catalogueDir, kiv::sys::getLoginUser()); })) {
         return 1;
     }

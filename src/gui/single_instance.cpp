@@ -1,5 +1,6 @@
 #include "gui/single_instance.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QLocalServer>
@@ -22,9 +23,11 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(p
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::defaultName()
+QString SingleInstance::defaultName(const QString& catalogueDir)
 {
-    const QString name = QString("WynKiv%1").arg(::getuid());
+    const QByteArray dir = QDir::cleanPath(QDir(catalogueDir).absolutePath()).toUtf8();
+    const QString digest = QCryptographicHash::hash(dir, QCryptographicHash::Sha256).toHex().left(16);
+    const QString name = QString("WynKiv%1-%2").arg(::getuid()).arg(digest);
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// One running WynKiv per user: the first process listens on a local socket; a later start connects,
-// asks the first one to come to the front, and ends.
+// One running WynKiv per user and catalogue: the first process listens on a local socket; a later
+// start on the same catalogue connects, asks the first one to come to the front, and ends.
 
 #include <QObject>
 #include <QString>
@@ -15,13 +15,14 @@ class SingleInstance : public QObject
     Q_OBJECT
 
   public:
-    // name: the socket's name or full path; defaultName() for the application.
-    explicit SingleInstance(const QString& name = defaultName(), QObject* parent = nullptr);
+    // name: the socket's name or full path; defaultName(catalogueDir) for the application.
+    explicit SingleInstance(const QString& name, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // "WynKiv" and the user id, in the user's private runtime directory (so no other user can take
-    // or reach it).
-    static QString defaultName();
+    // "WynKiv", the user id and a digest of the catalogue directory's absolute, clean path, in the
+    // user's private runtime directory (so no other user can take or reach it): one instance per
+    // user and catalogue.
+    static QString defaultName(const QString& catalogueDir);
 
     // Claims the name. True when this process is the first: it listens from now on and emits
     // raiseRequested() whenever a later start asks. False when another process holds the name; that

@@ -66,10 +66,15 @@ class TestStartup : public QObject
         QVERIFY(instance.isFirst());
     }
 
-    void defaultNameIsPerUser()
+    // One name per user and catalogue directory: the same directory however it is written gives
+    // the same name, another directory another one.
+    void defaultNameIsPerUserAndCatalogue()
     {
-        const QString name = SingleInstance::defaultName();
-        QVERIFY(QFileInfo(name).fileName() == QString("WynKiv%1").arg(::getuid()));
+        const QString name = SingleInstance::defaultName("/srv/catalogue");
+        QVERIFY(QFileInfo(name).fileName().startsWith(QString("WynKiv%1-").arg(::getuid())));
+        QCOMPARE(SingleInstance::defaultName("/srv/./catalogue/"), name);
+        QCOMPARE(SingleInstance::defaultName("/srv/other/../catalogue"), name);
+        QVERIFY(SingleInstance::defaultName("/srv/catalogue2") != name);
     }
 
     void splashPictureAndTimeout()
