@@ -1,19 +1,17 @@
 // wynkiv: the WynKiv desktop application.
 
 #include "gui/catalogue_browser.h"
-#include "gui/catalogue_commands.h"
 #include "gui/catalogue_session.h"
 #include "gui/error_handler.h"
 #include "gui/html_view.h"
 #include "gui/main_presenter.h"
 #include "gui/main_window.h"
-#include "gui/populate_dialog.h"
+#include "gui/main_wiring.h"
 #include "gui/prompts.h"
 #include "gui/single_instance.h"
 #include "gui/splash.h"
 #include "gui/startup.h"
 #include "population/library_logs.h"
-#include "population/population_inputs.h"
 #include "util/system.h"
 
 #include <QDialog>
@@ -90,26 +88,17 @@ int main(int argc, char** argv)
     presenter.setRobotProgram((std::filesystem::path(kiv::sys::executableDir()) / "kivbot").string());
     // The settings record; a file that cannot be read leaves the defaults (its error is shown).
     runGuarded([&] { presenter.setSettings(session->loadSettings()); });
-    const MainState& state = presenter.state();
 
     MainWindow window(presenter);
-    bindCatalogueCommands(window, *session);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
     // A refused user ends the program (the window skips its close step).
     QObject::connect(
         &window, &MainWindow::userRefused, &app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 
-    // ---- The catalogue browser: folder tree, Folder Info page and document list over the catalogue.
+    // The catalogue browser: folder tree, Folder Info page and document list over the catalogue.
     CatalogueBrowser browser(window, session->catalogue(), presenter.settings());
-    browser.setIncludeHiddenFiles(kiv::population::includeHiddenFiles(session->settingsFile()));
-    // "Add folder" and "Re-populate" open the population dialog at the chosen folder; the tree is shown
-    // again after a run, also an aborted one.
-    browser.setPopulationDialog([&](const PopulationRequest& request) {
-        auto inputs = populationInputs(state, *session, request.driveMap, request.rootPath, request.startPath);
-        return PopulateDialog::mayHaveChanged(runPopulateDialog(window, *session, inputs));
-    });
+    wireMainWindow({window, *session, browser});
     runGuarded([&] { browser.start(); });
-    // ---- end of the catalogue browser
 
     // Without a window manager (a bare X server) maximising does nothing: start at screen size.
     if (auto* screen = QGuiApplication::primaryScreen()) {
