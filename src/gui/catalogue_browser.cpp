@@ -121,8 +121,10 @@ CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Catalogue& cat
             [this](const QString& p) { runGuarded([this, p] { parentFoldersChanged(p); }); });
     if (m_subFoldersBox) {
         m_subFoldersBox->setChecked(m_settings.showSubFolders);
-        connect(m_subFoldersBox, &QCheckBox::clicked, this, [this] { runGuarded([this] { toggleShowSubFolders(); }); });
+        connect(m_subFoldersBox, &QCheckBox::clicked, this,
+                [this](bool checked) { runGuarded([this, checked] { setShowSubFolders(checked); }); });
     }
+    connect(&window, &MainWindow::settingsChanged, this, [this] { runGuarded([this] { settingsReplaced(); }); });
     connect(&window, &MainWindow::activated, this, [this] { runGuarded([this] { activated(); }); });
     connect(&window, &MainWindow::windowActivated, this, [this] { runGuarded([this] { activated(); }); });
     connect(m_docs.get(), &DocumentList::countChanged, this,
@@ -580,7 +582,12 @@ void CatalogueBrowser::setToday()
 
 void CatalogueBrowser::toggleShowSubFolders()
 {
-    m_settings.showSubFolders = !m_settings.showSubFolders;
+    setShowSubFolders(!m_settings.showSubFolders);
+}
+
+void CatalogueBrowser::setShowSubFolders(bool on)
+{
+    m_settings.showSubFolders = on;
     if (m_subFoldersBox) {
         m_subFoldersBox->setChecked(m_settings.showSubFolders);
     }
@@ -588,6 +595,18 @@ void CatalogueBrowser::toggleShowSubFolders()
         selectFolderNode(node);
     } else if (m_current) {
         showFolder();
+    }
+}
+
+void CatalogueBrowser::settingsReplaced()
+{
+    m_docs->applySettings();
+    if (m_subFoldersBox) {
+        m_subFoldersBox->setChecked(m_settings.showSubFolders);
+    }
+    // The list is filled again so that sub-folder rows and group colours follow the new options.
+    if (m_docs->isOpen()) {
+        m_docs->fill(m_docs->folder(), m_presenter.state().rootPath);
     }
 }
 

@@ -119,8 +119,12 @@ class CatalogueBrowser : public QObject
     void removeDrive();
     void setToday();
     void editDocProp();
-    // "Files in sub-folders" was clicked.
+    // "Files in sub-folders" switched: the setting flips and the folder is shown again.
     void toggleShowSubFolders();
+    // "Files in sub-folders" set to on (the box's state after a click): the folder is shown again.
+    void setShowSubFolders(bool on);
+    // The options dialog replaced the settings record: the box, the list's columns and colours follow.
+    void settingsReplaced();
 
     // The navigator's buttons.
     void insertFolder();
