@@ -10,10 +10,10 @@
 #include "gui/input_memo_reports.h"
 #include "gui/main_window.h"
 #include "gui/navigator.h"
+#include "gui/populate_dialog.h"
 #include "gui/print_preview_pages.h"
 #include "gui/prompts.h"
 #include "gui/qt_strings.h"
-#include "gui/simple_population_dialog.h"
 #include "metadata/forms.h"
 #include "metadata/packets.h"
 #include "population/archive.h"
@@ -530,7 +530,7 @@ bool CatalogueBrowser::runPopulation(const PopulationRequest& request)
     if (m_populationDialog) {
         return m_populationDialog(request);
     }
-    return standInPopulation(request);
+    return populationDialog(request);
 }
 
 void CatalogueBrowser::addFolder()
@@ -640,13 +640,14 @@ void CatalogueBrowser::editDocProp()
     m_window.execDialog(dialog);
 }
 
-bool CatalogueBrowser::standInPopulation(const PopulationRequest& request)
+bool CatalogueBrowser::populationDialog(const PopulationRequest& request)
 {
-    const population::PopulationInputs settings = population::populationInputs(
+    population::PopulationInputs inputs = population::populationInputs(
         m_catalogue, m_settings, m_includeHidden,
         {request.driveMap, request.rootPath, request.startPath, m_presenter.state().networkPaths});
-    SimplePopulationDialog dialog(m_catalogue, request, settings, &m_window);
-    return m_window.execDialog(dialog) == QDialog::Accepted;
+    inputs.mayAddDriveMap = m_presenter.state().userIsAdmin;
+    PopulateDialog dialog(m_catalogue, inputs, &m_window);
+    return PopulateDialog::mayHaveChanged(m_window.execDialog(dialog));
 }
 
 void CatalogueBrowser::updateFolder(const catalogue::FolderKey& key)
