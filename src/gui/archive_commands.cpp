@@ -180,7 +180,7 @@ void ArchiveCommands::importFilesFrom(const population::ArchiveFolder& folder, c
         const BusyCursor busy;
         WorkProgress progress(&m_window, "Importing files");
         result = population::importFiles(catalogue(), folder, files, archiveSettings(state(), m_session),
-                                         importQuestions(sourceFilesText(files)), progress.hooks());
+                                         importQuestions("Source files: " + sourceFilesText(files)), progress.hooks());
     }
     reportImport(result);
 }

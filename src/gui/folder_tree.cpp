@@ -396,13 +396,17 @@ void FolderTree::setDropTarget(QStandardItem* node)
 {
     if (QStandardItem* old = dropTarget(); old && old != node) {
         old->setData(QVariant(), Qt::BackgroundRole);
-        old->setData(QVariant(), Qt::ForegroundRole);
+        old->setData(QVariant(), Qt::FontRole);
     }
     m_dropTarget = node ? QPersistentModelIndex(node->index()) : QPersistentModelIndex();
     if (node) {
-        const QPalette palette = m_view->palette();
-        node->setData(palette.brush(QPalette::Active, QPalette::Highlight), Qt::BackgroundRole);
-        node->setData(palette.brush(QPalette::Active, QPalette::HighlightedText), Qt::ForegroundRole);
+        // Lighter than the selection and in bold, so the target differs from the selected folder.
+        QColor colour = m_view->palette().color(QPalette::Active, QPalette::Highlight);
+        colour.setAlphaF(0.35f);
+        QFont font = m_view->font();
+        font.setBold(true);
+        node->setData(QBrush(colour), Qt::BackgroundRole);
+        node->setData(font, Qt::FontRole);
     }
 }
 
