@@ -96,6 +96,18 @@ class ArchiveCommands
     }
     void importFolderFrom(const population::ArchiveFolder& folder, const std::string& source);
     void importFilesFrom(const population::ArchiveFolder& folder, const std::vector<std::string>& files);
+    // Runs an import (a core call taking the settings and the progress hooks) with the hourglass and
+    // the progress dialog, then reports what stopped it.
+    template <typename Import> void runImport(Import import)
+    {
+        population::ImportResult result;
+        {
+            const BusyCursor busy;
+            WorkProgress progress(&m_window, "Importing files");
+            result = import(archiveSettings(state(), m_session), progress.hooks());
+        }
+        reportImport(result);
+    }
     void showFolderAgain();
     void repopulateFolder();
     void showStatus(const QString& text) { m_window.statusBar()->showMessage(text, kStatusMs); }
@@ -144,14 +156,10 @@ void ArchiveCommands::importFolder()
 
 void ArchiveCommands::importFolderFrom(const population::ArchiveFolder& folder, const std::string& source)
 {
-    population::ImportResult result;
-    {
-        const BusyCursor busy;
-        WorkProgress progress(&m_window, "Importing files");
-        result = population::importFolder(catalogue(), folder, source, archiveSettings(state(), m_session),
-                                          importQuestions("Source folder: " + qs(source)), progress.hooks());
-    }
-    reportImport(result);
+    runImport([&](const population::ArchiveSettings& settings, const population::WorkHooks& hooks) {
+        return population::importFolder(catalogue(), folder, source, settings,
+                                        importQuestions("Source folder: " + qs(source)), hooks);
+    });
     // Also after No and after a stop: what was copied before gets its records.
     repopulateFolder();
 }
@@ -175,14 +183,10 @@ void ArchiveCommands::importFile()
 // A catalogue error after copying throws, worded by the core with the files left without a record.
 void ArchiveCommands::importFilesFrom(const population::ArchiveFolder& folder, const std::vector<std::string>& files)
 {
-    population::ImportResult result;
-    {
-        const BusyCursor busy;
-        WorkProgress progress(&m_window, "Importing files");
-        result = population::importFiles(catalogue(), folder, files, archiveSettings(state(), m_session),
-                                         importQuestions("Source files: " + sourceFilesText(files)), progress.hooks());
-    }
-    reportImport(result);
+    runImport([&](const population::ArchiveSettings& settings, const population::WorkHooks& hooks) {
+        return population::importFiles(catalogue(), folder, files, settings,
+                                       importQuestions("Source files: " + sourceFilesText(files)), hooks);
+    });
 }
 
 void ArchiveCommands::update(const catalogue::FolderKey& key)

@@ -108,6 +108,15 @@ struct Wired : fixture::Browser
         return cat->findDocument({driveMap, "", folder, fileName}).has_value();
     }
 
+    // Folder F of drive map Docs: a record whose file is gone (gone.txt) and one whose file exists.
+    void addFolderWithVanishedFile()
+    {
+        addFolder("", "");
+        addFolder("", "F");
+        addDocument("", "F", "gone.txt", "", 100, DateTime::date(2021, 5, 4), false);
+        addDocument("", "F", "here.txt");
+    }
+
     int askedCount(const QString& text) const { return static_cast<int>(prompts().askedTexts().count(text)); }
 };
 
@@ -285,10 +294,7 @@ class TestArchiveCommands : public QObject
         QFETCH(bool, fromOutOfDate);
         QFETCH(Answer, answer);
         Wired b;
-        b.addFolder("", "");
-        b.addFolder("", "F");
-        b.addDocument("", "F", "gone.txt", "", 100, DateTime::date(2021, 5, 4), false);
-        b.addDocument("", "F", "here.txt");
+        b.addFolderWithVanishedFile();
         const std::string dir = b.dirOf("", "F");
         writeText(dir + "/new.txt", "new", kSourceDate);
         fixture::setModified(dir, fromOutOfDate ? DateTime::date(2031, 1, 1) : DateTime::date(2020, 1, 1));
@@ -327,10 +333,7 @@ class TestArchiveCommands : public QObject
     {
         QFETCH(Answer, answer);
         Wired b;
-        b.addFolder("", "");
-        b.addFolder("", "F");
-        b.addDocument("", "F", "gone.txt", "", 100, DateTime::date(2021, 5, 4), false);
-        b.addDocument("", "F", "here.txt");
+        b.addFolderWithVanishedFile();
         const std::string other = b.temp.path().toStdString() + "/other";
         b.cat->insertDriveMap({"Other", other, ""});
         b.cat->insertDriveMap({"Lost", b.temp.path().toStdString() + "/nowhere", ""});
