@@ -66,14 +66,15 @@ class ArchiveCommands
     {
     }
 
-    // Runs command unless one of these commands is running (a click let through by the progress).
+    // Runs command unless one of these commands is running (a click or a drop let through while it
+    // works or asks).
     template <typename F> void exclusive(F command)
     {
-        if (m_running) {
+        if (m_commandRunning) {
             return;
         }
-        m_running = true;
-        const ScopeExit done([this] { m_running = false; });
+        m_commandRunning = true;
+        const ScopeExit done([this] { m_commandRunning = false; });
         command();
     }
 
@@ -100,13 +101,19 @@ class ArchiveCommands
     // the progress dialog, then reports what stopped it.
     template <typename Import> void runImport(Import import)
     {
-        population::ImportResult result;
-        {
-            const BusyCursor busy;
-            WorkProgress progress(&m_window, "Importing files");
-            result = import(archiveSettings(state(), m_session), progress.hooks());
-        }
-        reportImport(result);
+        const population::ArchiveSettings settings = archiveSettings(state(), m_session);
+        reportImport(
+            working("Importing files", [&](const population::WorkHooks& hooks) { return import(settings, hooks); }));
+    }
+    // Runs a core call with the hourglass and the progress dialog (label) and returns its result; the
+    // call gets the dialog's hooks.
+    template <typename Call> auto working(const QString& label, Call call)
+    {
+        m_working = true;
+        const ScopeExit done([this] { m_working = false; });
+        const BusyCursor busy;
+        WorkProgress progress(&m_window, label);
+        return call(progress.hooks());
     }
     void showFolderAgain();
     void repopulateFolder();
@@ -115,7 +122,8 @@ class ArchiveCommands
     MainWindow& m_window;
     CatalogueSession& m_session;
     CatalogueBrowser& m_browser;
-    bool m_running = false;
+    bool m_commandRunning = false;
+    bool m_working = false; // a core call runs: window events are let through between its steps
 };
 
 population::ArchiveFolder ArchiveCommands::currentFolder() const
@@ -191,13 +199,15 @@ void ArchiveCommands::importFilesFrom(const population::ArchiveFolder& folder, c
 
 void ArchiveCommands::update(const catalogue::FolderKey& key)
 {
-    population::UpdateResult result;
-    {
-        const BusyCursor busy;
-        WorkProgress progress(&m_window, "Updating the file list");
-        result = population::updateList(catalogue(), {key, state().networkPaths}, archiveSettings(state(), m_session),
-                                        deleteRecordQuestion(), progress.hooks());
+    // A folder clicked while another core call works is shown without its update.
+    if (m_working) {
+        return;
     }
+    const population::ArchiveSettings settings = archiveSettings(state(), m_session);
+    const population::UpdateResult result = working("Updating the file list", [&](const population::WorkHooks& hooks) {
+        return population::updateList(catalogue(), {key, state().networkPaths}, settings, deleteRecordQuestion(),
+                                      hooks);
+    });
     if (!result.problems.empty()) {
         QStringList problems;
         for (const std::string& p : result.problems) {
@@ -217,12 +227,10 @@ void ArchiveCommands::updateList()
 
 void ArchiveCommands::cleanUp()
 {
-    population::CleanUpResult result;
-    {
-        const BusyCursor busy;
-        WorkProgress progress(&m_window, "Removing records of missing files");
-        result = population::cleanUp(catalogue(), state().networkPaths, cleanUpQuestion(), progress.hooks());
-    }
+    const population::CleanUpResult result =
+        working("Removing records of missing files", [&](const population::WorkHooks& hooks) {
+            return population::cleanUp(catalogue(), state().networkPaths, cleanUpQuestion(), hooks);
+        });
     if (!result.started) {
         return;
     }
@@ -257,12 +265,10 @@ void ArchiveCommands::writeListSummary()
             list.fill(folder, state().rootPath);
         });
     });
-    population::SummaryListResult result;
-    {
-        const BusyCursor busy;
-        WorkProgress progress(&m_window, "Writing summary information");
-        result = population::writeListSummaryInformation(catalogue(), keys, state().networkPaths, progress.hooks());
-    }
+    const population::SummaryListResult result =
+        working("Writing summary information", [&](const population::WorkHooks& hooks) {
+            return population::writeListSummaryInformation(catalogue(), keys, state().networkPaths, hooks);
+        });
     showStatus(QString("%1 documents written, %2 skipped").arg(result.written).arg(result.skipped));
 }
 

@@ -416,6 +416,35 @@ class TestArchiveCommands : public QObject
                  2);
     }
 
+    // A command raised while another one works (the progress lets window events through) does not run.
+    void noOtherCommandWhileOneWorks()
+    {
+        Wired b;
+        b.addFolderWithVanishedFile();
+        const std::string source = b.outside + "/x.txt";
+        writeText(source, "x", kSourceDate);
+        b.wire();
+        b.select("F");
+        prompts().clearRecord();
+        QStringList raised;
+        WorkProgress::setStepObserver([&](WorkProgress&, int64_t, int64_t) {
+            for (const char* name : {"CleanUp", "UpdateList", "ImportFolder", "WriteListSummaryInfo"}) {
+                if (!raised.contains(name)) {
+                    raised << name;
+                    b.window->runCommand(name);
+                }
+            }
+        });
+        prompts().queueChoice({QString::fromStdString(source)});
+        b.window->runCommand("ImportFile");
+
+        QCOMPARE(raised.size(), 4);
+        QCOMPARE(prompts().askedTexts(), QStringList({"Import file"}));
+        QVERIFY(b.hasRecord("F", "gone.txt"));
+        QVERIFY(b.hasRecord("F", "x.txt"));
+        QVERIFY(b.window->statusBar()->currentMessage().isEmpty());
+    }
+
     // Without a usable drive map the commands fail before any dialog.
     void folderPathMustBeDefined_data()
     {
