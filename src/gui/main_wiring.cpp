@@ -1,5 +1,6 @@
 #include "gui/main_wiring.h"
 
+#include "gui/archive_commands.h"
 #include "gui/catalogue_browser.h"
 #include "gui/catalogue_commands.h"
 #include "gui/catalogue_session.h"
@@ -19,6 +20,7 @@ void wireMainWindow(const CommandContext& context)
     CatalogueBrowser& browser = context.browser;
 
     bindCatalogueCommands(window, session);
+    bindArchiveCommands(context);
 
     browser.setIncludeHiddenFiles(population::includeHiddenFiles(session.settingsFile()));
 }
