@@ -130,9 +130,14 @@ class TestMainWiring : public QObject
                 bound << QString::fromStdString(c.name);
             }
         }
-        const QStringList expected{"DriveMapping", "UserOptions", "UsersMaintenance", "RobotActivityLog", "Exit",
-                                   "HelpContents", "About",       "EditDocProp",      "AddFolder",        "RemoveDrive",
-                                   "ResetFolders", "Repopulate",  "PrintFolder",      "PrintFolder2",     "SetToday"};
+        // clang-format off
+        const QStringList expected{
+            "DriveMapping", "UserOptions", "UsersMaintenance", "RobotActivityLog", "Exit",
+            "HelpContents", "About",
+            "ImportFolder", "ImportFile", "UpdateList", "CleanUp", "WriteListSummaryInfo",
+            "EditDocProp",
+            "AddFolder", "RemoveDrive", "ResetFolders", "Repopulate", "PrintFolder", "PrintFolder2", "SetToday"};
+        // clang-format on
         QCOMPARE(bound, expected);
     }
 
