@@ -16,7 +16,8 @@ namespace kiv::population {
 // the program's namespace with a wyn:xmp node carrying the non-empty review attributes (none when
 // all are empty) and a wyn:packet property holding cataloguePacket's root element as an XML
 // literal. Descriptions of ours already there are dropped, as are properties of our namespace in
-// other descriptions. An empty pdfPacket gives a new packet. Throws kiv::Error when
+// other descriptions. An empty pdfPacket gives a new packet. A cataloguePacket that is itself an
+// XMP packet (a record's XMP data taken from a PDF) is the result as it is, re-serialised. Throws kiv::Error when
 // cataloguePacket is empty or not well-formed XML, or when pdfPacket does not parse or is not an
 // XMP packet (it cannot be kept then).
 std::string mergeExtendedPacket(std::string_view pdfPacket, std::string_view cataloguePacket,

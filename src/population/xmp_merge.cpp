@@ -189,6 +189,11 @@ std::string mergeExtendedPacket(std::string_view pdfPacket, std::string_view cat
     if (!packet || !xmlDocGetRootElement(packet.get())) {
         throw Error("the packet is not well-formed XML: " + error);
     }
+    if (xmp::looksLikeXmp(xmlDocGetRootElement(packet.get()))) {
+        // A record whose XMP data was taken from a PDF holds a whole XMP packet: it replaces the
+        // PDF's packet as it is instead of being nested inside it.
+        return serialise(packet.get());
+    }
     std::string pdfText = xmlSafeXmpText(pdfPacket);
     if (str::trimBlanks(pdfText).empty()) {
         pdfText = kEmptyPacket;

@@ -67,6 +67,12 @@ class PdfXmpWriter : public ::testing::Test
     fs::path m_dir;
 };
 
+std::string trimmed(const std::string& s)
+{
+    const size_t first = s.find_first_not_of(" \r\n\t");
+    return first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of(" \r\n\t") - first + 1);
+}
+
 // The stage's packet as a document with the prefixes the tests select by.
 kiv::metadata::XmlDocument packetDocument(const std::string& packet)
 {
@@ -152,7 +158,7 @@ TEST_F(PdfXmpWriter, WritingAgainReplacesTheDescriptionOfOurs)
     auto doc = packetDocument(stage.packet);
     EXPECT_EQ(doc.selectNodes("//rdf:Description[wyn:packet]").size(), 1u) << stage.packet;
     EXPECT_EQ(doc.selectNodes("//wyn:packet").size(), 1u);
-    EXPECT_EQ(doc.selectSingleNode("//wyn:packet/wyn:metadata/Author").text(), "Second");
+    EXPECT_EQ(trimmed(doc.selectSingleNode("//wyn:packet/wyn:metadata/Author").text()), "Second");
     EXPECT_FALSE(stage.xmp.hasReview); // the second write recorded no review attributes
     EXPECT_EQ(stage.xmp.creators.size(), 2u);
 }
@@ -171,6 +177,18 @@ TEST(MergeExtendedPacket, OurPropertiesInOtherDescriptionsAreDropped)
     EXPECT_EQ(doc.selectNodes("//wyn:xmp").size(), 0u);
     EXPECT_EQ(doc.selectNodes("//@wyn:status").size(), 0u);
     EXPECT_EQ(doc.selectNodes("//rdf:Description").size(), 4u); // two of the PDF, the mixed one, ours
+}
+
+TEST(MergeExtendedPacket, AnXmpPacketFromTheRecordReplacesThePdfsPacket)
+{
+    const std::string recordPacket = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                     "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                                     "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+                                     "xmp:CreatorTool=\"Edited\"/></rdf:RDF></x:xmpmeta>";
+    auto doc = packetDocument(mergeExtendedPacket(kPdfXmp, recordPacket));
+    EXPECT_EQ(doc.selectNodes("//wyn:packet").size(), 0u);
+    EXPECT_EQ(doc.selectNodes("//rdf:Description").size(), 1u);
+    EXPECT_EQ(trimmed(doc.selectSingleNode("//@xmp:CreatorTool").text()), "Edited");
 }
 
 TEST_F(PdfXmpWriter, RefusedWritesLeaveTheFileAsItWas)
