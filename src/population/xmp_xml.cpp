@@ -38,6 +38,18 @@ void stripBlankText(xmlNode* node)
     }
 }
 
+// prefix:local, or local for a name without a prefix.
+std::string qualifiedName(const xmlNs* ns, const xmlChar* local)
+{
+    std::string name;
+    if (ns && ns->prefix) {
+        name = reinterpret_cast<const char*>(ns->prefix);
+        name += ':';
+    }
+    name += reinterpret_cast<const char*>(local);
+    return name;
+}
+
 void silentXPathError(void*, xmlErrorPtr)
 {
 }
@@ -74,24 +86,12 @@ XmlDocPtr parseXmlSafely(const std::string& text, std::string& error)
 
 std::string nodeName(const xmlNode* node)
 {
-    std::string name;
-    if (node->ns && node->ns->prefix) {
-        name = reinterpret_cast<const char*>(node->ns->prefix);
-        name += ':';
-    }
-    name += reinterpret_cast<const char*>(node->name);
-    return name;
+    return qualifiedName(node->ns, node->name);
 }
 
 std::string attrName(const xmlAttr* attr)
 {
-    std::string name;
-    if (attr->ns && attr->ns->prefix) {
-        name = reinterpret_cast<const char*>(attr->ns->prefix);
-        name += ':';
-    }
-    name += reinterpret_cast<const char*>(attr->name);
-    return name;
+    return qualifiedName(attr->ns, attr->name);
 }
 
 std::string nodeText(const xmlNode* node)

@@ -7,9 +7,11 @@
 #define POINTERHOLDER_TRANSITION 4
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -17,6 +19,8 @@
 #include <qpdf/QPDFWriter.hh>
 #include <sstream>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace pdf_builder {
 
@@ -106,5 +110,35 @@ inline std::string checkPdf(const std::string& path)
     }
     return {};
 }
+
+// A fresh directory per test, removed afterwards (made writable again first).
+class TempDirTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/kiv-pdf-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        m_dir = name;
+    }
+    void TearDown() override
+    {
+        std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(m_dir);
+    }
+    std::string file(const std::string& name) const { return (m_dir / name).string(); }
+    // The names in the directory, sorted.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    std::filesystem::path m_dir;
+};
 
 } // namespace pdf_builder

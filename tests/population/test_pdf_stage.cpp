@@ -40,22 +40,7 @@ const std::string kTitlesAndCreators =
     "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">About; it=all</rdf:li></rdf:Alt></dc:description>\n"
     "<dc:publisher><rdf:Bag><rdf:li>Acme</rdf:li><rdf:li>Other</rdf:li></rdf:Bag></dc:publisher>\n";
 
-class TempDir : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/kiv-pdf-stage-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        m_dir = name;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string file(const std::string& name) const { return (m_dir / name).string(); }
-
-    fs::path m_dir;
-};
-
-using PdfStageRead = TempDir;
+using PdfStageRead = pdf_builder::TempDirTest;
 
 TEST(InterpretPdfPacket, ListsKeepTheirQualifiersAndWholeValues)
 {

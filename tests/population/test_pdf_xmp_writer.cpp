@@ -38,34 +38,7 @@ const std::string kCataloguePacket = "<wyn:metadata xmlns:wyn=\"http://ns.wynkiv
                                      "  <Addr code=\"N1\">\n    <Street> North Road\n    </Street>\n  </Addr>\n"
                                      "</wyn:metadata>\n";
 
-class PdfXmpWriter : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/kiv-pdf-writer-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        m_dir = name;
-    }
-    void TearDown() override
-    {
-        fs::permissions(m_dir, fs::perms::owner_all);
-        fs::remove_all(m_dir);
-    }
-    std::string file(const std::string& name) const { return (m_dir / name).string(); }
-    // The names in the directory: a failed write must leave no temporary file behind.
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(m_dir)) {
-            found.push_back(entry.path().filename().string());
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-
-    fs::path m_dir;
-};
+using PdfXmpWriter = pdf_builder::TempDirTest;
 
 std::string trimmed(const std::string& s)
 {
