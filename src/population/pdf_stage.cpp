@@ -175,7 +175,9 @@ PdfStage readPdfStage(const std::string& path, const PdfLimits& limits)
     if (!str::trimBlanks(text).empty()) {
         stage.packet = metadata::indentXml(text);
     }
-    stage.xmp = interpretPdfPacket(stage.packet);
+    // Interpreted before the layout, which drops the line breaks that tell a writer's wrapping
+    // of a long value from the value's own text.
+    stage.xmp = interpretPdfPacket(text);
     return stage;
 }
 

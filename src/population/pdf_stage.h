@@ -73,7 +73,7 @@ struct PdfStage
 // file, has no PDF header or cannot be read as a PDF.
 PdfStage readPdfStage(const std::string& path, const PdfLimits& limits = {});
 
-// Interprets a packet text (as PdfStage::packet holds it). Never throws for bad input.
+// Interprets a packet text (UTF-8, as xmlSafeXmpText gives it). Never throws for bad input.
 PacketInterpretation interpretPdfPacket(std::string_view packet);
 
 // The record fields the document metadata editor shows and the PDF stage may fill.

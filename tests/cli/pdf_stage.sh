@@ -15,8 +15,32 @@ status_of() { # status_of COMMAND...: prints the exit status
     echo "$s"
 }
 
-diff <(kiv pdf stage "$F/xmp_structured_creator.pdf") - <<'OUT'
-STAGE_STRUCTURED
+diff <(kiv pdf stage "$F/xmp_basic.pdf") - <<'OUT'
+Field	Value	Qualifier
+Pages	3	
+Information Author	José	
+Information Title	Quarterly figures	
+Information Subject	Sales	
+Information Keywords	q1 q2	
+Title	Annual report	x-default
+Title	Rapport annuel	fr
+Creator	Anna Schmidt	
+Creator	John Smith	
+Description	Figures of the year	
+Publisher	Acme Ltd	
+Keywords	budget, annual	
+OUT
+diff <(kiv --json pdf stage "$F/xmp_structured_creator.pdf" | sed -n '/"Creators"/,/]/p') - <<'OUT'
+  "Creators": [
+    {
+      "Value": "Jane",
+      "Qualifier": "editor"
+    },
+    {
+      "Value": "Bob",
+      "Qualifier": ""
+    }
+  ],
 OUT
 
 # Bad packets: the stage is printed; a packet that does not parse finishes with problems.
@@ -40,9 +64,9 @@ diff <(kiv --json pdf stage "$T/doc.pdf" | sed -n '/"Review"/,/}/p') - <<'OUT'
     "Date checked": "",
     "Description writer": "",
     "Status": "Checked"
-  },
+  }
 OUT
-kiv pdf stage --packet "$T/doc.pdf" | grep -q '<Ref>K-7</Ref>'
+kiv pdf stage --packet "$T/doc.pdf" | grep -qF '<Ref> K-7'
 diff <(kiv pdf xmp "$F/xmp_basic.pdf") <(kiv pdf xmp "$T/doc.pdf")
 
 # Refusals leave the file as it was.

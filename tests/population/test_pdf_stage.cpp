@@ -115,6 +115,13 @@ TEST_F(PdfStageRead, NonAsciiTextSurvivesAndInvalidControlCharactersGo)
     EXPECT_EQ(stage.infoKeywords, "a b");
 }
 
+TEST_F(PdfStageRead, AWrappedValueReadsAsOneLine)
+{
+    PdfStage stage = readPdfStage(kDir + "xmp_basic.pdf");
+    EXPECT_EQ(stage.xmp.descriptions, (std::vector<QualifiedText>{{"Figures of the year", ""}}));
+    EXPECT_EQ(stage.xmp.titles, (std::vector<QualifiedText>{{"Annual report", "x-default"}, {"Rapport annuel", "fr"}}));
+}
+
 TEST_F(PdfStageRead, BadPacketsAreReportedAndBadFilesThrow)
 {
     PdfStage notXmp = readPdfStage(kDir + "not_xmp.pdf");
