@@ -1,9 +1,13 @@
 // kiv pdf: metadata of PDF files.
 
 #include "cli/common.h"
+#include "cli/pdf_stage_output.h"
 #include "cli/registry.h"
 #include "cli/table_writer.h"
+#include "cli/xml_input.h"
 #include "population/pdf_metadata.h"
+#include "population/pdf_stage.h"
+#include "population/pdf_xmp_writer.h"
 #include "util/error.h"
 
 #include <iostream>
@@ -55,6 +59,56 @@ void pdfXmp(const std::string& file, const GlobalOptions& options)
     }
 }
 
+void pdfStage(const std::string& file, bool withPacket, const GlobalOptions& options)
+{
+    population::PdfStage stage = population::readPdfStage(file);
+    const population::XmpStatus status = stage.xmp.status;
+    if (status == population::XmpStatus::NoPacket) {
+        std::cerr << "kiv: No XMP metadata in " << file << '\n';
+    } else if (status == population::XmpStatus::NotXmp) {
+        std::cerr << "kiv: " << stage.xmp.message << '\n';
+    }
+    printPdfStage(stage, withPacket, options);
+    // As with pdf xmp: a packet that does not parse or is too large is a problem; the rest of
+    // the stage (pages, information entries) is printed above.
+    if (status == population::XmpStatus::Malformed || status == population::XmpStatus::TooLarge) {
+        throw FinishedWithProblems(stage.xmp.message);
+    }
+}
+
+struct WriteXmpArgs
+{
+    std::string file;
+    std::string packetFile;
+    population::ReviewAttributes review;
+};
+
+void addStage(CLI::App& pdf, GlobalOptions& options)
+{
+    auto* stage = pdf.add_subcommand("stage", "What the metadata of a PDF file gives the document metadata editor: "
+                                              "pages, information entries, the XMP lists and review attributes");
+    auto file = std::make_shared<std::string>();
+    auto withPacket = std::make_shared<bool>(false);
+    stage->add_option("FILE", *file, "PDF file")->required();
+    stage->add_flag("--packet", *withPacket, "Also print the XMP packet as laid out for the editor");
+    stage->callback([file, withPacket, &options] { pdfStage(*file, *withPacket, options); });
+}
+
+void addWriteXmp(CLI::App& pdf)
+{
+    auto* write = pdf.add_subcommand("write-xmp", "Writes a catalogue packet into the XMP metadata of a PDF file, "
+                                                  "keeping the file's other metadata");
+    auto args = std::make_shared<WriteXmpArgs>();
+    write->add_option("FILE", args->file, "PDF file")->required();
+    write->add_option("PACKET_FILE", args->packetFile, "The packet (\"-\" for stdin)")->required();
+    write->add_option("--doc-type", args->review.docType, "Document type to record with it");
+    write->add_option("--checked-by", args->review.checkedBy, "Checked by to record with it");
+    write->add_option("--date-checked", args->review.dateChecked, "Date checked (an XMP date) to record with it");
+    write->add_option("--status", args->review.status, "Status to record with it");
+    write->add_option("--description-writer", args->review.descriptionWriter, "Description writer to record with it");
+    write->callback([args] { population::writePdfXmp(args->file, readInputFile(args->packetFile), args->review); });
+}
+
 Registrar reg("pdf", [](CLI::App& app, GlobalOptions& options) {
     auto* pdf = app.add_subcommand("pdf", "Metadata of PDF files");
     pdf->require_subcommand(1);
@@ -63,6 +117,8 @@ Registrar reg("pdf", [](CLI::App& app, GlobalOptions& options) {
     auto file = std::make_shared<std::string>();
     xmp->add_option("FILE", *file, "PDF file")->required();
     xmp->callback([file, &options] { pdfXmp(*file, options); });
+    addStage(*pdf, options);
+    addWriteXmp(*pdf);
 });
 
 } // namespace

@@ -1,22 +1,19 @@
 #include "population/pdf_metadata.h"
 
-#include "metadata/xml_capture.h"
+#include "population/xmp_xml.h"
 #include "util/error.h"
+#include "util/scope_exit.h"
 #include "util/strings.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
 #include <memory>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <set>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,242 +22,16 @@
 
 namespace kiv::population {
 
+using xmp::hasDeclaration;
+using xmp::looksLikeXmp;
+using xmp::namespaceDeclarations;
+using xmp::nodeText;
+using xmp::parseXmlSafely;
+using xmp::readKeywords;
+using xmp::XmlDocPtr;
+using xmp::XPath;
+
 namespace {
-
-// ---- the XML layer used for XMP packets -----------------------------------------------------
-// A small, self-contained use of libxml2 so that it can be replaced by the shared XML layer:
-// parsing without network access, entity substitution or DTD loading, and without messages.
-
-struct DocFree
-{
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, DocFree>;
-
-void initXml()
-{
-    static const bool done = [] {
-        xmlInitParser();
-        return true;
-    }();
-    (void)done;
-}
-
-// Removes text nodes that hold only white space, except under xml:space="preserve".
-void stripBlankText(xmlNode* node)
-{
-    for (xmlNode* child = node->children; child;) {
-        xmlNode* next = child->next;
-        if (child->type == XML_TEXT_NODE && xmlIsBlankNode(child) && xmlNodeGetSpacePreserve(child) != 1) {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-        } else if (child->type == XML_ELEMENT_NODE) {
-            stripBlankText(child);
-        }
-        child = next;
-    }
-}
-
-// Parses text safely. Returns null and sets error on failure. A document with a document type
-// declaration is refused: XMP has none, and entity definitions could expand without bound.
-XmlDocPtr parseXmlSafely(const std::string& text, std::string& error)
-{
-    initXml();
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (!ctxt) {
-        error = "Out of memory";
-        return nullptr;
-    }
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    XmlDocPtr doc(xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), "xmp.xml", "UTF-8", options));
-    if (!doc || !ctxt->wellFormed) {
-        const xmlError* e = xmlCtxtGetLastError(ctxt);
-        std::string reason = e && e->message ? metadata::plainXmlMessage(e->message) : std::string("not well-formed");
-        error = fmt::format("Error in XML document: {} at line: {}", reason, e ? e->line : 0);
-        xmlFreeParserCtxt(ctxt);
-        return nullptr;
-    }
-    xmlFreeParserCtxt(ctxt);
-    if (doc->intSubset || doc->extSubset) {
-        error = "Error in XML document: a document type declaration is not allowed in an XMP packet";
-        return nullptr;
-    }
-    if (xmlNode* root = xmlDocGetRootElement(doc.get())) {
-        stripBlankText(root);
-    }
-    return doc;
-}
-
-// The qualified name of an element or attribute, as written: prefix:local or local.
-std::string nodeName(const xmlNode* node)
-{
-    std::string name;
-    if (node->ns && node->ns->prefix) {
-        name = reinterpret_cast<const char*>(node->ns->prefix);
-        name += ':';
-    }
-    name += reinterpret_cast<const char*>(node->name);
-    return name;
-}
-
-std::string attrName(const xmlAttr* attr)
-{
-    std::string name;
-    if (attr->ns && attr->ns->prefix) {
-        name = reinterpret_cast<const char*>(attr->ns->prefix);
-        name += ':';
-    }
-    name += reinterpret_cast<const char*>(attr->name);
-    return name;
-}
-
-// The text of a node's sub-tree. A line break followed by indenting blanks is the packet's
-// layout (a writer wrapping a long value): it becomes one blank with the blanks around it. Any
-// other line break belongs to the value (a description typed on several lines) and is kept as
-// it is, CR LF or LF. The ends are trimmed.
-std::string nodeText(const xmlNode* node)
-{
-    xmlChar* content = xmlNodeGetContent(node);
-    if (!content) {
-        return {};
-    }
-    std::string_view s = reinterpret_cast<const char*>(content);
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\r' && s[i] != '\n') {
-            out += s[i];
-            continue;
-        }
-        size_t end = i;
-        while (end < s.size() && (s[end] == '\r' || s[end] == '\n')) {
-            ++end;
-        }
-        if (end < s.size() && s[end] != ' ') {
-            out.append(s.substr(i, end - i));
-            i = end - 1;
-            continue;
-        }
-        while (!out.empty() && out.back() == ' ') {
-            out.pop_back();
-        }
-        while (end < s.size() && (s[end] == ' ' || s[end] == '\r' || s[end] == '\n')) {
-            ++end;
-        }
-        out += ' ';
-        i = end - 1;
-    }
-    xmlFree(content);
-    return str::trimBlanks(out);
-}
-
-// Every "xmlns:prefix" declaration of the document, each prefix once (the first met).
-std::vector<std::pair<std::string, std::string>> namespaceDeclarations(const xmlNode* node)
-{
-    std::vector<std::pair<std::string, std::string>> decls;
-    std::set<std::string> seen;
-    std::vector<const xmlNode*> stack{node};
-    while (!stack.empty()) {
-        const xmlNode* n = stack.back();
-        stack.pop_back();
-        for (const xmlNs* ns = n->nsDef; ns; ns = ns->next) {
-            if (ns->prefix && ns->href) {
-                std::string prefix = reinterpret_cast<const char*>(ns->prefix);
-                if (seen.insert(prefix).second) {
-                    decls.emplace_back(prefix, reinterpret_cast<const char*>(ns->href));
-                }
-            }
-        }
-        // Children in reverse so that they are visited in document order.
-        std::vector<const xmlNode*> kids;
-        for (const xmlNode* c = n->children; c; c = c->next) {
-            if (c->type == XML_ELEMENT_NODE) {
-                kids.push_back(c);
-            }
-        }
-        stack.insert(stack.end(), kids.rbegin(), kids.rend());
-    }
-    return decls;
-}
-
-bool hasDeclaration(const std::vector<std::pair<std::string, std::string>>& decls, std::string_view prefix)
-{
-    for (const auto& d : decls) {
-        if (d.first == prefix) {
-            return true;
-        }
-    }
-    return false;
-}
-
-constexpr const char* kRdfNs = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
-constexpr const char* kMetaNs = "adobe:ns:meta/";
-
-// An XMP packet holds an xmpmeta (or its older name xapmeta) element in the adobe:ns:meta/
-// namespace, or an rdf:RDF element.
-bool looksLikeXmp(const xmlNode* node)
-{
-    for (const xmlNode* n = node; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE) {
-            continue;
-        }
-        const char* local = reinterpret_cast<const char*>(n->name);
-        const char* href = n->ns && n->ns->href ? reinterpret_cast<const char*>(n->ns->href) : "";
-        if (std::strcmp(href, kMetaNs) == 0 &&
-            (std::strcmp(local, "xmpmeta") == 0 || std::strcmp(local, "xapmeta") == 0)) {
-            return true;
-        }
-        if (std::strcmp(href, kRdfNs) == 0 && std::strcmp(local, "RDF") == 0) {
-            return true;
-        }
-        if (looksLikeXmp(n->children)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void silentXPathError(void*, xmlErrorPtr)
-{
-}
-
-class XPath
-{
-  public:
-    XPath(xmlDoc* doc, const std::vector<std::pair<std::string, std::string>>& decls) : m_ctx(xmlXPathNewContext(doc))
-    {
-        if (!m_ctx) {
-            throw std::bad_alloc();
-        }
-        m_ctx->error = silentXPathError;
-        for (const auto& [prefix, uri] : decls) {
-            xmlXPathRegisterNs(m_ctx, reinterpret_cast<const xmlChar*>(prefix.c_str()),
-                               reinterpret_cast<const xmlChar*>(uri.c_str()));
-        }
-    }
-    ~XPath() { xmlXPathFreeContext(m_ctx); }
-    XPath(const XPath&) = delete;
-    XPath& operator=(const XPath&) = delete;
-
-    // The nodes selected by expr, in document order (none when the expression fails).
-    std::vector<xmlNode*> select(const char* expr)
-    {
-        std::vector<xmlNode*> nodes;
-        xmlXPathObjectPtr obj = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expr), m_ctx);
-        if (obj) {
-            if (obj->type == XPATH_NODESET && obj->nodesetval) {
-                for (int i = 0; i < obj->nodesetval->nodeNr; ++i) {
-                    nodes.push_back(obj->nodesetval->nodeTab[i]);
-                }
-            }
-            xmlXPathFreeObject(obj);
-        }
-        return nodes;
-    }
-
-  private:
-    xmlXPathContextPtr m_ctx;
-};
 
 void appendQuoted(std::string& list, const std::string& value)
 {
@@ -275,50 +46,13 @@ void appendQuoted(std::string& list, const std::string& value)
     list += '"';
 }
 
-// The keywords of one rdf:Description: the pdf:Keywords attribute, and the same property written
-// as a child element (both forms mean the same in XMP). The last non-empty one wins.
-void readKeywords(const xmlNode* description, std::string& keywords)
-{
-    for (const xmlAttr* a = description->properties; a; a = a->next) {
-        if (str::sameTextStr(attrName(a), "pdf:Keywords")) {
-            xmlChar* v = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
-            std::string value = v ? str::trimBlanks(reinterpret_cast<const char*>(v)) : std::string();
-            xmlFree(v);
-            if (!value.empty()) {
-                keywords = value;
-            }
-            break;
-        }
-    }
-    for (const xmlNode* c = description->children; c; c = c->next) {
-        if (c->type == XML_ELEMENT_NODE && str::sameTextStr(nodeName(c), "pdf:Keywords")) {
-            std::string value = nodeText(c);
-            if (!value.empty()) {
-                keywords = value;
-            }
-        }
-    }
-}
-
-// A dc:creator item: plain text, or a structure whose rdf:value names the person and whose role
-// child adds "=role".
+// A dc:creator item as one text: the name, then "=role" for each role.
 std::string creatorValue(const xmlNode* item)
 {
-    const xmlNode* first = item->children;
-    if (!first || first->type == XML_TEXT_NODE || first->type == XML_CDATA_SECTION_NODE) {
-        return nodeText(item);
-    }
-    std::string value;
-    for (const xmlNode* c = first->children; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE) {
-            continue;
-        }
-        std::string name = nodeName(c);
-        if (str::sameTextStr(name, "rdf:value")) {
-            value = nodeText(c);
-        } else if (str::sameTextStr(name, "role")) {
-            value += "=" + nodeText(c);
-        }
+    xmp::CreatorParts parts = xmp::creatorParts(item);
+    std::string value = parts.name;
+    for (const std::string& role : parts.roles) {
+        value += "=" + role;
     }
     return value;
 }
@@ -402,7 +136,11 @@ size_t utf8SequenceLength(std::string_view s, size_t i)
 
 } // namespace
 
-std::string cleanXmpText(std::string_view packet)
+namespace {
+
+// The packet as UTF-8 text: UTF-16 with a byte order mark decoded, control characters and bytes
+// that are not valid UTF-8 handled as cleanXmpText or xmlSafeXmpText say (xmlSafe picks which).
+std::string cleanPacketText(std::string_view packet, bool xmlSafe)
 {
     std::string utf16;
     if (packet.size() >= 2 && static_cast<unsigned char>(packet[0]) == 0xFE &&
@@ -418,9 +156,11 @@ std::string cleanXmpText(std::string_view packet)
     out.reserve(packet.size());
     for (size_t i = 0; i < packet.size();) {
         auto c = static_cast<unsigned char>(packet[i]);
-        if (c == 15 || c == 18 || c == 19) {
+        if (xmlSafe && c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
             ++i;
-        } else if (c < 10) {
+        } else if (!xmlSafe && (c == 15 || c == 18 || c == 19)) {
+            ++i;
+        } else if (!xmlSafe && c < 10) {
             out += ' ';
             ++i;
         } else if (c < 0x80) {
@@ -435,6 +175,18 @@ std::string cleanXmpText(std::string_view packet)
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string cleanXmpText(std::string_view packet)
+{
+    return cleanPacketText(packet, false);
+}
+
+std::string xmlSafeXmpText(std::string_view packet)
+{
+    return cleanPacketText(packet, true);
 }
 
 XmpResult readXmpPacket(std::string_view packet, PdfValues& pdf, DublinCoreValues& dc)
@@ -701,6 +453,44 @@ PdfInfo readPdfInfo(const std::string& path, const PdfLimits& limits)
     return info;
 }
 
+std::string readPdfFileBytes(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        throw Error(fmt::format("Cannot read PDF file {}: {}", path, std::strerror(errno)));
+    }
+    ScopeExit closeFile([fd] { ::close(fd); });
+    std::string content;
+    try {
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            throw Error("not a regular file");
+        }
+        checkPdfHeader(fd);
+        content.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < content.size()) {
+            ssize_t n = ::pread(fd, content.data() + got, content.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                throw Error(n < 0 ? std::strerror(errno) : "the file became shorter while it was read");
+            }
+            got += static_cast<size_t>(n);
+        }
+    } catch (const Error& e) {
+        throw Error(fmt::format("Cannot read PDF file {}: {}", path, e.what()));
+    }
+    return content;
+}
+
+std::string xmpTooLargeMessage(const std::string& path, const PdfLimits& limits)
+{
+    return fmt::format("The XMP metadata of {} is not read: it is larger than {}", path,
+                       byteSizeText(limits.maxXmpBytes));
+}
+
 XmpResult readPdfXmp(const std::string& path, PdfValues& pdf, DublinCoreValues& dc, const PdfLimits& limits)
 {
     PdfInfo info;
@@ -710,8 +500,7 @@ XmpResult readPdfXmp(const std::string& path, PdfValues& pdf, DublinCoreValues& 
         return {XmpStatus::Unreadable, e.what()};
     }
     if (info.xmpTooLarge) {
-        return {XmpStatus::TooLarge, fmt::format("The XMP metadata of {} is not read: it is larger than {}", path,
-                                                 byteSizeText(limits.maxXmpBytes))};
+        return {XmpStatus::TooLarge, xmpTooLargeMessage(path, limits)};
     }
     return readXmpPacket(info.xmpPacket, pdf, dc);
 }

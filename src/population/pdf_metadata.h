@@ -77,10 +77,18 @@ struct PdfLimits
 // Safe to call from several threads at once.
 PdfInfo readPdfInfo(const std::string& path, const PdfLimits& limits = {});
 
+// The whole content of a PDF file, after the checks of readPdfInfo (a regular file with "%PDF-"
+// in its first 1024 bytes). Throws kiv::Error "Cannot read PDF file <path>: <reason>".
+std::string readPdfFileBytes(const std::string& path);
+
 // Adds what the XMP packet of a PDF file holds to pdf and dc (in/out: values are appended, see
 // the structs). A file that cannot be read, or whose packet is missing, malformed, not XMP or
 // too large, adds nothing; the result says which. Never throws for bad input.
 XmpResult readPdfXmp(const std::string& path, PdfValues& pdf, DublinCoreValues& dc, const PdfLimits& limits = {});
+
+// "The XMP metadata of <path> is not read: it is larger than <limit>": the note for a packet
+// above the limit.
+std::string xmpTooLargeMessage(const std::string& path, const PdfLimits& limits);
 
 // The same for an XMP packet given as text (UTF-8 or UTF-16 with a byte order mark).
 XmpResult readXmpPacket(std::string_view packet, PdfValues& pdf, DublinCoreValues& dc);
@@ -89,6 +97,12 @@ XmpResult readXmpPacket(std::string_view packet, PdfValues& pdf, DublinCoreValue
 // removed; the other characters below 10 (tab included) and every byte that is not part of a
 // valid UTF-8 sequence turned into blanks. Non-ASCII text is kept.
 std::string cleanXmpText(std::string_view packet);
+
+// The packet text as the document metadata editor keeps it: UTF-16 turned into UTF-8, the
+// control characters that XML does not allow (every code below 32 but tab, CR and LF) removed,
+// and every byte that is not part of a valid UTF-8 sequence turned into a blank. Non-ASCII text
+// is kept.
+std::string xmlSafeXmpText(std::string_view packet);
 
 // A PDF date ("D:YYYYMMDDHHmmSS" with optional parts and zone) as a local date-time in the
 // file's own clock, the zone ignored; zero when it cannot be read.
