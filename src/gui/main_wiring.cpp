@@ -5,6 +5,7 @@
 #include "gui/catalogue_session.h"
 #include "gui/main_window.h"
 #include "gui/populate_dialog.h"
+#include "gui/status_commands.h"
 #include "population/population_inputs.h"
 
 namespace kiv::gui {
@@ -16,6 +17,7 @@ void wireMainWindow(const CommandContext& context)
     CatalogueBrowser& browser = context.browser;
 
     bindCatalogueCommands(window, session);
+    bindStatusCommands(context);
 
     browser.setIncludeHiddenFiles(population::includeHiddenFiles(session.settingsFile()));
     // "Add folder" and "Re-populate" open the population dialog at the chosen folder; the tree is shown
