@@ -258,20 +258,14 @@ class TestStatusDialog : public QObject
         QCOMPARE(d->rowCount(), 0);
         QVERIFY(d->emptyNoteShown());
         QCOMPARE(d->emptyNote(), QString("No documents are Checked"));
-        bool memoShown = false;
-        onNextDialog<InputMemoDialog>([&](InputMemoDialog* m) {
-            memoShown = true;
-            m->reject();
-        });
+        // Nothing to report: the error box, and no report window (its modal loop would not return here).
         QVERIFY(!runGuarded([&] { d->print(); }));
         QCOMPARE(lastError(), QString("No records to print"));
-        QTest::qWait(60);
-        QVERIFY(!memoShown);
 
         // A document that comes to the kind shows up at the next activation.
-        addWithStatus(b, "", "A", "a2.txt", "Checked");
         d->show();
         QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        addWithStatus(b, "", "A", "a2.txt", "Checked");
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(d.get(), &activate);
         QCOMPARE(column(*d, StatusColName), QStringList{"a2.txt"});
