@@ -28,6 +28,8 @@ namespace {
 // Widths the columns may take when fitted to their texts.
 constexpr int kMinColumnWidth = 60;
 constexpr int kMaxColumnWidth = 360;
+// Room beside the longest text, so that it does not touch the next column.
+constexpr int kColumnPadding = 12;
 
 QString emptyNoteOf(search::StatusKind kind)
 {
@@ -183,7 +185,7 @@ void StatusDialog::fitColumns()
     QHeaderView* header = m_view->header();
     for (int c = 0; c + 1 < StatusColumnCount; ++c) {
         m_view->resizeColumnToContents(c);
-        header->resizeSection(c, std::clamp(header->sectionSize(c), kMinColumnWidth, kMaxColumnWidth));
+        header->resizeSection(c, std::clamp(header->sectionSize(c) + kColumnPadding, kMinColumnWidth, kMaxColumnWidth));
     }
 }
 
@@ -193,7 +195,9 @@ void StatusDialog::updateState()
     m_pages->setCurrentWidget(rows > 0 ? static_cast<QWidget*>(m_view) : m_empty);
     m_viewButton->setEnabled(rows > 0);
     m_editButton->setEnabled(rows > 0 && static_cast<bool>(m_setup.editor));
-    m_count->setText(rows == 1 ? QString("1 document") : QString("%1 documents").arg(rows));
+    // The kind is named here: an Unchecked document's Status cell is empty.
+    m_count->setText(QString("%1 documents: %2").arg(search::statusKindName(m_setup.kind)).arg(rows));
+    m_count->setVisible(rows > 0);
 }
 
 void StatusDialog::sortByColumn(int column)

@@ -236,6 +236,7 @@ class TestStatusDialog : public QObject
         // A double-click on a row opens the editor.
         QTreeView* view = d->view();
         const QPoint at = view->visualRect(view->model()->index(1, StatusColName)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(requests.size(), size_t(1));
         QVERIFY((requests[0].key == catalogue::DocumentKey{"Docs", "", "A", "a3.txt"}));
