@@ -21,21 +21,12 @@ using namespace kiv;
 using namespace kiv::gui;
 using fixture::Browser;
 using search::StatusKind;
+using test::lastError;
 using test::onNextDialog;
 
 Q_DECLARE_METATYPE(kiv::search::StatusKind)
 
 namespace {
-
-QString lastError()
-{
-    for (auto it = prompts().record().rbegin(); it != prompts().record().rend(); ++it) {
-        if (it->kind == PromptKind::Error) {
-            return it->text;
-        }
-    }
-    return {};
-}
 
 // A document of drive map "Docs" with a review status (its file made too).
 void addWithStatus(Browser& b, const std::string& parentFolders, const std::string& folder, const std::string& name,
