@@ -191,6 +191,19 @@ void CatalogueBrowser::loadDriveMapChoices()
     m_window.setFirstStartShown(names.empty());
 }
 
+DocumentEditRequest documentEditRequest(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key,
+                                        const std::string& userId, const catalogue::UserSettings& settings,
+                                        bool networkPaths)
+{
+    DocumentEditRequest request;
+    request.key = key;
+    request.rootPath = catalogue::driveMapPath(catalogue, key.driveMap, networkPaths);
+    request.userId = userId;
+    request.settings = settings;
+    request.updatePdfXmp = settings.updatePdfXmp;
+    return request;
+}
+
 std::string CatalogueBrowser::rootOf(const std::string& driveMap) const
 {
     return catalogue::driveMapPath(m_catalogue, driveMap, m_presenter.state().networkPaths);
@@ -617,27 +630,29 @@ void CatalogueBrowser::editDocProp()
         return;
     }
     const int row = rows.front();
-    DocumentEditRequest request;
-    request.key = m_docs->documentKey(row);
-    request.rootPath = rootOf(request.key.driveMap);
-    request.userId = m_presenter.state().userId;
-    request.settings = m_settings;
-    request.updatePdfXmp = m_settings.updatePdfXmp;
-
-    if (m_documentEditor) {
-        const bool ok = m_documentEditor(request);
+    const bool ok =
+        openDocumentEditor(documentEditRequest(m_catalogue, m_docs->documentKey(row), m_presenter.state().userId,
+                                               m_settings, m_presenter.state().networkPaths));
+    if (ok) {
         const auto painting = suspendPainting(m_window);
-        if (ok) {
-            m_docs->refreshRow(row);
-        }
-        return;
+        m_docs->refreshRow(row);
+    }
+}
+
+bool CatalogueBrowser::openDocumentEditor(const DocumentEditRequest& request)
+{
+    if (m_documentEditor) {
+        return m_documentEditor(request);
     }
     const auto record = m_catalogue.findDocument(request.key);
     if (!record) {
         throw Error("The document record of " + request.key.fileName + " was not found");
     }
-    DocumentRecordDialog dialog(*record, &m_window);
+    // Over a dialog that asked for the editor (the status list), else over the main window.
+    QWidget* over = QApplication::activeModalWidget();
+    DocumentRecordDialog dialog(*record, over ? over : &m_window);
     m_window.execDialog(dialog);
+    return false;
 }
 
 bool CatalogueBrowser::populationDialog(const PopulationRequest& request)

@@ -51,6 +51,12 @@ struct DocumentEditRequest
     bool updatePdfXmp = false;
 };
 
+// The editor's request for one document: its drive map's root (through the Network Path when
+// networkPaths is set), the user id and a copy of the settings with their UpdatePdfXmp switch.
+DocumentEditRequest documentEditRequest(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key,
+                                        const std::string& userId, const catalogue::UserSettings& settings,
+                                        bool networkPaths);
+
 class CatalogueBrowser : public QObject
 {
     Q_OBJECT
@@ -85,6 +91,11 @@ class CatalogueBrowser : public QObject
     void setIncludeHiddenFiles(bool on) { m_includeHidden = on; }
     // Without an editor hook, "Edit" shows the document record read-only.
     void setDocumentEditor(DocumentEditorFn fn) { m_documentEditor = std::move(fn); }
+    // Opens the document metadata editor (the hook, else the read-only record) for request, over the
+    // topmost modal dialog or else the main window, and returns true when it closed with OK (the record
+    // may have changed). Every window that edits a document goes through here. Throws kiv::Error when
+    // the stand-in finds no record.
+    bool openDocumentEditor(const DocumentEditRequest& request);
 
     MainWindow& window() { return m_window; }
     FolderTree& folderTree() { return *m_tree; }

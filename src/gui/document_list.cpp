@@ -8,7 +8,6 @@
 #include "gui/quick_filter_bar.h"
 #include "population/document_list.h"
 #include "population/file_operations.h"
-#include "util/color.h"
 #include "util/error.h"
 #include "util/scope_exit.h"
 #include "util/strings.h"
@@ -347,15 +346,6 @@ void DocumentList::fitSections()
 
 // ---- filling ---------------------------------------------------------------------------------------
 
-QColor DocumentList::groupColour()
-{
-    std::uniform_int_distribution<int> channel(0, 255);
-    Rgb c{static_cast<uint8_t>(channel(m_random)), static_cast<uint8_t>(channel(m_random)),
-          static_cast<uint8_t>(channel(m_random))};
-    c = lightenColor(c, m_settings.brightnessFactor);
-    return QColor(c.r, c.g, c.b);
-}
-
 void DocumentList::fill(const catalogue::FolderKey& folder, const std::string& rootPath)
 {
     BusyCursor busy;
@@ -369,7 +359,7 @@ void DocumentList::fill(const catalogue::FolderKey& folder, const std::string& r
     m_folder = folder;
     m_rootPath = rootPath;
     m_open = true;
-    QColor colour = groupColour();
+    QColor colour = m_colours.next(m_settings.brightnessFactor);
     // The finishing steps run however the fill ended.
     const ScopeExit resume([this, newFolder] {
         applyColumnSwitches();
@@ -392,7 +382,7 @@ void DocumentList::fill(const catalogue::FolderKey& folder, const std::string& r
         if (!row.caption.isEmpty()) {
             // Rows of one sub-folder share a group colour; the next sub-folder draws a new one.
             if (row.caption != previous) {
-                colour = groupColour();
+                colour = m_colours.next(m_settings.brightnessFactor);
             }
             row.background = colour;
         }

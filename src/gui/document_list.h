@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
-#include <random>
 
 class QAction;
 class QMenu;
@@ -77,7 +76,7 @@ class DocumentList : public QObject
     void setUseNetwork(bool useNetwork) { m_useNetwork = useNetwork; }
 
     // The random source of the group colours (tests seed it).
-    void seedColours(unsigned seed) { m_random.seed(seed); }
+    void seedColours(unsigned seed) { m_colours.seed(seed); }
 
     DocumentListModel& model() { return *m_model; }
     DocumentListProxy& proxy() { return *m_proxy; }
@@ -108,7 +107,6 @@ class DocumentList : public QObject
     void refreshFilterFields();
     void fitSections();
     void fitNameColumns();
-    QColor groupColour();
     bool settingOf(int column) const;
     void setSettingOf(int column, bool shown);
 
@@ -129,7 +127,7 @@ class DocumentList : public QObject
     enum class SortState { None, Ascending, Descending };
     SortState m_sortState[DocColumnCount] = {};
     bool m_fitting = false;
-    std::mt19937 m_random{std::random_device{}()};
+    GroupColours m_colours;
     QString m_typed;
     qint64 m_typedAt = 0;
 };

@@ -3,7 +3,6 @@
 #include "gui/qt_strings.h"
 
 #include <QCollator>
-#include <cmath>
 
 namespace kiv::gui {
 
@@ -28,6 +27,16 @@ const QCollator& textCollator()
 }
 
 } // namespace
+
+bool dateSortsBefore(SortKind kind, const DateTime& a, const DateTime& b)
+{
+    return kind == SortKind::Time ? timeOfDay(a) < timeOfDay(b) : a.dayIndex() < b.dayIndex();
+}
+
+bool textSortsBefore(const QString& a, const QString& b)
+{
+    return textCollator().compare(a, b) < 0;
+}
 
 QString docColumnCaption(int column)
 {
@@ -226,16 +235,6 @@ bool DocumentListModel::setData(const QModelIndex& index, const QVariant& value,
     return true;
 }
 
-QColor readableTextColour(const QColor& background)
-{
-    // Relative luminance (sRGB weights); black text above the middle grey of perceived lightness.
-    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    const double l =
-        0.2126 * linear(background.redF()) + 0.7152 * linear(background.greenF()) + 0.0722 * linear(background.blueF());
-    // The contrast of black is (l + 0.05) / 0.05, of white 1.05 / (l + 0.05); they are equal at l = 0.179.
-    return l > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
-}
-
 // ---- DocumentListProxy ----------------------------------------------------------------------------
 
 DocumentListProxy::DocumentListProxy(QObject* parent) : QSortFilterProxyModel(parent)
@@ -284,15 +283,14 @@ bool DocumentListProxy::lessThan(const QModelIndex& left, const QModelIndex& rig
     const int column = left.column();
     switch (docColumnSortKind(column)) {
     case SortKind::Date:
-        return a.filedate.dayIndex() < b.filedate.dayIndex();
     case SortKind::Time:
-        return timeOfDay(a.filedate) < timeOfDay(b.filedate);
+        return dateSortsBefore(docColumnSortKind(column), a.filedate, b.filedate);
     case SortKind::Number:
         return a.fileSize < b.fileSize;
     case SortKind::Text:
         break;
     }
-    return textCollator().compare(DocumentListModel::cellText(a, column), DocumentListModel::cellText(b, column)) < 0;
+    return textSortsBefore(DocumentListModel::cellText(a, column), DocumentListModel::cellText(b, column));
 }
 
 } // namespace kiv::gui

@@ -7,6 +7,7 @@
 // the quick filter's hidden rows are done by DocumentListProxy on top of it, so a fill of many
 // thousand rows is one model reset and a filter one invalidation.
 
+#include "gui/group_colours.h"
 #include "util/datetime.h"
 
 #include <QAbstractTableModel>
@@ -32,12 +33,14 @@ enum DocColumn {
 // How a column sorts.
 enum class SortKind { Text, Date, Time, Number };
 
-// Black or white, whichever reads better on background (the higher contrast ratio).
-QColor readableTextColour(const QColor& background);
-
 // The caption of a column ("Sub-folders", "File name", ...).
 QString docColumnCaption(int column);
 SortKind docColumnSortKind(int column);
+
+// The orders of the lists' columns: a Date column compares the days, a Time column the times of day
+// (anything else counts as Date); text compares by the locale's collation, letter case ignored.
+bool dateSortsBefore(SortKind kind, const DateTime& a, const DateTime& b);
+bool textSortsBefore(const QString& a, const QString& b);
 
 // One listed document.
 struct DocumentRow

@@ -6,6 +6,7 @@
 #include "gui/catalogue_session.h"
 #include "gui/error_handler.h"
 #include "gui/main_window.h"
+#include "gui/status_commands.h"
 #include "population/population_inputs.h"
 
 #include <QGuiApplication>
@@ -21,6 +22,7 @@ void wireMainWindow(const CommandContext& context)
 
     bindCatalogueCommands(window, session);
     bindArchiveCommands(context);
+    bindStatusCommands(context);
 
     browser.setIncludeHiddenFiles(population::includeHiddenFiles(session.settingsFile()));
 }

@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/users.h"
+#include "gui/prompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,6 +33,18 @@ template <typename T> void onNextDialog(std::function<void(T*)> act)
         }
     });
     timer->start();
+}
+
+// The text of the last error box asked (scripted prompts), empty when none was.
+inline QString lastError()
+{
+    const auto& record = prompts().record();
+    for (auto it = record.rbegin(); it != record.rend(); ++it) {
+        if (it->kind == PromptKind::Error) {
+            return it->text;
+        }
+    }
+    return {};
 }
 
 // A catalogue in memory whose first user (Admin) is userId.

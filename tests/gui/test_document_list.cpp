@@ -2,6 +2,7 @@
 // switches, in-place rename and retitle, the quick filter strip, type-ahead and "Edit".
 
 #include "browser_fixture.h"
+#include "dialog_driver.h"
 #include "gui/document_list.h"
 #include "gui/folder_tree.h"
 #include "gui/quick_filter.h"
@@ -19,6 +20,7 @@
 using namespace kiv;
 using namespace kiv::gui;
 using fixture::Browser;
+using test::lastError;
 
 namespace {
 
@@ -35,16 +37,6 @@ QStringList column(DocumentList& list, int col)
         out << list.proxy().index(r, col).data().toString();
     }
     return out;
-}
-
-QString lastError()
-{
-    for (auto it = prompts().record().rbegin(); it != prompts().record().rend(); ++it) {
-        if (it->kind == PromptKind::Error) {
-            return it->text;
-        }
-    }
-    return {};
 }
 
 // Reports with documents of its own and of two sub-folders; Reports2 beside it.

@@ -133,6 +133,7 @@ class TestMainWiring : public QObject
         // clang-format off
         const QStringList expected{
             "DriveMapping", "UserOptions", "UsersMaintenance", "RobotActivityLog", "Exit",
+            "StatusUnchecked", "StatusRescan", "StatusChecked",
             "HelpContents", "About",
             "ImportFolder", "ImportFile", "UpdateList", "CleanUp", "WriteListSummaryInfo",
             "EditDocProp",
