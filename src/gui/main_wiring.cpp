@@ -3,6 +3,7 @@
 #include "gui/catalogue_browser.h"
 #include "gui/catalogue_commands.h"
 #include "gui/catalogue_session.h"
+#include "gui/document_commands.h"
 #include "gui/main_window.h"
 #include "gui/populate_dialog.h"
 #include "population/population_inputs.h"
@@ -16,6 +17,7 @@ void wireMainWindow(const CommandContext& context)
     CatalogueBrowser& browser = context.browser;
 
     bindCatalogueCommands(window, session);
+    bindDocumentCommands(context);
 
     browser.setIncludeHiddenFiles(population::includeHiddenFiles(session.settingsFile()));
     // "Add folder" and "Re-populate" open the population dialog at the chosen folder; the tree is shown
