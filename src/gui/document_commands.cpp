@@ -13,7 +13,6 @@
 #include "population/file_operations.h"
 #include "population/summary_commands.h"
 
-#include <QStringList>
 #include <optional>
 
 namespace kiv::gui {
@@ -44,17 +43,14 @@ std::optional<int> selectedRow(const Target& t)
     return rows.front();
 }
 
-// The file names shown under the delete question, one a line; a long list ends with "...".
+// The file names shown under the delete question, one a line (a long list is cut short).
 QString namesOf(const std::vector<catalogue::DocumentKey>& keys)
 {
-    QStringList names;
-    for (size_t i = 0; i < keys.size() && i < kNamesShown; ++i) {
-        names << qs(keys[i].fileName);
+    std::vector<std::string> names;
+    for (const auto& key : keys) {
+        names.push_back(key.fileName);
     }
-    if (keys.size() > kNamesShown) {
-        names << QStringLiteral("...");
-    }
-    return names.join('\n');
+    return joinLines(names, kNamesShown);
 }
 
 void viewDocument(const Target& t)

@@ -43,11 +43,14 @@ void withFileList(MainPresenter& presenter, const std::function<void(population:
     store();
 }
 
-QString joinLines(const std::vector<std::string>& lines)
+QString joinLines(const std::vector<std::string>& lines, size_t maxLines)
 {
     QStringList out;
-    for (const std::string& line : lines) {
-        out << qs(line);
+    for (size_t i = 0; i < lines.size() && i < maxLines; ++i) {
+        out << qs(lines[i]);
+    }
+    if (lines.size() > maxLines) {
+        out << QStringLiteral("and %1 more").arg(lines.size() - maxLines);
     }
     return out.join('\n');
 }

@@ -36,8 +36,9 @@ population::FileList fileListOf(const MainPresenter& presenter);
 // however work ends (an exception is passed on after the list is stored).
 void withFileList(MainPresenter& presenter, const std::function<void(population::FileList&)>& work);
 
-// The lines as one text, one line each ("\n" between them), for one box that lists them all.
-QString joinLines(const std::vector<std::string>& lines);
+// The lines as one text for one box, one line each ("\n" between them). Past maxLines the box would
+// outgrow the screen: the first maxLines are listed and a last line says how many more there are.
+QString joinLines(const std::vector<std::string>& lines, size_t maxLines = 15);
 // Shows problems a command reported (files left alone) in one error box; nothing when there are none.
 void showProblems(const std::vector<std::string>& problems);
 

@@ -5,6 +5,7 @@
 #include "browser_fixture.h"
 #include "gui/document_commands.h"
 #include "gui/document_list.h"
+#include "gui/file_list_commands.h"
 #include "gui/folder_tree.h"
 #include "gui/work_progress.h"
 
@@ -218,6 +219,27 @@ class TestDocumentCommands : public QObject
         QCOMPARE(fileText(dir + "/a.pdf"), std::string("content of a.pdf"));
         QCOMPARE(b.cat->folderDocuments(kReports).size(), size_t(3));
         QVERIFY(!b.presenter.isEnabled("PasteDocs"));
+    }
+
+    void aLongListIsCutShortInItsBox_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("at the limit") << 4 << "File 4 exists";
+        QTest::newRow("past the limit") << 6 << "and 2 more";
+    }
+    void aLongListIsCutShortInItsBox()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, lastLine);
+        std::vector<std::string> lines;
+        for (int i = 1; i <= count; ++i) {
+            lines.push_back("File " + std::to_string(i) + " exists");
+        }
+        const QStringList shown = joinLines(lines, 4).split('\n');
+        QCOMPARE(shown.size(), count > 4 ? 5 : count);
+        QCOMPARE(shown.first(), QString("File 1 exists"));
+        QCOMPARE(shown.last(), lastLine);
     }
 
     void pasteCarriesTheRecord_data()
