@@ -22,16 +22,7 @@ namespace {
 // At most this many file names are listed under the delete question.
 constexpr size_t kNamesShown = 10;
 
-// What the handlers work on.
-struct Target
-{
-    MainWindow* window;
-    catalogue::Catalogue* catalogue;
-    CatalogueBrowser* browser;
-
-    DocumentList& list() const { return browser->documentList(); }
-    bool useNetwork() const { return window->presenter().state().networkPaths; }
-};
+using Target = DocumentCommandTarget;
 
 // The row the single-document commands act on: the first selected row in view order.
 std::optional<int> selectedRow(const Target& t)

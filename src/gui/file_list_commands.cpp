@@ -17,6 +17,21 @@
 
 namespace kiv::gui {
 
+MainPresenter& DocumentCommandTarget::presenter() const
+{
+    return window->presenter();
+}
+
+DocumentList& DocumentCommandTarget::list() const
+{
+    return browser->documentList();
+}
+
+bool DocumentCommandTarget::useNetwork() const
+{
+    return window->presenter().state().networkPaths;
+}
+
 population::FileList fileListOf(const MainPresenter& presenter)
 {
     population::FileList list;
@@ -83,22 +98,12 @@ population::WorkHooks DeferredProgress::hooks()
 
 namespace {
 
-// What the handlers work on.
-struct Target
-{
-    MainWindow* window;
-    catalogue::Catalogue* catalogue;
-    CatalogueBrowser* browser;
-
-    MainPresenter& presenter() const { return window->presenter(); }
-    bool useNetwork() const { return window->presenter().state().networkPaths; }
-    std::vector<catalogue::DocumentKey> selectedKeys() const { return browser->documentList().selectedDocumentKeys(); }
-};
+using Target = DocumentCommandTarget;
 
 // Copy and Cut: the file list becomes the selected rows' documents (none: empty) in that mode.
 void fillFileList(const Target& t, population::FileList::Mode mode)
 {
-    const auto keys = t.selectedKeys();
+    const auto keys = t.list().selectedDocumentKeys();
     withFileList(t.presenter(), [&](population::FileList& list) { list.fill(mode, keys); });
 }
 
@@ -147,7 +152,7 @@ population::Answer overwriteAnswer(const std::string& question)
 // when the choice is cancelled; the catalogue is not changed.
 void sendToFolder(const Target& t)
 {
-    const auto keys = t.selectedKeys();
+    const auto keys = t.list().selectedDocumentKeys();
     withFileList(t.presenter(), [&](population::FileList& list) { list.fill(population::FileList::Mode::Copy, keys); });
     const std::optional<QString> folder = prompts().chooseFolder();
     if (!folder) {
@@ -168,7 +173,7 @@ void sendToFolder(const Target& t)
 // unsafe names): it is always shown, so no file is left out silently.
 void sendAsEmail(const Target& t)
 {
-    const auto keys = t.selectedKeys();
+    const auto keys = t.list().selectedDocumentKeys();
     population::MailResult result;
     {
         BusyCursor busy;

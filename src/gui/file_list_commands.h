@@ -26,9 +26,23 @@ class Catalogue;
 namespace kiv::gui {
 
 class CatalogueBrowser;
+class DocumentList;
 class MainPresenter;
 class MainWindow;
 class WorkProgress;
+
+// What the document list's commands work on; all three must outlive the handlers that hold it.
+struct DocumentCommandTarget
+{
+    MainWindow* window;
+    catalogue::Catalogue* catalogue;
+    CatalogueBrowser* browser;
+
+    MainPresenter& presenter() const;
+    DocumentList& list() const;
+    // The window state's network-paths flag, which every command hands to the core.
+    bool useNetwork() const;
+};
 
 // The core's file list as the window's state holds it.
 population::FileList fileListOf(const MainPresenter& presenter);
