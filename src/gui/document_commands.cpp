@@ -73,7 +73,7 @@ void deleteDocuments(const Target& t)
         return;
     }
     showProblems(result.problems);
-    t.browser->showFolder();
+    showFolderAgain(*t.browser);
 }
 
 // Summary information: nothing happens for a file without it (missing, or no place to keep it).

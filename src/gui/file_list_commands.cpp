@@ -77,6 +77,15 @@ void showProblems(const std::vector<std::string>& problems)
     }
 }
 
+void showFolderAgain(CatalogueBrowser& browser)
+{
+    if (QStandardItem* node = browser.folderTree().selectedNode()) {
+        browser.selectFolderNode(node);
+    } else if (browser.currentRecord()) {
+        browser.gotoFolder(browser.currentRecord()->key());
+    }
+}
+
 DeferredProgress::DeferredProgress(QWidget* parent, QString label) : m_parent(parent), m_label(std::move(label))
 {
 }
@@ -133,7 +142,7 @@ void paste(const Target& t)
     if (result) {
         showProblems(result->problems);
     }
-    t.browser->showFolder();
+    showFolderAgain(*t.browser);
 }
 
 population::Answer overwriteAnswer(const std::string& question)

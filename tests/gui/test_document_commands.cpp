@@ -174,6 +174,34 @@ class TestDocumentCommands : public QObject
         QVERIFY(fs::exists(b.dirOf("", "Reports") + "/c.pdf"));
     }
 
+    void ownChangesDoNotMakeTheFolderLookOutOfDate()
+    {
+        Browser b;
+        openReports(b);
+        // Both records dated at their directories' change time: up to date, no update offered.
+        for (const auto& key : {kReports, kArchive}) {
+            auto folder = *b.cat->findFolder(key);
+            folder.date = files::folderDate(b.dirOf(key.parentFolders, key.folder));
+            b.cat->updateFolder(folder);
+        }
+        b.browser->gotoFolder(kReports);
+        DocumentList& list = b.browser->documentList();
+        selectRows(list, {0});
+        b.window->runCommand("CutDocs");
+        b.browser->gotoFolder(kArchive);
+        prompts().queueAnswer(Answer::Yes);
+        b.window->runCommand("PasteDocs");
+        QCOMPARE(fileNames(list), QStringList{"a.pdf"});
+
+        b.browser->gotoFolder(kReports);
+        selectRows(list, {0});
+        prompts().queueAnswer(Answer::Yes);
+        b.window->runCommand("DeleteDoc");
+        QCOMPARE(fileNames(list), QStringList{"c.pdf"});
+        QCOMPARE(prompts().askedTexts(), (QStringList{"Cut and paste 1 selected files to this folder?",
+                                                      "Delete selected 1 files from the harddisk?"}));
+    }
+
     void pasteFollowsCopyAndCut()
     {
         Browser b;
