@@ -313,6 +313,25 @@ class TestDocumentCommands : public QObject
         QVERIFY(b.presenter.state().fileList.empty());
     }
 
+    void aFailedPasteKeepsTheListAndShowsWhatWasPasted()
+    {
+        Browser b;
+        openReports(b);
+        selectRows(b.browser->documentList(), {0, 1});
+        b.window->runCommand("CopyDocs");
+        const std::string source = b.dirOf("", "Reports") + "/b.pdf";
+        fs::remove(source);
+        b.browser->gotoFolder(kArchive);
+        prompts().queueAnswer(Answer::Yes);
+        b.window->runCommand("PasteDocs");
+
+        QCOMPARE(asked(PromptKind::Error),
+                 QStringList{QString::fromStdString("Error copying and pasting file " + source)});
+        QCOMPARE(fileNames(b.browser->documentList()), QStringList{"a.pdf"});
+        QCOMPARE(b.presenter.state().fileList.size(), size_t(2));
+        QVERIFY(b.presenter.isEnabled("PasteDocs"));
+    }
+
     void pasteOnTheFolderTreeGoesToTheNodeTheMenuWasOpenedOn()
     {
         Browser b;
