@@ -55,6 +55,12 @@ void requireFreeName(const std::vector<UserRecord>& all, const UserRecord& rec)
     }
 }
 
+// Whether two user ids name the same user (blanks around and letter case ignored).
+bool sameUser(const std::string& a, const std::string& b)
+{
+    return str::sameTextStr(str::upperStr(str::trimBlanks(a)), str::upperStr(str::trimBlanks(b)));
+}
+
 // Throws message when old is the only active Admin among all.
 void keepAnAdmin(const std::vector<UserRecord>& all, const UserRecord& old, const char* message)
 {
@@ -80,12 +86,15 @@ void addUser(Store& store, UserRecord rec)
     store.insertUserRecord(rec);
 }
 
-void editUser(Store& store, UserRecord rec)
+void editUser(Store& store, UserRecord rec, const std::string& currentUserId)
 {
     prepareUser(rec);
     auto old = store.findUser(rec.userId);
     if (!old) {
         throw Error(fmt::format("User {} not found", rec.userId));
+    }
+    if (rec.disabled && !old->disabled && sameUser(rec.userId, currentUserId)) {
+        throw Error("You cannot disable your own record");
     }
     const auto all = store.users();
     if (!activeAdmin(rec)) {
@@ -97,7 +106,7 @@ void editUser(Store& store, UserRecord rec)
 
 void deleteUser(Store& store, const std::string& userId, const std::string& currentUserId)
 {
-    if (str::sameTextStr(str::upperStr(str::trimBlanks(userId)), str::upperStr(str::trimBlanks(currentUserId)))) {
+    if (sameUser(userId, currentUserId)) {
         throw Error("You cannot delete your own record");
     }
     auto old = store.findUser(userId);

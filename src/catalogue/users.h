@@ -16,8 +16,10 @@ namespace kiv::catalogue {
 void addUser(Store& store, UserRecord rec);
 
 // Replaces the record of rec.userId with the same preparation and checks; refuses to demote or
-// disable the last active Admin. Throws "User %s not found" for an unknown UserID.
-void editUser(Store& store, UserRecord rec);
+// disable the last active Admin, and refuses "You cannot disable your own record" when
+// currentUserId (letter case ignored) disables itself: the next start would lock that user out.
+// Throws "User %s not found" for an unknown UserID.
+void editUser(Store& store, UserRecord rec, const std::string& currentUserId = {});
 
 // Deletes userId's record. Throws "You cannot delete your own record" when userId equals
 // currentUserId (letter case ignored), refuses to delete the last active Admin, and throws

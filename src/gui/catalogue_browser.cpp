@@ -10,10 +10,10 @@
 #include "gui/input_memo_reports.h"
 #include "gui/main_window.h"
 #include "gui/navigator.h"
+#include "gui/populate_dialog.h"
 #include "gui/print_preview_pages.h"
 #include "gui/prompts.h"
 #include "gui/qt_strings.h"
-#include "gui/simple_population_dialog.h"
 #include "metadata/forms.h"
 #include "metadata/packets.h"
 #include "population/archive.h"
@@ -121,8 +121,10 @@ CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Catalogue& cat
             [this](const QString& p) { runGuarded([this, p] { parentFoldersChanged(p); }); });
     if (m_subFoldersBox) {
         m_subFoldersBox->setChecked(m_settings.showSubFolders);
-        connect(m_subFoldersBox, &QCheckBox::clicked, this, [this] { runGuarded([this] { toggleShowSubFolders(); }); });
+        connect(m_subFoldersBox, &QCheckBox::clicked, this,
+                [this](bool checked) { runGuarded([this, checked] { setShowSubFolders(checked); }); });
     }
+    connect(&window, &MainWindow::settingsChanged, this, [this] { runGuarded([this] { settingsReplaced(); }); });
     connect(&window, &MainWindow::activated, this, [this] { runGuarded([this] { activated(); }); });
     connect(&window, &MainWindow::windowActivated, this, [this] { runGuarded([this] { activated(); }); });
     connect(m_docs.get(), &DocumentList::countChanged, this,
@@ -528,7 +530,7 @@ bool CatalogueBrowser::runPopulation(const PopulationRequest& request)
     if (m_populationDialog) {
         return m_populationDialog(request);
     }
-    return standInPopulation(request);
+    return populationDialog(request);
 }
 
 void CatalogueBrowser::addFolder()
@@ -580,7 +582,12 @@ void CatalogueBrowser::setToday()
 
 void CatalogueBrowser::toggleShowSubFolders()
 {
-    m_settings.showSubFolders = !m_settings.showSubFolders;
+    setShowSubFolders(!m_settings.showSubFolders);
+}
+
+void CatalogueBrowser::setShowSubFolders(bool on)
+{
+    m_settings.showSubFolders = on;
     if (m_subFoldersBox) {
         m_subFoldersBox->setChecked(m_settings.showSubFolders);
     }
@@ -588,6 +595,18 @@ void CatalogueBrowser::toggleShowSubFolders()
         selectFolderNode(node);
     } else if (m_current) {
         showFolder();
+    }
+}
+
+void CatalogueBrowser::settingsReplaced()
+{
+    m_docs->applySettings();
+    if (m_subFoldersBox) {
+        m_subFoldersBox->setChecked(m_settings.showSubFolders);
+    }
+    // The list is filled again so that sub-folder rows and group colours follow the new options.
+    if (m_docs->isOpen()) {
+        m_docs->fill(m_docs->folder(), m_presenter.state().rootPath);
     }
 }
 
@@ -621,13 +640,14 @@ void CatalogueBrowser::editDocProp()
     m_window.execDialog(dialog);
 }
 
-bool CatalogueBrowser::standInPopulation(const PopulationRequest& request)
+bool CatalogueBrowser::populationDialog(const PopulationRequest& request)
 {
-    const population::PopulationInputs settings = population::populationInputs(
+    population::PopulationInputs inputs = population::populationInputs(
         m_catalogue, m_settings, m_includeHidden,
         {request.driveMap, request.rootPath, request.startPath, m_presenter.state().networkPaths});
-    SimplePopulationDialog dialog(m_catalogue, request, settings, &m_window);
-    return m_window.execDialog(dialog) == QDialog::Accepted;
+    inputs.mayAddDriveMap = m_presenter.state().userIsAdmin;
+    PopulateDialog dialog(m_catalogue, inputs, &m_window);
+    return PopulateDialog::mayHaveChanged(m_window.execDialog(dialog));
 }
 
 void CatalogueBrowser::updateFolder(const catalogue::FolderKey& key)

@@ -5,9 +5,8 @@
 // record shown (the folder table's current record), and does the folder commands (Reset, Add folder,
 // Re-populate, Remove drive map, Today) and "Edit" on a document.
 //
-// Work that belongs to dialogs built elsewhere comes in through hooks: the population dialog, the
-// update of a folder's document list from disk, and the document metadata editor. Until a hook is set
-// the browser uses a stand-in (see each setter).
+// "Add folder" and "Re-populate" open the population dialog. The update of a folder's document list
+// from disk and the document metadata editor come in through hooks (see each setter).
 
 #include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
@@ -78,7 +77,7 @@ class CatalogueBrowser : public QObject
                      QObject* parent = nullptr);
     ~CatalogueBrowser() override;
 
-    // Without a population dialog hook, "Add folder" and "Re-populate" run a small dialog of their own.
+    // Replaces the population dialog of "Add folder" and "Re-populate" (tests answer it this way).
     void setPopulationDialog(PopulationDialogFn fn) { m_populationDialog = std::move(fn); }
     // Without an update hook, answering Yes to the out-of-date question runs the update of the core.
     void setFolderUpdate(FolderUpdateFn fn) { m_folderUpdate = std::move(fn); }
@@ -119,8 +118,12 @@ class CatalogueBrowser : public QObject
     void removeDrive();
     void setToday();
     void editDocProp();
-    // "Files in sub-folders" was clicked.
+    // "Files in sub-folders" switched: the setting flips and the folder is shown again.
     void toggleShowSubFolders();
+    // "Files in sub-folders" set to on (the box's state after a click): the folder is shown again.
+    void setShowSubFolders(bool on);
+    // The options dialog replaced the settings record: the box, the list's columns and colours follow.
+    void settingsReplaced();
 
     // The navigator's buttons.
     void insertFolder();
@@ -146,7 +149,7 @@ class CatalogueBrowser : public QObject
     void driveMapChosen(const QString& driveMap);
     void parentFoldersChanged(const QString& parentFolders);
     bool runPopulation(const PopulationRequest& request);
-    bool standInPopulation(const PopulationRequest& request);
+    bool populationDialog(const PopulationRequest& request);
     void updateFolder(const catalogue::FolderKey& key);
     std::string rootOf(const std::string& driveMap) const;
     void updateSelectionState();

@@ -46,6 +46,12 @@ population::PopulationInputs populationInputs(const MainState& state, const Cata
     return in;
 }
 
+population::ArchiveSettings archiveSettings(const MainState& state, const CatalogueSession& session)
+{
+    return population::archiveSettings(session.catalogue(), state.settings,
+                                       population::includeHiddenFiles(session.settingsFile()));
+}
+
 int runPopulateDialog(MainWindow& window, CatalogueSession& session, const population::PopulationInputs& inputs)
 {
     PopulateDialog dialog(session.catalogue(), inputs, &window);

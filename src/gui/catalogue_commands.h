@@ -4,6 +4,7 @@
 // "User options", "Users maintenance" and "Robot activity log". Each runs its dialog through
 // MainWindow::execDialog, so the activation steps follow when it closes.
 
+#include "population/archive.h"
 #include "population/population_run.h"
 
 #include <string>
@@ -29,6 +30,11 @@ void runUserOptions(MainWindow& window, CatalogueSession& session);
 population::PopulationInputs populationInputs(const MainState& state, const CatalogueSession& session,
                                               const std::string& driveMap = {}, const std::string& root = {},
                                               const std::string& parentFolders = {}, bool thumbnailMode = false);
+
+// The settings of import, update and clean-up, from the same sources as populationInputs: the
+// excluded extensions, RetrieveXmp, the thumbnail settings, DeleteAfterImport, the IncludeHiddenFiles
+// setting; the locale is the system's.
+population::ArchiveSettings archiveSettings(const MainState& state, const CatalogueSession& session);
 
 // Runs the population dialog ("Add folder", "Re-populate", the thumbnail viewer's "Update") through
 // execDialog. Returns the dialog's result: QDialog::Accepted, QDialog::Rejected (Cancel) or

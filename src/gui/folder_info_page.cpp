@@ -353,6 +353,11 @@ bool FolderInfoPage::eventFilter(QObject* watched, QEvent* event)
             return true;
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(event)->key();
+            // A plain list field changes with no key: typing a letter would pick another entry by
+            // keyboard search. Tab and Backtab still move on.
+            if (!combo->isEditable() && key != Qt::Key_Tab && key != Qt::Key_Backtab) {
+                return true;
+            }
             if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_F4 || key == Qt::Key_PageUp ||
                 key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End ||
                 (!combo->isEditable() && key == Qt::Key_Space)) {

@@ -7,10 +7,13 @@
 
 #include <QApplication>
 #include <QCollator>
+#include <QDropEvent>
 #include <QEvent>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QStyle>
 #include <QTreeView>
+#include <QUrl>
 
 namespace kiv::gui {
 
@@ -347,8 +350,115 @@ void FolderTree::toggleSort()
     m_view->header()->setSortIndicator(0, m_sortOrder);
 }
 
+// ---- drops of local files -------------------------------------------------------------------------
+
+void FolderTree::setDropsEnabled(bool on)
+{
+    m_dropsEnabled = on;
+    m_view->setAcceptDrops(on);
+    if (on) {
+        m_view->viewport()->installEventFilter(this);
+    } else {
+        setDropTarget(nullptr);
+    }
+}
+
+QStandardItem* FolderTree::dropTarget() const
+{
+    return m_dropTarget.isValid() ? m_model->itemFromIndex(m_dropTarget) : nullptr;
+}
+
+QStringList FolderTree::localPaths(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls()) {
+        return paths;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
+            return {};
+        }
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+QStandardItem* FolderTree::dropNodeAt(QDropEvent* event) const
+{
+    if (!(event->possibleActions() & Qt::CopyAction) || localPaths(event->mimeData()).isEmpty()) {
+        return nullptr;
+    }
+    const QModelIndex index = m_view->indexAt(event->position().toPoint());
+    return index.isValid() ? m_model->itemFromIndex(index) : nullptr;
+}
+
+void FolderTree::setDropTarget(QStandardItem* node)
+{
+    if (QStandardItem* old = dropTarget(); old && old != node) {
+        old->setData(QVariant(), Qt::BackgroundRole);
+        old->setData(QVariant(), Qt::FontRole);
+    }
+    m_dropTarget = node ? QPersistentModelIndex(node->index()) : QPersistentModelIndex();
+    if (node) {
+        // Lighter than the selection and in bold, so the target differs from the selected folder.
+        QColor colour = m_view->palette().color(QPalette::Active, QPalette::Highlight);
+        colour.setAlphaF(0.35f);
+        QFont font = m_view->font();
+        font.setBold(true);
+        node->setData(QBrush(colour), Qt::BackgroundRole);
+        node->setData(font, Qt::FontRole);
+    }
+}
+
+// The drag events of the viewport: a drag of local files is taken as a copy onto the node under the
+// pointer, which is highlighted while the drag hovers over it; anything else is refused.
+bool FolderTree::dragEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        QStandardItem* node = dropNodeAt(drag);
+        setDropTarget(node);
+        if (node) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept(m_view->visualRect(node->index()));
+        } else if (event->type() == QEvent::DragEnter && !localPaths(drag->mimeData()).isEmpty() &&
+                   (drag->possibleActions() & Qt::CopyAction)) {
+            // Entered over empty space: keep the drag so it can move onto a node.
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        setDropTarget(nullptr);
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QStandardItem* node = dropNodeAt(drop);
+        setDropTarget(nullptr);
+        if (!node) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        emit filesDropped(node, localPaths(drop->mimeData()));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool FolderTree::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_dropsEnabled && watched == m_view->viewport() && dragEvent(event)) {
+        return true;
+    }
     if (watched == m_view) {
         if (event->type() == QEvent::FocusIn) {
             emit focusChanged(true);

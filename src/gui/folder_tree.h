@@ -11,10 +11,14 @@
 #include "catalogue/settings.h"
 
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QStandardItemModel>
+#include <QStringList>
 #include <functional>
 #include <string>
 
+class QDropEvent;
+class QMimeData;
 class QTreeView;
 
 namespace kiv::gui {
@@ -95,7 +99,20 @@ class FolderTree : public QObject
     void toggleSort();
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
+    // Drops of local files and folders (a file manager's list of URLs) onto a node: off until the
+    // owner of filesDropped turns them on. While a drag hovers over a node, that node is highlighted.
+    void setDropsEnabled(bool on);
+    bool dropsEnabled() const { return m_dropsEnabled; }
+    // The node a drag hovers over (highlighted), nullptr when none.
+    QStandardItem* dropTarget() const;
+    // The local paths a drag carries: every URL when all of them are local files or folders; empty
+    // when there is none or one of them is not local (such drops are refused).
+    static QStringList localPaths(const QMimeData* data);
+
   signals:
+    // Local files or folders were dropped onto node; paths are absolute, in the order dragged. Emitted
+    // from the drop event: a receiver that asks questions should defer its work.
+    void filesDropped(QStandardItem* node, const QStringList& paths);
     // The selection changed (by the user or selectNode with notify); node is nullptr for none.
     void nodeSelected(QStandardItem* node);
     // The tree received (true) or lost (false) the focus.
@@ -106,6 +123,9 @@ class FolderTree : public QObject
 
   private:
     QStandardItem* makeNode(const QString& caption, bool driveMap, bool mayHaveChildren) const;
+    bool dragEvent(QEvent* event);
+    QStandardItem* dropNodeAt(QDropEvent* event) const;
+    void setDropTarget(QStandardItem* node);
 
     QTreeView* m_view;
     catalogue::Catalogue& m_catalogue;
@@ -113,6 +133,8 @@ class FolderTree : public QObject
     FolderTreeModel* m_model;
     bool m_silent = false;
     bool m_sorted = false;
+    bool m_dropsEnabled = false;
+    QPersistentModelIndex m_dropTarget;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 

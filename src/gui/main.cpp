@@ -98,13 +98,9 @@ int main(int argc, char** argv)
     // The catalogue browser: folder tree, Folder Info page and document list over the catalogue.
     CatalogueBrowser browser(window, session->catalogue(), presenter.settings());
     wireMainWindow({window, *session, browser});
-    runGuarded([&] { browser.start(); });
-
-    // Without a window manager (a bare X server) maximising does nothing: start at screen size.
-    if (auto* screen = QGuiApplication::primaryScreen()) {
-        window.resize(screen->availableGeometry().size());
+    if (!startMainWindow({window, *session, browser})) {
+        return 1;
     }
-    window.showMaximized();
 
     if (options.splash) {
         auto* splash = new Splash;

@@ -544,6 +544,8 @@ bool MainWindow::activate()
         return false;
     }
     if (m_presenter.activate()) {
+        // An activation before the window is shown (the user check at start) stands for the first.
+        m_activatedOnce = true;
         emit activated();
         return true;
     }

@@ -1,12 +1,16 @@
 #include "gui/main_wiring.h"
 
+#include "gui/archive_commands.h"
 #include "gui/catalogue_browser.h"
 #include "gui/catalogue_commands.h"
 #include "gui/catalogue_session.h"
 #include "gui/document_commands.h"
+#include "gui/error_handler.h"
 #include "gui/main_window.h"
-#include "gui/populate_dialog.h"
 #include "population/population_inputs.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace kiv::gui {
 
@@ -17,16 +21,25 @@ void wireMainWindow(const CommandContext& context)
     CatalogueBrowser& browser = context.browser;
 
     bindCatalogueCommands(window, session);
+    bindArchiveCommands(context);
     bindDocumentCommands(context);
 
     browser.setIncludeHiddenFiles(population::includeHiddenFiles(session.settingsFile()));
-    // "Add folder" and "Re-populate" open the population dialog at the chosen folder; the tree is shown
-    // again after a run, also an aborted one.
-    browser.setPopulationDialog([&window, &session](const PopulationRequest& request) {
-        auto inputs = populationInputs(window.presenter().state(), session, request.driveMap, request.rootPath,
-                                       request.startPath);
-        return PopulateDialog::mayHaveChanged(runPopulateDialog(window, session, inputs));
-    });
+}
+
+bool startMainWindow(const CommandContext& context)
+{
+    MainWindow& window = context.window;
+    if (!window.activate()) {
+        return false;
+    }
+    runGuarded([&] { context.browser.start(); });
+    // Without a window manager (a bare X server) maximising does nothing: start at screen size.
+    if (auto* screen = QGuiApplication::primaryScreen()) {
+        window.resize(screen->availableGeometry().size());
+    }
+    window.showMaximized();
+    return true;
 }
 
 } // namespace kiv::gui

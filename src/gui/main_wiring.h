@@ -22,4 +22,9 @@ struct CommandContext
 // hidden-files setting). The browser is not started here.
 void wireMainWindow(const CommandContext& context);
 
+// Admits the user (the activation steps), then fills the browser and shows the window maximised. A
+// refused user sees the refusal only, before anything of the catalogue is read into the window or
+// shown: returns false and the caller ends the program.
+bool startMainWindow(const CommandContext& context);
+
 } // namespace kiv::gui

@@ -23,12 +23,20 @@ namespace kiv::gui {
 
 namespace {
 
-enum Column { UserIdColumn, UserNameColumn, SecurityColumn, EmailColumn, DateColumn };
+enum Column { UserIdColumn, UserNameColumn, SecurityColumn, EmailColumn, DateColumn, DisabledColumn };
+
+// The Disabled column's texts: a disabled user is refused at start-up.
+const QString kYes = QStringLiteral("Yes");
+const QString kNo = QStringLiteral("No");
 
 QStringList rowOf(const catalogue::UserRecord& u)
 {
-    return {qs(u.userId), qs(u.userName), qs(u.security), qs(u.email),
-            u.date.isZero() ? QString() : qs(u.date.toIso().substr(0, 10))};
+    return {qs(u.userId),
+            qs(u.userName),
+            qs(u.security),
+            qs(u.email),
+            u.date.isZero() ? QString() : qs(u.date.toIso().substr(0, 10)),
+            u.disabled ? kYes : kNo};
 }
 
 } // namespace
@@ -36,7 +44,7 @@ QStringList rowOf(const catalogue::UserRecord& u)
 // ---- UsersModel ------------------------------------------------------------------------------------
 
 UsersModel::UsersModel(catalogue::Catalogue& catalogue, std::string currentUserId, QObject* parent)
-    : StagedTableModel(catalogue, {"UserID", "UserName", "Security", "Email", "Date"}, parent),
+    : StagedTableModel(catalogue, {"UserID", "UserName", "Security", "Email", "Date", "Disabled"}, parent),
       m_currentUserId(std::move(currentUserId))
 {
     load();
@@ -69,6 +77,7 @@ QStringList UsersModel::write(const Change& change)
         u.userName = toStd(change.row.value(UserNameColumn));
         u.security = toStd(change.row.value(SecurityColumn));
         u.email = toStd(change.row.value(EmailColumn));
+        u.disabled = change.row.value(DisabledColumn) == kYes;
         catalogue::addUser(catalogue(), u);
         return storedRow(u.userId);
     }
@@ -81,7 +90,8 @@ QStringList UsersModel::write(const Change& change)
         u->userName = toStd(change.row.value(UserNameColumn));
         u->security = toStd(change.row.value(SecurityColumn));
         u->email = toStd(change.row.value(EmailColumn));
-        catalogue::editUser(catalogue(), *u);
+        u->disabled = change.row.value(DisabledColumn) == kYes;
+        catalogue::editUser(catalogue(), *u, m_currentUserId);
         return storedRow(u->userId);
     }
     case Change::Kind::Delete:
@@ -101,7 +111,7 @@ bool UsersModel::isCellEditable(int column, bool inserting) const
 
 QStringList UsersModel::blankRow() const
 {
-    return {QString(), QString(), QString("User"), QString(), QString()};
+    return {QString(), QString(), QString("User"), QString(), QString(), kNo};
 }
 
 // ---- UsersDialog -----------------------------------------------------------------------------------
@@ -117,10 +127,13 @@ UsersDialog::UsersDialog(catalogue::Catalogue& catalogue, const std::string& cur
     m_grid->setObjectName("UsersGrid");
     m_grid->setEditableModel(m_model);
     m_grid->setPickList(SecurityColumn, {"Admin", "User"});
+    m_grid->setPickList(DisabledColumn, {kNo, kYes});
     m_grid->setColumnWidth(UserIdColumn, 120);
     m_grid->setColumnWidth(UserNameColumn, 200);
     m_grid->setColumnWidth(SecurityColumn, 80);
     m_grid->setColumnWidth(EmailColumn, 220);
+    m_grid->setColumnWidth(DateColumn, 100);
+    m_grid->setColumnWidth(DisabledColumn, 80);
 
     auto* bar = makeDialogToolBar(this);
     m_navigator = new TableNavigator(m_grid, bar);
@@ -140,7 +153,7 @@ UsersDialog::UsersDialog(catalogue::Catalogue& catalogue, const std::string& cur
     layout->addWidget(bar);
     layout->addWidget(m_grid, 1);
     layout->addWidget(row);
-    resize(760, 380);
+    resize(880, 400);
 }
 
 UsersDialog::~UsersDialog() = default;

@@ -1,6 +1,7 @@
 #include "gui/work_progress.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProgressDialog>
 #include <limits>
 
@@ -95,7 +96,10 @@ void WorkProgress::step(int64_t done, int64_t count)
         m_dialog->setValue(scaled(done, count));
     }
     if (m_sinceEvents.elapsed() >= kEventsEveryMs) {
-        QCoreApplication::processEvents();
+        // Until the modal dialog is up, the window repaints but takes no input: a click must not
+        // start another command in the middle of this one.
+        QCoreApplication::processEvents(m_dialog->isVisible() ? QEventLoop::AllEvents
+                                                              : QEventLoop::ExcludeUserInputEvents);
         m_sinceEvents.restart();
     }
 }

@@ -4,8 +4,8 @@
 // writing summary information for a list). The command runs on the user-interface thread; the hooks it
 // hands to the core let pending window events through between steps (at most every 50 ms), so the
 // window repaints and Cancel can be pressed. The dialog appears only when the work takes longer than
-// half a second and is modal to the window, so no other command starts while one runs. Cancel asks the
-// core to stop before its next step; what was done stays.
+// half a second and is modal to the window; before it appears, input is held back. So no other command
+// starts while one runs. Cancel asks the core to stop before its next step; what was done stays.
 
 #include "population/work_hooks.h"
 

@@ -90,6 +90,14 @@ TEST(Users, OwnRecordAndLastAdminAreProtected)
     clerk.security = "admin";
     editUser(*cat, clerk);
     EXPECT_EQ(cat->findUser("clerk")->security, "Admin");
+    // With two Admins, one may disable the other but never the record it is signed in as.
+    clerk.disabled = true;
+    EXPECT_EQ(threwMessage([&] { editUser(*cat, clerk, " Clerk "); }), "You cannot disable your own record");
+    EXPECT_FALSE(cat->findUser("clerk")->disabled);
+    editUser(*cat, clerk, "boss");
+    EXPECT_TRUE(cat->findUser("clerk")->disabled);
+    clerk.disabled = false;
+    editUser(*cat, clerk, "clerk"); // enabling is always allowed
     deleteUser(*cat, "boss", "clerk");
     EXPECT_FALSE(cat->findUser("boss"));
     EXPECT_THROW(deleteUser(*cat, "boss", "clerk"), kiv::Error);

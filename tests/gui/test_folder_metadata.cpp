@@ -218,6 +218,35 @@ class TestFolderMetadata : public QObject
         QVERIFY(!b.browser->formShown());
         QVERIFY(!metadataTabVisible(b));
     }
+
+    // Browsing changes no field: keys typed into the plain "Folder type" leave the record's type and
+    // form, and Edit then Post keeps the type and the packet.
+    void browsingTypesNothingIntoTheFolderType()
+    {
+        Browser b;
+        b.addFolder("", "");
+        addType(b, "Client", addressForm());
+        addType(b, "Plain", "");
+        addTypedFolder(b, "Smith", "Plain", "<x/>");
+        b.open();
+        select(b, "Smith");
+        auto* type = b.window->findChild<QComboBox*>("FolderTypeEdit");
+        type->setFocus();
+        for (int key : {Qt::Key_C, Qt::Key_Down, Qt::Key_End, Qt::Key_Space, Qt::Key_P}) {
+            QTest::keyClick(type, static_cast<Qt::Key>(key));
+            QCOMPARE(type->currentText(), QString("Plain"));
+        }
+        QVERIFY(!b.browser->formShown());
+        b.browser->folderInfo().navigator()->press(Navigator::Edit);
+        b.browser->folderInfo().navigator()->press(Navigator::Post);
+        const auto rec = b.cat->findFolder({"Docs", "", "Smith"});
+        QCOMPARE(rec->folderType, std::string("Plain"));
+        QCOMPARE(rec->xmpData, std::string("<x/>"));
+        // While editing, the keyboard picks a type as usual.
+        b.browser->folderInfo().navigator()->press(Navigator::Edit);
+        QTest::keyClick(type, Qt::Key_C);
+        QCOMPARE(type->currentText(), QString("Client"));
+    }
 };
 
 QTEST_MAIN(TestFolderMetadata)

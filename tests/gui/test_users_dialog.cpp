@@ -195,6 +195,68 @@ class TestUsersDialog : public QObject
         QVERIFY(dialog.isVisible());
     }
 
+    // The Disabled column shows each user's flag, stores a change, and refuses to lock out the
+    // user at the keyboard or the last active Admin.
+    void disabledColumnShowsAndStoresTheFlag_data()
+    {
+        QTest::addColumn<QString>("current"); // who runs the dialog
+        QTest::addColumn<QString>("target");  // whose row is set to Disabled "Yes"
+        QTest::addColumn<QString>("message"); // empty: stored
+        QTest::newRow("another Admin") << "TESTER"
+                                       << "OTHER"
+                                       << "";
+        QTest::newRow("own record") << "TESTER"
+                                    << "TESTER"
+                                    << "You cannot disable your own record";
+        QTest::newRow("last active Admin") << "NOBODY"
+                                           << "TESTER"
+                                           << "The last Admin cannot be demoted or disabled";
+    }
+
+    void disabledColumnShowsAndStoresTheFlag()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        auto cat = twoAdmins();
+        auto other = *cat->findUser("OTHER");
+        other.disabled = true;
+        kiv::catalogue::editUser(*cat, other); // TESTER is the only active Admin
+        if (message.isEmpty()) {
+            other.disabled = false;
+            kiv::catalogue::editUser(*cat, other);
+        }
+        UsersDialog dialog(*cat, current.toStdString());
+        dialog.show();
+        auto* model = dialog.model();
+        QCOMPARE(model->headerData(5, Qt::Horizontal).toString(), QString("Disabled"));
+        QCOMPARE(model->rowValues(rowOfUser(dialog, "OTHER")).value(5), message.isEmpty() ? "No" : "Yes");
+        const int row = rowOfUser(dialog, target);
+        QVERIFY(model->setData(model->index(row, 5), "Yes"));
+        const bool posted = dialog.navigator()->postRow();
+        if (message.isEmpty()) {
+            QVERIFY(posted);
+            dialog.save();
+            QVERIFY(cat->findUser(target.toStdString())->disabled);
+            QVERIFY(!kiv::catalogue::hasUser(*cat, target.toStdString()));
+        } else {
+            QVERIFY(!posted);
+            QCOMPARE(prompts().askedTexts(), QStringList{message});
+            QVERIFY(!cat->findUser(target.toStdString())->disabled);
+        }
+    }
+
+    void newUsersStartEnabled()
+    {
+        auto cat = twoAdmins();
+        UsersDialog dialog(*cat, "TESTER");
+        dialog.show();
+        typeUser(dialog, {"jsmith", "John Smith"});
+        QCOMPARE(dialog.model()->rowValues(dialog.model()->pendingRow()).value(5), QString("No"));
+        dialog.save();
+        QVERIFY(kiv::catalogue::hasUser(*cat, "JSMITH"));
+    }
+
     void anotherConnectionWritesWhileTheDialogIsOpen()
     {
         QTemporaryDir dir;
