@@ -1,5 +1,6 @@
 #include "gui/document_commands.h"
 
+#include "gui/archive_questions.h"
 #include "gui/catalogue_browser.h"
 #include "gui/catalogue_session.h"
 #include "gui/document_list.h"
@@ -60,10 +61,7 @@ void deleteDocuments(const Target& t)
     if (keys.empty()) {
         return;
     }
-    const QString names = namesOf(keys);
-    auto confirm = [&names](const std::string& question) {
-        return prompts().askDestructive(qs(question), names) == Answer::Yes;
-    };
+    const files::ConfirmFn confirm = destructiveQuestion(namesOf(keys));
     population::DeleteResult result;
     {
         DeferredProgress progress(t.window, QStringLiteral("Deleting files"));

@@ -1,5 +1,6 @@
 #include "gui/file_list_commands.h"
 
+#include "gui/archive_questions.h"
 #include "gui/catalogue_browser.h"
 #include "gui/document_list.h"
 #include "gui/error_handler.h"
@@ -145,18 +146,6 @@ void paste(const Target& t)
     showFolderAgain(*t.browser);
 }
 
-population::Answer overwriteAnswer(const std::string& question)
-{
-    switch (prompts().askYesNoAll(qs(question))) {
-    case Answer::Yes:
-        return population::Answer::Yes;
-    case Answer::All:
-        return population::Answer::All;
-    default:
-        return population::Answer::No;
-    }
-}
-
 // Send to any folder: the file list is filled before the folder is asked for, so it stays filled
 // when the choice is cancelled; the catalogue is not changed.
 void sendToFolder(const Target& t)
@@ -171,7 +160,7 @@ void sendToFolder(const Target& t)
     {
         DeferredProgress progress(t.window, QStringLiteral("Copying files"));
         withFileList(t.presenter(), [&](population::FileList& list) {
-            result = population::sendToFolder(*t.catalogue, list, keys, toStd(*folder), t.useNetwork(), overwriteAnswer,
+            result = population::sendToFolder(*t.catalogue, list, keys, toStd(*folder), t.useNetwork(), askOverwrite,
                                               Locale::system(), progress.hooks());
         });
     }
