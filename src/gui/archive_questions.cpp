@@ -41,6 +41,8 @@ bool isDeleteQuestion(const std::string& question)
     return question == "Delete source files?" || question == "Delete permanently?";
 }
 
+} // namespace
+
 population::Answer askOverwrite(const std::string& question)
 {
     const ArrowWhileAsking arrow;
@@ -54,15 +56,13 @@ population::Answer askOverwrite(const std::string& question)
     }
 }
 
-files::ConfirmFn destructive(const QString& target)
+files::ConfirmFn destructiveQuestion(const QString& target)
 {
     return [target](const std::string& question) {
         const ArrowWhileAsking arrow;
         return prompts().askDestructive(qs(question), target) == Answer::Yes;
     };
 }
-
-} // namespace
 
 population::ArchiveQuestions importQuestions(const QString& sources)
 {
@@ -80,12 +80,12 @@ population::ArchiveQuestions importQuestions(const QString& sources)
 
 files::ConfirmFn deleteRecordQuestion()
 {
-    return destructive("Only the catalogue record is deleted.");
+    return destructiveQuestion("Only the catalogue record is deleted.");
 }
 
 files::ConfirmFn cleanUpQuestion()
 {
-    return destructive("Records of every drive map are checked; no file is deleted.");
+    return destructiveQuestion("Records of every drive map are checked; no file is deleted.");
 }
 
 QString sourceFilesText(const std::vector<std::string>& files)

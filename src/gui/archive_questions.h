@@ -14,6 +14,12 @@
 
 namespace kiv::gui {
 
+// The overwrite question with All of any command that copies files: Yes, No or All (a closed box is No).
+population::Answer askOverwrite(const std::string& question);
+// A question whose Yes destroys something, with target (what is destroyed) shown under it and No as
+// its default button.
+files::ConfirmFn destructiveQuestion(const QString& target);
+
 // The questions of Import folder and Import file. "Delete source files?" and "Delete permanently?"
 // are destructive, with sources (what would be deleted) shown under them; every other question is a
 // plain Yes/No. The overwrite question answers Yes, No or All (a closed box is No).

@@ -459,6 +459,18 @@ std::vector<int> DocumentList::selectedRows() const
     return out;
 }
 
+std::vector<catalogue::DocumentKey> DocumentList::selectedDocumentKeys() const
+{
+    std::vector<catalogue::DocumentKey> keys;
+    if (!m_open || m_view->selectionModel()->selectedRows().isEmpty()) {
+        return keys;
+    }
+    for (int row : selectedRows()) {
+        keys.push_back(documentKey(row));
+    }
+    return keys;
+}
+
 int DocumentList::viewRow(int sourceRow) const
 {
     const QModelIndex index = m_proxy->mapFromSource(m_model->index(sourceRow, 0));
@@ -481,7 +493,7 @@ void DocumentList::refreshRow(int sourceRow)
         return;
     }
     if (const auto rec = m_catalogue.findDocument(documentKey(sourceRow))) {
-        m_model->updateRow(sourceRow, qs(rec->documentType), qs(rec->title));
+        m_model->updateRow(sourceRow, rowOf(*rec, m_model->row(sourceRow).caption));
     }
 }
 

@@ -51,12 +51,16 @@ class DocumentList : public QObject
     std::string filePath(int sourceRow) const;
     // Selected rows as source row numbers, in view order; the current row first when nothing is selected.
     std::vector<int> selectedRows() const;
+    // The documents of the selected rows in view order; empty when no row is selected (the current
+    // row alone does not count) or no folder is listed.
+    std::vector<catalogue::DocumentKey> selectedDocumentKeys() const;
     // The view's row of a source row (-1 when hidden) and back.
     int viewRow(int sourceRow) const;
     // Selects one row (source row number) and makes it current.
     void selectRow(int sourceRow);
 
-    // Re-reads one row's document type and title from its record (after the record was edited).
+    // Re-reads one row's document type, title, file date, size and status from its record (after
+    // the record was edited or its file was written).
     void refreshRow(int sourceRow);
 
     // Sorts by a column as a header click does: descending when that column was ascending, else ascending.

@@ -116,15 +116,18 @@ void DocumentListModel::setHidden(const std::vector<bool>& hidden)
     }
 }
 
-void DocumentListModel::updateRow(int index, const QString& docType, const QString& title)
+void DocumentListModel::updateRow(int index, const DocumentRow& fields)
 {
     if (index < 0 || index >= rowCount()) {
         return;
     }
     auto& r = m_rows[static_cast<size_t>(index)];
-    r.docType = docType;
-    r.title = title;
-    emit dataChanged(this->index(index, ColDocType), this->index(index, ColTitle));
+    r.docType = fields.docType;
+    r.title = fields.title;
+    r.filedate = fields.filedate;
+    r.fileSize = fields.fileSize;
+    r.status = fields.status;
+    emit dataChanged(this->index(index, ColDocType), this->index(index, ColStatus));
 }
 
 void DocumentListModel::setCellText(int index, int column, const QString& text)

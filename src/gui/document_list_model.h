@@ -85,8 +85,10 @@ class DocumentListModel : public QAbstractTableModel
 
     // Sets the hidden flags of the quick filter (one per row); the proxy must be invalidated after.
     void setHidden(const std::vector<bool>& hidden);
-    // Changes the document type and title of one row (after the record was edited elsewhere).
-    void updateRow(int index, const QString& docType, const QString& title);
+    // Takes the record's fields of one row (document type, title, file date, size, status) from
+    // fields, after the record was changed elsewhere; the row's caption, file name, colour and
+    // hidden flag stay.
+    void updateRow(int index, const DocumentRow& fields);
     // Changes one cell's stored text (File name or Title) without asking the edit handler.
     void setCellText(int index, int column, const QString& text);
 

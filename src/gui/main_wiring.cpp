@@ -4,6 +4,7 @@
 #include "gui/catalogue_browser.h"
 #include "gui/catalogue_commands.h"
 #include "gui/catalogue_session.h"
+#include "gui/document_commands.h"
 #include "gui/error_handler.h"
 #include "gui/main_window.h"
 #include "gui/status_commands.h"
@@ -22,6 +23,7 @@ void wireMainWindow(const CommandContext& context)
 
     bindCatalogueCommands(window, session);
     bindArchiveCommands(context);
+    bindDocumentCommands(context);
     bindStatusCommands(context);
 
     browser.setIncludeHiddenFiles(population::includeHiddenFiles(session.settingsFile()));

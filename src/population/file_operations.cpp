@@ -148,6 +148,62 @@ std::string safeMailName(std::string_view name)
     return out;
 }
 
+// Whether the folder record of dir is dated no earlier than the directory's last change (nobody has
+// changed the directory since the record was brought up to date).
+bool folderRecordCurrent(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
+                         const std::string& dir)
+{
+    const auto rec = catalogue.findFolder(folder);
+    return rec && !(files::folderDate(dir) > rec->date);
+}
+
+// After the program's own change to dir: a folder record that was current stays current, so the
+// change is not taken for someone else's and the folder is not offered for an update.
+void keepFolderRecordCurrent(catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
+                             const std::string& dir)
+{
+    auto rec = catalogue.findFolder(folder);
+    const DateTime modified = files::folderDate(dir);
+    if (rec && modified > rec->date) {
+        rec->date = modified;
+        catalogue.updateFolder(*rec);
+    }
+}
+
+// The folders whose records were up to date with their directories before the program's own
+// change to those directories (delete, paste). Afterwards their records are dated to the
+// directories' new change times, so the program's own change does not make them look out of date;
+// a record that was out of date before stays so.
+class CurrentFolders
+{
+  public:
+    // Notes folder, whose directory is dir, when its record is current now (once per folder).
+    void note(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder, const std::string& dir)
+    {
+        for (const auto& seen : m_seen) {
+            if (seen == folder) {
+                return;
+            }
+        }
+        m_seen.push_back(folder);
+        if (folderRecordCurrent(catalogue, folder, dir)) {
+            m_current.emplace_back(folder, dir);
+        }
+    }
+    bool empty() const { return m_current.empty(); }
+    // After the change, in the write that records it.
+    void keep(catalogue::Catalogue& catalogue) const
+    {
+        for (const auto& [folder, dir] : m_current) {
+            keepFolderRecordCurrent(catalogue, folder, dir);
+        }
+    }
+
+  private:
+    std::vector<catalogue::FolderKey> m_seen;
+    std::vector<std::pair<catalogue::FolderKey, std::string>> m_current;
+};
+
 } // namespace
 
 void viewDocument(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, bool useNetwork)
@@ -177,6 +233,7 @@ DeleteResult deleteDocuments(catalogue::Catalogue& catalogue, const std::vector<
     // The files first, with their questions; the records after, in one short transaction.
     std::optional<bool> permanent;
     std::vector<const catalogue::DocumentKey*> recordsToDelete;
+    CurrentFolders current;
     const auto count = static_cast<int64_t>(keys.size());
     int64_t done = 0;
     for (const auto& key : keys) {
@@ -198,6 +255,7 @@ DeleteResult deleteDocuments(catalogue::Catalogue& catalogue, const std::vector<
         }
         std::string path = catalogue::buildPath(root, key.parentFolders, key.folder, key.fileName);
         if (pathExists(path)) {
+            current.note(catalogue, {key.driveMap, key.parentFolders, key.folder}, parentOf(path));
             try {
                 if (!deleteUserFile(path, confirm, permanent)) {
                     result.problems.push_back(fmt::format("Not deleted: {}", path));
@@ -211,13 +269,14 @@ DeleteResult deleteDocuments(catalogue::Catalogue& catalogue, const std::vector<
         }
         recordsToDelete.push_back(&key);
     }
-    if (!recordsToDelete.empty()) {
+    if (!recordsToDelete.empty() || !current.empty()) {
         catalogue::writeKeepingWorkDone(catalogue, [&] {
             for (const catalogue::DocumentKey* key : recordsToDelete) {
                 if (catalogue.deleteDocument(*key)) {
                     ++result.recordsDeleted;
                 }
             }
+            current.keep(catalogue);
         });
     }
     if (!result.cancelled) {
@@ -317,6 +376,8 @@ PasteResult pasteFileList(catalogue::Catalogue& catalogue, FileList& list, const
         return result;
     }
     const std::string targetDir = folderDirectory(catalogue, target, useNetwork);
+    CurrentFolders current;
+    current.note(catalogue, target, targetDir);
     // The files first; then the records of those pasted, in one short transaction (also when a
     // file could not be pasted: the error is thrown after the records of the others are written).
     std::vector<catalogue::DocumentKey> pastedKeys;
@@ -349,6 +410,9 @@ PasteResult pasteFileList(catalogue::Catalogue& catalogue, FileList& list, const
             result.messages.push_back("File " + dest + " exists");
             continue;
         }
+        if (cut) {
+            current.note(catalogue, {key.driveMap, key.parentFolders, key.folder}, parentOf(source));
+        }
         try {
             pasteFile(source, dest, cut);
         } catch (const Error& e) {
@@ -363,6 +427,7 @@ PasteResult pasteFileList(catalogue::Catalogue& catalogue, FileList& list, const
             for (const auto& key : pastedKeys) {
                 pasteRecord(catalogue, key, target, cut);
             }
+            current.keep(catalogue);
         });
     }
     if (failure) {
@@ -492,32 +557,6 @@ MailResult sendByEmail(const catalogue::Catalogue& catalogue, FileList& list,
     }
     return result;
 }
-
-namespace {
-
-// Whether the folder record of dir is dated no earlier than the directory's last change (nobody has
-// changed the directory since the record was brought up to date).
-bool folderRecordCurrent(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
-                         const std::string& dir)
-{
-    const auto rec = catalogue.findFolder(folder);
-    return rec && !(files::folderDate(dir) > rec->date);
-}
-
-// After the program's own change to dir: a folder record that was current stays current, so the
-// change is not taken for someone else's and the folder is not offered for an update.
-void keepFolderRecordCurrent(catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
-                             const std::string& dir)
-{
-    auto rec = catalogue.findFolder(folder);
-    const DateTime modified = files::folderDate(dir);
-    if (rec && modified > rec->date) {
-        rec->date = modified;
-        catalogue.updateFolder(*rec);
-    }
-}
-
-} // namespace
 
 void renameDocument(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, const std::string& newName,
                     bool useNetwork)

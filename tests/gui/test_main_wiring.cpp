@@ -136,8 +136,10 @@ class TestMainWiring : public QObject
             "StatusUnchecked", "StatusRescan", "StatusChecked",
             "HelpContents", "About",
             "ImportFolder", "ImportFile", "UpdateList", "CleanUp", "WriteListSummaryInfo",
-            "EditDocProp",
-            "AddFolder", "RemoveDrive", "ResetFolders", "Repopulate", "PrintFolder", "PrintFolder2", "SetToday"};
+            "ViewDoc", "Summaryinfo", "WriteSummaryInfo", "EditDocProp", "DeleteDoc", "CopyDocs", "CutDocs",
+            "PasteDocs", "SendToFolder", "SendAsEmail",
+            "AddFolder", "RemoveDrive", "ResetFolders", "Repopulate", "PasteToFolder", "PrintFolder", "PrintFolder2",
+            "SetToday"};
         // clang-format on
         QCOMPARE(bound, expected);
     }

@@ -128,6 +128,42 @@ TEST_F(FileOpsTest, CutPasteMovesFileAndRecord)
     EXPECT_TRUE(cat->findDocument(docKey("P", "From", "b.pdf"))); // left where it was
 }
 
+// The program's own delete and paste leave a folder record that was up to date with its directory
+// up to date, so showing the folder again does not offer an update; one that was out of date stays so.
+TEST_F(FileOpsTest, DeleteAndPasteKeepUpToDateFolderRecordsUpToDate)
+{
+    const std::time_t past = 1600000000; // 2020-09-13
+    auto folderRecord = [&](const std::string& name, std::time_t recordDate) {
+        catalogue::FolderRecord f;
+        f.driveMap = "D";
+        f.folder = name;
+        f.date = DateTime::fromTimeT(recordDate);
+        cat->insertFolder(f);
+        setTime(dir(name), past);
+    };
+    auto date = [&](const std::string& name) { return cat->findFolder({"D", "", name})->date; };
+    doc("", "From", "a.pdf");
+    doc("", "From", "b.pdf");
+    doc("", "Other", "c.pdf");
+    folderRecord("From", past);       // up to date
+    folderRecord("To", past);         // up to date
+    folderRecord("Stale", past - 60); // out of date: its directory changed after the record
+    folderRecord("Other", past);
+
+    FileList list;
+    list.fill(FileList::Mode::Cut, {docKey("", "From", "a.pdf")});
+    pasteFileList(*cat, list, {"D", "", "To"}, false, yes(asked));
+    list.fill(FileList::Mode::Copy, {docKey("", "To", "a.pdf")});
+    pasteFileList(*cat, list, {"D", "", "Stale"}, false, yes(asked));
+    deleteDocuments(*cat, {docKey("", "From", "b.pdf")}, false, yes(asked));
+    for (const char* name : {"From", "To"}) {
+        EXPECT_GT(date(name), DateTime::fromTimeT(past)) << name;
+        EXPECT_FALSE(files::folderDate(path(name)) > date(name)) << name;
+    }
+    EXPECT_EQ(date("Stale"), DateTime::fromTimeT(past - 60));
+    EXPECT_EQ(date("Other"), DateTime::fromTimeT(past)); // not touched
+}
+
 TEST_F(FileOpsTest, CutPasteIntoTheSameFolderMovesNothing)
 {
     doc("", "F", "a.pdf");
