@@ -137,7 +137,7 @@ population::ArchiveFolder ArchiveCommands::currentFolder() const
 
 void ArchiveCommands::showFolderAgain()
 {
-    runGuarded([this] { m_browser.showFolder(); });
+    runGuarded([this] { m_browser.showFolderAgain(); });
 }
 
 // Re-populate of the selected tree node catalogues what an import folder copied.
@@ -242,13 +242,7 @@ void ArchiveCommands::cleanUp()
         prompts().showMessage(skipped.join("\n"));
     }
     showStatus(QString("%1 records removed").arg(result.removed));
-    runGuarded([this] {
-        if (QStandardItem* node = m_browser.folderTree().selectedNode()) {
-            m_browser.selectFolderNode(node);
-        } else {
-            m_browser.showFolder();
-        }
-    });
+    runGuarded([this] { m_browser.showFolderAgain(); });
 }
 
 void ArchiveCommands::writeListSummary()

@@ -307,6 +307,15 @@ void CatalogueBrowser::showForm(const std::string& folderType, const std::string
     m_window.setMetadataPageVisible(formShown());
 }
 
+void CatalogueBrowser::showFolderAgain()
+{
+    if (QStandardItem* node = m_tree->selectedNode()) {
+        selectFolderNode(node);
+    } else if (m_current) {
+        gotoFolder(m_current->key());
+    }
+}
+
 void CatalogueBrowser::showFolder()
 {
     if (!m_current) {

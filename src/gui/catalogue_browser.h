@@ -119,6 +119,10 @@ class CatalogueBrowser : public QObject
     void selectFolderNode(QStandardItem* node);
     // Positions on a folder found elsewhere (the folder search): sets the tree-follow flag and shows it.
     void gotoFolder(const catalogue::FolderKey& key);
+    // Shows the current folder again as stored, after a command changed its documents or its record:
+    // the selected node's record is read again (SelectFolderNode), so a record the command kept up to
+    // date with its directory offers no update.
+    void showFolderAgain();
     // ShowFolder: shows the current record on the pages, asks the out-of-date question, fills the list.
     void showFolder();
 

@@ -71,7 +71,7 @@ void deleteDocuments(const Target& t)
         return;
     }
     showProblems(result.problems);
-    showFolderAgain(*t.browser);
+    t.browser->showFolderAgain();
 }
 
 // Summary information: nothing happens for a file without it (missing, or no place to keep it).

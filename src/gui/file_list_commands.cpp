@@ -78,15 +78,6 @@ void showProblems(const std::vector<std::string>& problems)
     }
 }
 
-void showFolderAgain(CatalogueBrowser& browser)
-{
-    if (QStandardItem* node = browser.folderTree().selectedNode()) {
-        browser.selectFolderNode(node);
-    } else if (browser.currentRecord()) {
-        browser.gotoFolder(browser.currentRecord()->key());
-    }
-}
-
 DeferredProgress::DeferredProgress(QWidget* parent, QString label) : m_parent(parent), m_label(std::move(label))
 {
 }
@@ -143,7 +134,7 @@ void paste(const Target& t)
     if (result) {
         showProblems(result->problems);
     }
-    showFolderAgain(*t.browser);
+    t.browser->showFolderAgain();
 }
 
 // Send to any folder: the file list is filled before the folder is asked for, so it stays filled

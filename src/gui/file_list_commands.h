@@ -56,11 +56,6 @@ QString joinLines(const std::vector<std::string>& lines, size_t maxLines = 15);
 // Shows problems a command reported (files left alone) in one error box; nothing when there are none.
 void showProblems(const std::vector<std::string>& problems);
 
-// After a command changed the current folder's files: SelectFolderNode on the folder tree's selected
-// node, which reads the folder record again as the catalogue has it now and lists the folder (without
-// a selected node the current record is looked up again by its key).
-void showFolderAgain(CatalogueBrowser& browser);
-
 // A WorkProgress that is made at the first step of the work, so its half-second delay counts from
 // there and not from before the command's question. parent must outlive it.
 class DeferredProgress

@@ -1,6 +1,7 @@
 #include "population/archive.h"
 
 #include "catalogue/drive_maps.h"
+#include "population/folder_dates.h"
 #include "population/listing.h"
 #include "population/skip_rules.h"
 #include "thumbnails/thumbnail_store.h"
@@ -190,9 +191,10 @@ bool deleteCopiedSources(const std::vector<std::string>& sources, const ArchiveQ
 // kept where the catalogue allows.
 void recordCopied(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, const std::string& root,
                   const std::vector<const CopyPlan*>& copied, const ArchiveSettings& settings, ImportResult& result,
-                  std::vector<std::string>& copiedSources)
+                  std::vector<std::string>& copiedSources, const CurrentFolders& current)
 {
     catalogue::writeKeepingWorkDone(catalogue, [&] {
+        current.keep(catalogue);
         for (const CopyPlan* c : copied) {
             copiedSources.push_back(c->source);
             std::string relPath = toKeyNotation(pathBelowRoot(c->target, root));
@@ -265,6 +267,9 @@ ImportResult importFolder(catalogue::Catalogue& catalogue, const ArchiveFolder& 
     }
     std::string planError = std::move(result.error);
     result.error.clear();
+    // The import's own copies do not make a folder record that was current look out of date.
+    CurrentFolders current;
+    current.note(catalogue, folder.key, target);
     std::vector<const CopyPlan*> copied = copyPlanned(plans, hooks, result);
     if (result.error.empty()) {
         result.error = std::move(planError);
@@ -337,6 +342,9 @@ ImportResult importFiles(catalogue::Catalogue& catalogue, const ArchiveFolder& f
     }
     std::string planError = std::move(result.error);
     result.error.clear();
+    // The import's own copies do not make a folder record that was current look out of date.
+    CurrentFolders current;
+    current.note(catalogue, folder.key, target);
     std::vector<const CopyPlan*> copied = copyPlanned(plans, hooks, result);
     if (result.error.empty()) {
         result.error = std::move(planError);
@@ -344,7 +352,7 @@ ImportResult importFiles(catalogue::Catalogue& catalogue, const ArchiveFolder& f
     // The records of the copied files, in one short transaction.
     std::vector<std::string> copiedSources;
     try {
-        recordCopied(catalogue, folder, root, copied, settings, result, copiedSources);
+        recordCopied(catalogue, folder, root, copied, settings, result, copiedSources, current);
     } catch (const Error& e) {
         throw Error(notRecordedMessage(unrecordedFiles(catalogue, folder.key.driveMap, root, result.copied), e.what()));
     }
@@ -476,6 +484,10 @@ UpdateResult updateList(catalogue::Catalogue& catalogue, const ArchiveFolder& fo
             if (catalogue.deleteDocument(doc)) {
                 ++result.deleted;
             }
+        }
+        // The folder's records now match its directory: its record is current.
+        if (!result.cancelled) {
+            keepFolderRecordCurrent(catalogue, key, dir);
         }
     });
     if (!result.cancelled) {

@@ -1,6 +1,7 @@
 #include "population/file_operations.h"
 
 #include "catalogue/drive_maps.h"
+#include "population/folder_dates.h"
 #include "util/error.h"
 #include "util/files.h"
 #include "util/strings.h"
@@ -147,62 +148,6 @@ std::string safeMailName(std::string_view name)
     }
     return out;
 }
-
-// Whether the folder record of dir is dated no earlier than the directory's last change (nobody has
-// changed the directory since the record was brought up to date).
-bool folderRecordCurrent(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
-                         const std::string& dir)
-{
-    const auto rec = catalogue.findFolder(folder);
-    return rec && !(files::folderDate(dir) > rec->date);
-}
-
-// After the program's own change to dir: a folder record that was current stays current, so the
-// change is not taken for someone else's and the folder is not offered for an update.
-void keepFolderRecordCurrent(catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
-                             const std::string& dir)
-{
-    auto rec = catalogue.findFolder(folder);
-    const DateTime modified = files::folderDate(dir);
-    if (rec && modified > rec->date) {
-        rec->date = modified;
-        catalogue.updateFolder(*rec);
-    }
-}
-
-// The folders whose records were up to date with their directories before the program's own
-// change to those directories (delete, paste). Afterwards their records are dated to the
-// directories' new change times, so the program's own change does not make them look out of date;
-// a record that was out of date before stays so.
-class CurrentFolders
-{
-  public:
-    // Notes folder, whose directory is dir, when its record is current now (once per folder).
-    void note(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder, const std::string& dir)
-    {
-        for (const auto& seen : m_seen) {
-            if (seen == folder) {
-                return;
-            }
-        }
-        m_seen.push_back(folder);
-        if (folderRecordCurrent(catalogue, folder, dir)) {
-            m_current.emplace_back(folder, dir);
-        }
-    }
-    bool empty() const { return m_current.empty(); }
-    // After the change, in the write that records it.
-    void keep(catalogue::Catalogue& catalogue) const
-    {
-        for (const auto& [folder, dir] : m_current) {
-            keepFolderRecordCurrent(catalogue, folder, dir);
-        }
-    }
-
-  private:
-    std::vector<catalogue::FolderKey> m_seen;
-    std::vector<std::pair<catalogue::FolderKey, std::string>> m_current;
-};
 
 } // namespace
 

@@ -220,8 +220,10 @@ class TestPopulateDialog : public QObject
             }
             pressed = true;
             QTimer::singleShot(0, &dialog, [&] {
+                // (The run commits in batches of about a second, so whether a transaction is open at
+                // this moment depends on the machine's speed: it is not checked.)
                 runningState = dialog.isRunning() && !f.ok()->isEnabled() && f.cancel()->text() == "Abort" &&
-                               f.meter()->isVisible() && cat->inTransaction();
+                               f.meter()->isVisible();
                 prompts().queueAnswer(Answer(answer));
                 f.cancel()->click();
             });

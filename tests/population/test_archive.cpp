@@ -412,3 +412,48 @@ TEST_F(ArchiveTest, MissingSourceFilesAreListed)
 }
 
 } // namespace
+
+// The program's own import does not make a current folder record look out of date, and an update
+// leaves the record current; a record that was out of date before an import stays so, and a
+// cancelled update changes no date.
+TEST_F(ArchiveTest, OwnChangesKeepTheFolderRecordCurrent)
+{
+    struct Case
+    {
+        const char* name;
+        bool currentBefore;
+        bool update; // Update instead of Import file
+        bool cancel;
+        bool currentAfter;
+    };
+    const Case cases[] = {
+        {"import into a current folder", true, false, false, true},
+        {"import into an out-of-date folder", false, false, false, false},
+        {"update", false, true, false, true},
+        {"cancelled update", false, true, true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = path("Arch" + std::to_string(++n));
+        fs::create_directories(dir);
+        std::ofstream(dir + "/old.pdf") << "old";
+        TreeTest::setTime(dir, 1500000000);
+        catalogue::FolderRecord rec;
+        rec.driveMap = "D";
+        rec.folder = fs::path(dir).filename().string();
+        rec.date = DateTime::fromTimeT(c.currentBefore ? 1500000000 : 1400000000);
+        cat->insertFolder(rec);
+        const ArchiveFolder f = folder("", rec.folder);
+        if (c.update) {
+            WorkHooks hooks;
+            hooks.cancelled = [&] { return c.cancel; };
+            updateList(*cat, f, settings, {}, hooks);
+        } else {
+            importFiles(*cat, f, {srcFile("new.pdf")}, settings, scripted({}));
+        }
+        const DateTime dated = cat->findFolder(rec.key())->date;
+        EXPECT_EQ(dated, c.currentAfter ? files::folderDate(dir) : rec.date);
+        EXPECT_EQ(!(files::folderDate(dir) > dated), c.currentAfter);
+    }
+}
