@@ -16,8 +16,7 @@ int runTypeConfigDialog(const CommandContext& context, catalogue::TypeKind kind)
 void bindTypeConfigCommands(const CommandContext& context)
 {
     MainPresenter& presenter = context.window.presenter();
-    presenter.setHandler("FolderTypeConfig",
-                         [context] { runTypeConfigDialog(context, catalogue::TypeKind::Folder); });
+    presenter.setHandler("FolderTypeConfig", [context] { runTypeConfigDialog(context, catalogue::TypeKind::Folder); });
     presenter.setHandler("DocTypeConfig", [context] { runTypeConfigDialog(context, catalogue::TypeKind::Document); });
 }
 

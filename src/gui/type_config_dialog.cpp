@@ -28,6 +28,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kiv::gui {
 
@@ -52,19 +53,31 @@ struct KindLook
 
 const KindLook& lookOf(TypeKind kind)
 {
-    static const KindLook folder{"FolderCfgFm",   "Folder configuration",      help::FolderTypes, "FolderType",
-                                 "XSLT document", "Folder type configuration", 166,               89,
+    static const KindLook folder{"FolderCfgFm",
+                                 "Folder configuration",
+                                 help::FolderTypes,
+                                 "FolderType",
+                                 "XSLT document",
+                                 "Folder type configuration",
+                                 166,
+                                 89,
                                  343};
-    static const KindLook document{
-        "DocConfigFm", "Document type configuration", help::DocumentTypes, "Document Type", "XSLT Document",
-        "Document type configuration", 109, 116, 147};
+    static const KindLook document{"DocConfigFm",
+                                   "Document type configuration",
+                                   help::DocumentTypes,
+                                   "Document Type",
+                                   "XSLT Document",
+                                   "Document type configuration",
+                                   109,
+                                   116,
+                                   147};
     return kind == TypeKind::Folder ? folder : document;
 }
 
 QStringList rowOf(const TypeConfigRecord& r)
 {
-    return {qs(r.typeName),      qs(r.userId),      r.date.isZero() ? QString() : qs(r.date.toIso().substr(0, 10)),
-            qs(r.description),   qs(r.xmpDefinition), qs(r.htmlForm),
+    return {qs(r.typeName),    qs(r.userId),        r.date.isZero() ? QString() : qs(r.date.toIso().substr(0, 10)),
+            qs(r.description), qs(r.xmpDefinition), qs(r.htmlForm),
             qs(r.xslDoc)};
 }
 
@@ -73,10 +86,9 @@ QStringList rowOf(const TypeConfigRecord& r)
 // ---- TypeConfigModel -------------------------------------------------------------------------------
 
 TypeConfigModel::TypeConfigModel(catalogue::Catalogue& catalogue, TypeKind kind, std::string userId, QObject* parent)
-    : StagedTableModel(catalogue,
-                       {lookOf(kind).nameHeader, "UserID", "Date", "Description", "XMP Definition", "HTMLForm",
-                        "XSL Doc"},
-                       parent),
+    : StagedTableModel(
+          catalogue,
+          {lookOf(kind).nameHeader, "UserID", "Date", "Description", "XMP Definition", "HTMLForm", "XSL Doc"}, parent),
       m_kind(kind), m_userId(std::move(userId))
 {
     load();
@@ -134,8 +146,7 @@ QStringList TypeConfigModel::write(const Change& change)
     rec.xmpDefinition = toStd(change.row.value(DefinitionColumn));
     rec.htmlForm = toStd(change.row.value(FormColumn));
     rec.xslDoc = toStd(change.row.value(StyleColumn));
-    const TypeConfigRecord posted =
-        catalogue::postType(catalogue(), m_kind, rec, inserting, m_userId, DateTime::now());
+    const TypeConfigRecord posted = catalogue::postType(catalogue(), m_kind, rec, inserting, m_userId, DateTime::now());
     return storedRow(posted.typeName);
 }
 
@@ -164,7 +175,10 @@ TypeConfigDialog::TypeConfigDialog(catalogue::Catalogue& catalogue, TypeKind kin
     for (int c = TypeConfigModel::DescriptionColumn; c <= TypeConfigModel::StyleColumn; ++c) {
         m_grid->setColumnHidden(c, true);
     }
-    m_grid->setColumnWidth(TypeConfigModel::NameColumn, look.nameWidth);
+    // Long type names stay readable.
+    m_grid->resizeColumnToContents(TypeConfigModel::NameColumn);
+    m_grid->setColumnWidth(TypeConfigModel::NameColumn,
+                           std::max(look.nameWidth, m_grid->columnWidth(TypeConfigModel::NameColumn)));
     m_grid->setColumnWidth(TypeConfigModel::UserIdColumn, look.userIdWidth);
     m_grid->setColumnWidth(TypeConfigModel::DateColumn, look.dateWidth);
     if (kind == TypeKind::Document) {
@@ -181,6 +195,7 @@ TypeConfigDialog::TypeConfigDialog(catalogue::Catalogue& catalogue, TypeKind kin
     split->addWidget(buildTabs());
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
+    split->setSizes({240, 360});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);

@@ -89,9 +89,11 @@ class TestTypeConfigDialog : public QObject
         QTest::addColumn<QString>("objectName");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("nameHeader");
-        QTest::newRow("folder types") << TypeKind::Folder << "FolderCfgFm" << "Folder configuration"
+        QTest::newRow("folder types") << TypeKind::Folder << "FolderCfgFm"
+                                      << "Folder configuration"
                                       << "FolderType";
-        QTest::newRow("document types") << TypeKind::Document << "DocConfigFm" << "Document type configuration"
+        QTest::newRow("document types") << TypeKind::Document << "DocConfigFm"
+                                        << "Document type configuration"
                                         << "Document Type";
     }
 
@@ -339,8 +341,8 @@ class TestTypeConfigDialog : public QObject
         dialog.findChild<QAbstractButton*>("PrintBtn")->click();
         QCOMPARE(title, caption);
         QVERIFY(preview);
-        const auto expected = reports::buildTypeReport(kind, *cat->findType(kind, "Beta"),
-                                                       reports::ReportContext::current().locale);
+        const auto expected =
+            reports::buildTypeReport(kind, *cat->findType(kind, "Beta"), reports::ReportContext::current().locale);
         // The memo's editor shows the report's line breaks as plain ones.
         QCOMPARE(text, QString::fromStdString(expected).replace("\r\n", "\n"));
         QVERIFY(text.contains("<td>Beta</td>"));
