@@ -162,7 +162,7 @@ bool TypeConfigModel::isCellEditable(int column, bool inserting) const
 
 TypeConfigDialog::TypeConfigDialog(catalogue::Catalogue& catalogue, TypeKind kind, const std::string& userId,
                                    QWidget* parent)
-    : QDialog(parent), m_model(new TypeConfigModel(catalogue, kind, userId, this)), m_grid(new DataGrid)
+    : StagedGridDialog(parent), m_model(new TypeConfigModel(catalogue, kind, userId, this)), m_grid(new DataGrid)
 {
     const KindLook& look = lookOf(kind);
     setObjectName(look.objectName);
@@ -201,7 +201,8 @@ TypeConfigDialog::TypeConfigDialog(catalogue::Catalogue& catalogue, TypeKind kin
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(buildToolBar());
     layout->addWidget(split, 1);
-    layout->addWidget(buildButtonRow());
+    setStagedGrid(m_grid, m_model);
+    layout->addWidget(makeSaveDiscardRow(look.helpContext));
     resize(760, 620);
 
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showCurrentRow(); });
@@ -256,34 +257,10 @@ QWidget* TypeConfigDialog::buildTabs()
     return m_tabs;
 }
 
-QWidget* TypeConfigDialog::buildButtonRow()
-{
-    auto* row = new QDialogButtonBox;
-    row->setObjectName("ButtonRow");
-    auto* saveButton = addRowButton(row, QDialogButtonBox::Save, "SaveBtn", "&Save", "Save all changes");
-    auto* discardButton = addRowButton(row, QDialogButtonBox::Discard, "DiscardBtn", "&Discard", "Discard all changes");
-    auto* helpButton = addRowButton(row, QDialogButtonBox::Help, "HelpBtn", "&Help", "Help");
-    connect(saveButton, &QPushButton::clicked, this, guarded([this] { save(); }));
-    connect(discardButton, &QPushButton::clicked, this, guarded([this] { discard(); }));
-    const int context = lookOf(m_model->kind()).helpContext;
-    connect(helpButton, &QPushButton::clicked, this, [context] { HelpWindow::showHelp(context); });
-    return row;
-}
-
 void TypeConfigDialog::setDefinitionEditor(DefinitionEditor editor)
 {
     m_definitionEditor = std::move(editor);
     m_definitionAction->setEnabled(static_cast<bool>(m_definitionEditor));
-}
-
-void TypeConfigDialog::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_started) {
-        // Once per showing of the dialog, not each time it becomes active again.
-        m_started = true;
-        runGuarded([this] { m_model->dropStaged(); });
-    }
 }
 
 int TypeConfigDialog::currentRow() const
@@ -406,31 +383,6 @@ void TypeConfigDialog::print()
                                            reports::ReportContext::current().locale));
     }
     showInputMemo(this, lookOf(m_model->kind()).reportCaption, QString(), true, ".htm", text);
-}
-
-void TypeConfigDialog::save()
-{
-    m_grid->commitPendingEditor();
-    m_model->post();
-    m_model->applyStaged();
-    accept();
-}
-
-void TypeConfigDialog::discard()
-{
-    if (prompts().askYesNo(kDiscardQuestion) == Answer::Yes) {
-        done(Aborted);
-    }
-}
-
-void TypeConfigDialog::done(int result)
-{
-    // However the dialog closes, what "Save" did not apply is dropped.
-    if (result != QDialog::Accepted) {
-        m_model->dropStaged();
-    }
-    m_started = false;
-    QDialog::done(result);
 }
 
 } // namespace kiv::gui

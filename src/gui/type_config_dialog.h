@@ -12,9 +12,9 @@
 // once. A type posted for the first time gets the current user and today's date.
 
 #include "catalogue/records.h"
+#include "gui/staged_grid_dialog.h"
 #include "gui/staged_table_model.h"
 
-#include <QDialog>
 #include <functional>
 #include <string>
 
@@ -68,15 +68,11 @@ class TypeConfigModel : public StagedTableModel
 // definition. Any other return changes nothing.
 using DefinitionEditor = std::function<bool(std::string& definition, const std::string& typeName)>;
 
-class TypeConfigDialog : public QDialog
+class TypeConfigDialog : public StagedGridDialog
 {
     Q_OBJECT
 
   public:
-    // The result of "Discard".
-    static constexpr int Aborted = 3;
-    static constexpr const char* kDiscardQuestion = "Discard all changes?";
-
     // catalogue must outlive the dialog; userId is the user running the program.
     TypeConfigDialog(catalogue::Catalogue& catalogue, catalogue::TypeKind kind, const std::string& userId,
                      QWidget* parent = nullptr);
@@ -85,11 +81,6 @@ class TypeConfigDialog : public QDialog
     // Sets the editor of "XMP Defintion"; the item stays disabled while there is none.
     void setDefinitionEditor(DefinitionEditor editor);
 
-    // "Save": posts a pending row and writes the staged changes in one transaction (a refusal is
-    // thrown and the dialog stays open with its changes), then closes with OK.
-    void save();
-    // "Discard": asks, and on Yes closes with Aborted.
-    void discard();
     // "XMP Defintion": runs the definition editor on the current type; when it reports a change, the
     // definition with its generated form and style sheet is posted and the form shown. Throws
     // kiv::Error when the post is refused.
@@ -110,15 +101,9 @@ class TypeConfigDialog : public QDialog
     HtmlView* formView() const { return m_formView; }
     QAction* definitionAction() const { return m_definitionAction; }
 
-    void done(int result) override;
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-
   private:
     QWidget* buildToolBar();
     QWidget* buildTabs();
-    QWidget* buildButtonRow();
     int currentRow() const;
     // Shows the current row's description and form.
     void showCurrentRow();
@@ -139,7 +124,6 @@ class TypeConfigDialog : public QDialog
     QAction* m_definitionAction = nullptr;
     DefinitionEditor m_definitionEditor;
     bool m_showing = false;
-    bool m_started = false;
 };
 
 } // namespace kiv::gui
