@@ -18,6 +18,11 @@ void requireTypeName(TypeKind kind, const TypeConfigRecord& rec)
     }
 }
 
+const char* kindText(TypeKind kind)
+{
+    return kind == TypeKind::Folder ? "Folder type" : "Document type";
+}
+
 } // namespace
 
 void prepareTypeRecordForPost(TypeConfigRecord& rec, const std::string& userId, const DateTime& today)
@@ -43,6 +48,25 @@ void editType(Store& store, TypeKind kind, const TypeConfigRecord& rec)
 {
     requireTypeName(kind, rec);
     store.updateTypeRecord(kind, rec);
+}
+
+TypeConfigRecord postType(Store& store, TypeKind kind, TypeConfigRecord rec, bool inserting, const std::string& userId,
+                          const DateTime& today)
+{
+    prepareTypeRecordForPost(rec, userId, today);
+    if (inserting) {
+        addType(store, kind, rec);
+    } else {
+        editType(store, kind, rec);
+    }
+    return rec;
+}
+
+void removeType(Store& store, TypeKind kind, const std::string& name)
+{
+    if (!store.deleteType(kind, name)) {
+        throw Error(fmt::format("{} {} not found", kindText(kind), name));
+    }
 }
 
 } // namespace kiv::catalogue

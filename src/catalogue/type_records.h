@@ -25,4 +25,14 @@ void addType(Store& store, TypeKind kind, const TypeConfigRecord& rec);
 // found" (or Document type) when there is none.
 void editType(Store& store, TypeKind kind, const TypeConfigRecord& rec);
 
+// Posts a type as the configuration dialogs do: fills its empty UserID and Date
+// (prepareTypeRecordForPost with userId and today), then adds it (inserting) or replaces the
+// stored one. Returns the record as posted; throws as addType and editType do.
+TypeConfigRecord postType(Store& store, TypeKind kind, TypeConfigRecord rec, bool inserting, const std::string& userId,
+                          const DateTime& today);
+
+// Deletes the type named name; throws "Folder type %s not found" (or Document type) when there
+// is none.
+void removeType(Store& store, TypeKind kind, const std::string& name);
+
 } // namespace kiv::catalogue

@@ -117,7 +117,7 @@ QStringList UsersModel::blankRow() const
 // ---- UsersDialog -----------------------------------------------------------------------------------
 
 UsersDialog::UsersDialog(catalogue::Catalogue& catalogue, const std::string& currentUserId, QWidget* parent)
-    : QDialog(parent), m_model(new UsersModel(catalogue, currentUserId, this)), m_grid(new DataGrid)
+    : StagedGridDialog(parent), m_model(new UsersModel(catalogue, currentUserId, this)), m_grid(new DataGrid)
 {
     setObjectName("UsersFm");
     setWindowTitle("KIV Users");
@@ -138,15 +138,8 @@ UsersDialog::UsersDialog(catalogue::Catalogue& catalogue, const std::string& cur
     auto* bar = makeDialogToolBar(this);
     m_navigator = new TableNavigator(m_grid, bar);
     bar->addWidget(m_navigator);
-    // Save, Discard and Help in the desktop's button row at the bottom.
-    auto* row = new QDialogButtonBox;
-    row->setObjectName("ButtonRow");
-    auto* saveButton = addRowButton(row, QDialogButtonBox::Save, "SaveBtn", "&Save", "Save all changes");
-    auto* discardButton = addRowButton(row, QDialogButtonBox::Discard, "DiscardBtn", "&Discard", "Discard all changes");
-    auto* helpButton = addRowButton(row, QDialogButtonBox::Help, "HelpBtn", "&Help", "Help");
-    connect(saveButton, &QPushButton::clicked, this, guarded([this] { save(); }));
-    connect(discardButton, &QPushButton::clicked, this, guarded([this] { discard(); }));
-    connect(helpButton, &QPushButton::clicked, this, [] { HelpWindow::showHelp(help::Users); });
+    setStagedGrid(m_grid, m_model);
+    auto* row = makeSaveDiscardRow(help::Users);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -157,40 +150,5 @@ UsersDialog::UsersDialog(catalogue::Catalogue& catalogue, const std::string& cur
 }
 
 UsersDialog::~UsersDialog() = default;
-
-void UsersDialog::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_started) {
-        // Once per showing of the dialog, not each time it becomes active again.
-        m_started = true;
-        runGuarded([this] { m_model->dropStaged(); });
-    }
-}
-
-void UsersDialog::save()
-{
-    m_grid->commitPendingEditor();
-    m_model->post();
-    m_model->applyStaged();
-    accept();
-}
-
-void UsersDialog::discard()
-{
-    if (prompts().askYesNo(kDiscardQuestion) == Answer::Yes) {
-        done(Aborted);
-    }
-}
-
-void UsersDialog::done(int result)
-{
-    // However the dialog closes, what "Save" did not apply is dropped.
-    if (result != QDialog::Accepted) {
-        m_model->dropStaged();
-    }
-    m_started = false;
-    QDialog::done(result);
-}
 
 } // namespace kiv::gui

@@ -10,9 +10,9 @@
 // rolls everything back and keeps the dialog open with its changes. "Discard" asks "Discard all
 // changes?" and closes with Abort; closing in any way drops what "Save" did not apply.
 
+#include "gui/staged_grid_dialog.h"
 #include "gui/staged_table_model.h"
 
-#include <QDialog>
 #include <string>
 
 namespace kiv::catalogue {
@@ -47,39 +47,23 @@ class UsersModel : public StagedTableModel
     std::string m_currentUserId;
 };
 
-class UsersDialog : public QDialog
+class UsersDialog : public StagedGridDialog
 {
     Q_OBJECT
 
   public:
-    // The result of "Discard".
-    static constexpr int Aborted = 3;
-    static constexpr const char* kDiscardQuestion = "Discard all changes?";
-
     // catalogue must outlive the dialog; currentUserId is the user running the program.
     UsersDialog(catalogue::Catalogue& catalogue, const std::string& currentUserId, QWidget* parent = nullptr);
     ~UsersDialog() override;
-
-    // "Save": posts a pending row and applies the staged changes in one transaction (a refusal is
-    // thrown and the dialog stays open with its changes), then closes with OK.
-    void save();
-    // "Discard": asks, and on Yes closes with Aborted.
-    void discard();
 
     DataGrid* grid() const { return m_grid; }
     TableNavigator* navigator() const { return m_navigator; }
     UsersModel* model() const { return m_model; }
 
-    void done(int result) override;
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-
   private:
     UsersModel* m_model;
     DataGrid* m_grid;
     TableNavigator* m_navigator;
-    bool m_started = false;
 };
 
 } // namespace kiv::gui

@@ -14,4 +14,9 @@ DefinitionPackage saveDefinition(const DefinitionTree& tree, std::string_view ty
     return p;
 }
 
+DefinitionPackage packageDefinition(std::string_view definitionText, std::string_view typeName)
+{
+    return saveDefinition(loadDefinition(definitionText), typeName);
+}
+
 } // namespace kiv::metadata

@@ -22,4 +22,9 @@ struct DefinitionPackage
 // editor's Save does.
 DefinitionPackage saveDefinition(const DefinitionTree& tree, std::string_view typeName);
 
+// The package of a definition text: the text read into a tree (loadDefinition; a text that does
+// not parse is reported through the XML error reporter and gives an empty tree) and saved for
+// typeName as the editor's Save does.
+DefinitionPackage packageDefinition(std::string_view definitionText, std::string_view typeName);
+
 } // namespace kiv::metadata

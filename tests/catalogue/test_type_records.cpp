@@ -1,6 +1,8 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/type_records.h"
+#include "util/error.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kiv;
@@ -44,4 +46,70 @@ TEST(TypeRecordBeforePost, PostedRecordKeepsWhatWasFilled)
     EXPECT_EQ(stored.userId, "ann");
     EXPECT_EQ(stored.date, DateTime::date(2024, 5, 6));
     EXPECT_EQ(stored.description, "changed");
+}
+
+TEST(TypeRecordPost, NewTypeGetsCreatorAndDateEditKeepsThem)
+{
+    auto cat = Catalogue::openInMemory();
+    TypeConfigRecord rec;
+    rec.typeName = "Project";
+    rec.description = "first";
+    const TypeConfigRecord posted =
+        postType(*cat, TypeKind::Folder, rec, true, "ann", DateTime{2024, 5, 6, 7, 8, 9, 0});
+    EXPECT_EQ(posted.userId, "ann");
+    EXPECT_EQ(posted.date, DateTime::date(2024, 5, 6));
+    TypeConfigRecord stored = *cat->findType(TypeKind::Folder, "Project");
+    EXPECT_EQ(stored.userId, "ann");
+    EXPECT_EQ(stored.date, DateTime::date(2024, 5, 6));
+
+    stored.description = "second";
+    postType(*cat, TypeKind::Folder, stored, false, "bob", DateTime{2025, 1, 1, 0, 0, 0, 0});
+    const TypeConfigRecord edited = *cat->findType(TypeKind::Folder, "Project");
+    EXPECT_EQ(edited.description, "second");
+    EXPECT_EQ(edited.userId, "ann");
+    EXPECT_EQ(edited.date, DateTime::date(2024, 5, 6));
+    // The two kinds are separate lists.
+    EXPECT_FALSE(cat->findType(TypeKind::Document, "Project"));
+}
+
+TEST(TypeRecordPost, RefusalsOfInsertEditAndDelete)
+{
+    auto cat = Catalogue::openInMemory();
+    TypeConfigRecord rec;
+    rec.typeName = "Invoice";
+    postType(*cat, TypeKind::Document, rec, true, "ann", DateTime::now());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> step;
+        const char* message;
+    } cases[] = {
+        {"duplicate", [&] { postType(*cat, TypeKind::Document, rec, true, "ann", DateTime::now()); },
+         "Document type Invoice already exists"},
+        {"blank name",
+         [&] {
+             TypeConfigRecord blank;
+             blank.typeName = " ";
+             postType(*cat, TypeKind::Folder, blank, true, "ann", DateTime::now());
+         },
+         "Field 'FolderType' must have a value"},
+        {"edit unknown",
+         [&] {
+             TypeConfigRecord other;
+             other.typeName = "Letter";
+             postType(*cat, TypeKind::Document, other, false, "ann", DateTime::now());
+         },
+         "Document type Letter not found"},
+        {"delete unknown", [&] { removeType(*cat, TypeKind::Folder, "Invoice"); }, "Folder type Invoice not found"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.step();
+            ADD_FAILURE() << c.name << " was not refused";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+        }
+    }
+    removeType(*cat, TypeKind::Document, "Invoice");
+    EXPECT_FALSE(cat->findType(TypeKind::Document, "Invoice"));
 }

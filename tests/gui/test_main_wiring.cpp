@@ -132,7 +132,8 @@ class TestMainWiring : public QObject
         }
         // clang-format off
         const QStringList expected{
-            "DriveMapping", "UserOptions", "UsersMaintenance", "RobotActivityLog", "Exit",
+            "DriveMapping", "FolderTypeConfig", "DocTypeConfig", "UserOptions", "UsersMaintenance", "RobotActivityLog",
+            "Exit",
             "StatusUnchecked", "StatusRescan", "StatusChecked",
             "HelpContents", "About",
             "ImportFolder", "ImportFile", "UpdateList", "CleanUp", "WriteListSummaryInfo",

@@ -1,4 +1,5 @@
 #include "metadata/definition.h"
+#include "metadata/definition_package.h"
 #include "metadata/metadata_test_support.h"
 #include "metadata/xml_util.h"
 #include "util/error.h"
@@ -210,4 +211,24 @@ TEST(TreeMoves, AddAndDelete)
     EXPECT_TRUE(deleteItem(tree, {0}));
     EXPECT_EQ(labels(tree), (std::vector<std::string>{"X", "Y"}));
     EXPECT_FALSE(deleteItem(tree, {}));
+}
+
+// The package of a stored definition text is what the editor's Save makes of its tree; a text that
+// does not parse gives the package of an empty tree.
+TEST(DefinitionPackageOfText, MatchesTheEditorsSave)
+{
+    const std::string text = readFixture("colour_definition.xml");
+    const DefinitionPackage fromText = packageDefinition(text, "Paint");
+    const DefinitionPackage fromTree = saveDefinition(loadDefinition(text), "Paint");
+    EXPECT_EQ(fromText.definition, fromTree.definition);
+    EXPECT_EQ(fromText.htmlForm, fromTree.htmlForm);
+    EXPECT_EQ(fromText.xslDoc, fromTree.xslDoc);
+    EXPECT_NE(fromText.htmlForm.find("Colour"), std::string::npos);
+    EXPECT_NE(fromText.htmlForm, saveDefinition({}, "Paint").htmlForm);
+
+    RecordingReporter reporter;
+    ScopedXmlErrorReporter scope(&reporter);
+    const DefinitionPackage broken = packageDefinition("<xmpdata><open>", "Paint");
+    EXPECT_EQ(broken.definition, saveDefinition({}, "Paint").definition);
+    EXPECT_FALSE(reporter.errors.empty());
 }
