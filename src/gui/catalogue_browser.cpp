@@ -1,8 +1,8 @@
 #include "gui/catalogue_browser.h"
 
 #include "catalogue/drive_maps.h"
-#include "gui/document_list.h"
 #include "gui/doc_meta_dialog.h"
+#include "gui/document_list.h"
 #include "gui/error_handler.h"
 #include "gui/folder_info_page.h"
 #include "gui/folder_tree.h"

@@ -375,8 +375,8 @@ DateTime DocMetaDialog::dateChecked() const
     if (t == kNoDate) {
         return {};
     }
-    return DateTime{t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
-                    t.time().second(), 0};
+    return DateTime{
+        t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(), t.time().second(), 0};
 }
 
 std::string DocMetaDialog::packetToStore()

@@ -3,7 +3,6 @@
 #include "catalogue/drive_maps.h"
 #include "catalogue/store.h"
 #include "population/skip_rules.h"
-#include "population/summary_info.h"
 #include "util/error.h"
 #include "util/strings.h"
 

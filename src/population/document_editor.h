@@ -6,6 +6,7 @@
 
 #include "catalogue/records.h"
 #include "population/pdf_stage.h"
+#include "population/summary_info.h"
 
 #include <string>
 #include <vector>
@@ -39,9 +40,9 @@ struct EditorOpening
     std::string filePath;             // the file in the file system
     bool isPdf = false;               // the file name ends in ".pdf" (letter case ignored)
     bool fileExists = false;
-    bool pdfRead = false;   // the PDF stage read the file
-    std::string pdfPacket;  // the packet read from the PDF; empty when none was read
-    bool modified = false;  // a default changed the record (the page count): Save is needed
+    bool pdfRead = false;             // the PDF stage read the file
+    std::string pdfPacket;            // the packet read from the PDF; empty when none was read
+    bool modified = false;            // a default changed the record (the page count): Save is needed
     std::vector<std::string> notices; // messages for the user ("File not available", packet and read errors)
 };
 
@@ -66,8 +67,7 @@ bool applySummaryDefaults(EditorFields& fields, const SummaryInfo& summary);
 // Author, Description writer, Description, Keywords, Publisher, NoOfPages, Checked by, Status,
 // XMP data, and Date checked only when it is set (an unset date keeps the stored one). Every other
 // field stays. Throws kiv::Error kEditorRecordMissingOnSave when there is no record.
-void saveDocumentMetadata(catalogue::Store& store, const catalogue::DocumentKey& key,
-                          const DocumentMetadata& metadata);
+void saveDocumentMetadata(catalogue::Store& store, const catalogue::DocumentKey& key, const DocumentMetadata& metadata);
 
 // True when Save must write the packet into the PDF: a ".pdf" file name, the update flag on, and a
 // working packet that is not empty and differs from the packet read when opening.

@@ -68,8 +68,7 @@ DocumentEditRequest request(Browser& b, const std::string& fileName, bool pdfVie
     return r;
 }
 
-template <typename T>
-T* child(QObject& dialog, const char* name)
+template <typename T> T* child(QObject& dialog, const char* name)
 {
     T* w = dialog.findChild<T*>(name);
     if (!w) {
@@ -99,13 +98,18 @@ std::string pdfPath(Browser& b, const std::string& fileName)
 }
 
 // A PDF document record whose file is made by the PDF library.
-void addPdf(Browser& b, const std::string& fileName, const pdf_builder::PdfSpec& spec, int64_t recordPages)
+void addPdf(Browser& b, const std::string& fileName, int pages, int64_t recordPages, const std::string& xmp = {},
+            pdf_builder::Protection protection = pdf_builder::Protection::None)
 {
     b.addDocument("", "A", fileName, "", 100, DateTime::date(2021, 5, 4), false);
     auto rec = b.cat->findDocument({"Docs", "", "A", fileName});
     rec->noOfPages = recordPages;
     b.cat->updateDocument(*rec);
     std::filesystem::create_directories(b.dirOf("", "A"));
+    pdf_builder::PdfSpec spec;
+    spec.pages = pages;
+    spec.xmp = xmp;
+    spec.protection = protection;
     pdf_builder::makePdf(pdfPath(b, fileName), spec);
 }
 
@@ -127,8 +131,7 @@ class TestDocMetaDialog : public QObject
     {
         Browser b;
         b.addFolder("", "A");
-        auto doc = b.addDocument("", "A", "report.txt", "Annual report", 1234567,
-                                 DateTime{2021, 5, 4, 15, 7, 0, 0});
+        auto doc = b.addDocument("", "A", "report.txt", "Annual report", 1234567, DateTime{2021, 5, 4, 15, 7, 0, 0});
         doc.author = "Jo";
         doc.category = "Finance";
         doc.keywords = "k1\nk2";
@@ -266,7 +269,7 @@ class TestDocMetaDialog : public QObject
     {
         Browser b;
         b.addFolder("", "A");
-        addPdf(b, "a.pdf", {.pages = 12, .xmp = kCreatorsPacket}, 10);
+        addPdf(b, "a.pdf", 12, 10, kCreatorsPacket);
         DocMetaDialog d(*b.cat, request(b, "a.pdf", true));
         QCOMPARE(text(d, "Author1"), QString("Ann"));
         QCOMPARE(child<QSpinBox>(d, "NoOfPages1")->value(), 12);
@@ -313,7 +316,7 @@ class TestDocMetaDialog : public QObject
         Browser b;
         b.addFolder("", "A");
         addDocType(b, "Plain", "");
-        addPdf(b, "a.pdf", {.pages = 2}, 2);
+        addPdf(b, "a.pdf", 2, 2);
         auto doc = *b.cat->findDocument({"Docs", "", "A", "a.pdf"});
         doc.documentType = "Plain";
         doc.xmpData = "<wyn:metadata xmlns:wyn=\"http://ns.wynkiv.org/metadata/1.0/\"><Street>Mill Lane</Street>"
@@ -349,7 +352,7 @@ class TestDocMetaDialog : public QObject
     {
         Browser b;
         b.addFolder("", "A");
-        addPdf(b, "a.pdf", {.pages = 1, .protection = pdf_builder::Protection::Encrypted}, 1);
+        addPdf(b, "a.pdf", 1, 1, {}, pdf_builder::Protection::Encrypted);
         auto doc = *b.cat->findDocument({"Docs", "", "A", "a.pdf"});
         doc.xmpData = "<wyn:metadata xmlns:wyn=\"http://ns.wynkiv.org/metadata/1.0/\"/>";
         b.cat->updateDocument(doc);

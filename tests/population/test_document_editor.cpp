@@ -56,7 +56,10 @@ TEST_F(DocumentEditorCore, OpeningAMissingRecordFailsWithItsMessage)
 TEST_F(DocumentEditorCore, PdfStageGivesAuthorAndPageCountOnlyWithTheViewerOption)
 {
     const auto doc = addDocument("a.pdf", 10);
-    makePdf(file("a.pdf"), PdfSpec{.pages = 12, .xmp = kCreatorsPacket});
+    PdfSpec spec;
+    spec.pages = 12;
+    spec.xmp = kCreatorsPacket;
+    makePdf(file("a.pdf"), spec);
 
     EditorOpening on = openDocumentEditor(*cat, doc.key(), root(), true);
     EXPECT_TRUE(on.pdfRead);
