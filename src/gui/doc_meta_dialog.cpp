@@ -384,9 +384,9 @@ std::string DocMetaDialog::packetToStore()
     return formShown() ? packetFromForm(*m_viewer, m_xmp) : m_xmp;
 }
 
-population::DocumentMetadata DocMetaDialog::gathered()
+population::EditorMetadata DocMetaDialog::gathered()
 {
-    population::DocumentMetadata m;
+    population::EditorMetadata m;
     population::EditorFields& f = m.fields;
     f.documentType = toStd(m_docType->currentText());
     f.title = toStd(m_title->text());
@@ -410,7 +410,7 @@ bool DocMetaDialog::save()
     if (m_readOnly) {
         return false;
     }
-    population::DocumentMetadata m;
+    population::EditorMetadata m;
     const bool saved = runGuarded([&] {
         m = gathered();
         population::saveDocumentMetadata(m_store, m_request.key, m);

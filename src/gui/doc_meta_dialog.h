@@ -50,7 +50,7 @@ class DocMetaDialog : public QDialog
     // True after the first change of the record (Save is enabled then).
     bool isModified() const { return m_modified; }
     // The fields as the controls show them, the packet built from the form when one is shown.
-    population::DocumentMetadata gathered();
+    population::EditorMetadata gathered();
 
     QPushButton* saveButton() const { return m_save; }
     QPushButton* discardButton() const { return m_discard; }

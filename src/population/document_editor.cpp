@@ -53,9 +53,9 @@ void takePdfStage(EditorOpening& opening, const std::vector<std::string>& docume
 
 } // namespace
 
-DocumentMetadata documentMetadata(const catalogue::DocumentRecord& r)
+EditorMetadata editorMetadata(const catalogue::DocumentRecord& r)
 {
-    DocumentMetadata m;
+    EditorMetadata m;
     EditorFields& f = m.fields;
     f.documentType = r.documentType;
     f.title = r.title;
@@ -97,7 +97,7 @@ EditorOpening openDocumentEditor(const catalogue::Store& store, const catalogue:
     }
     EditorOpening opening;
     opening.record = *record;
-    opening.metadata = documentMetadata(*record);
+    opening.metadata = editorMetadata(*record);
     opening.filePath = catalogue::buildPath(rootPath, key.parentFolders, key.folder, key.fileName);
     opening.isPdf = isPdfName(key.fileName);
     std::error_code ec;
@@ -115,7 +115,7 @@ EditorOpening openDocumentEditor(const catalogue::Store& store, const catalogue:
     return opening;
 }
 
-void saveDocumentMetadata(catalogue::Store& store, const catalogue::DocumentKey& key, const DocumentMetadata& m)
+void saveDocumentMetadata(catalogue::Store& store, const catalogue::DocumentKey& key, const EditorMetadata& m)
 {
     auto record = store.findDocument(key);
     if (!record) {

@@ -24,19 +24,19 @@ inline constexpr const char* kEditorRecordMissingOnSave =
 inline constexpr const char* kFileNotAvailable = "File not available";
 
 // The editable part of a document record: the fields the PDF stage knows plus Category.
-struct DocumentMetadata
+struct EditorMetadata
 {
     EditorFields fields;
     std::string category;
 
-    bool operator==(const DocumentMetadata&) const = default;
+    bool operator==(const EditorMetadata&) const = default;
 };
 
 // What the editor shows when it opens one document.
 struct EditorOpening
 {
     catalogue::DocumentRecord record; // as stored: the key fields, Filedate and File size shown read-only
-    DocumentMetadata metadata;        // the record's fields with the defaults taken
+    EditorMetadata metadata;        // the record's fields with the defaults taken
     std::string filePath;             // the file in the file system
     bool isPdf = false;               // the file name ends in ".pdf" (letter case ignored)
     bool fileExists = false;
@@ -47,7 +47,7 @@ struct EditorOpening
 };
 
 // The record's metadata as the editor edits it.
-DocumentMetadata documentMetadata(const catalogue::DocumentRecord& record);
+EditorMetadata editorMetadata(const catalogue::DocumentRecord& record);
 
 // Opens the editor on the record of key below rootPath. With pdfStage on (the PdfViewer option)
 // and a ".pdf" file name, the PDF's packet, page count and document information give defaults
@@ -67,7 +67,7 @@ bool applySummaryDefaults(EditorFields& fields, const SummaryInfo& summary);
 // Author, Description writer, Description, Keywords, Publisher, NoOfPages, Checked by, Status,
 // XMP data, and Date checked only when it is set (an unset date keeps the stored one). Every other
 // field stays. Throws kiv::Error kEditorRecordMissingOnSave when there is no record.
-void saveDocumentMetadata(catalogue::Store& store, const catalogue::DocumentKey& key, const DocumentMetadata& metadata);
+void saveDocumentMetadata(catalogue::Store& store, const catalogue::DocumentKey& key, const EditorMetadata& metadata);
 
 // True when Save must write the packet into the PDF: a ".pdf" file name, the update flag on, and a
 // working packet that is not empty and differs from the packet read when opening.

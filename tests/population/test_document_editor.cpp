@@ -84,7 +84,7 @@ TEST_F(DocumentEditorCore, MissingPdfIsANoticeNotAFailure)
     EXPECT_EQ(on.notices, std::vector<std::string>{"File not available"});
     EXPECT_TRUE(on.isPdf);
     EXPECT_FALSE(on.pdfRead);
-    EXPECT_EQ(on.metadata, documentMetadata(doc));
+    EXPECT_EQ(on.metadata, editorMetadata(doc));
 }
 
 TEST(SummaryDefaults, FillOnlyEmptyFieldsAndAZeroPageCount)
@@ -107,7 +107,7 @@ TEST(SummaryDefaults, FillOnlyEmptyFieldsAndAZeroPageCount)
 TEST_F(DocumentEditorCore, SaveWritesTheEditedFieldsAndKeepsTheOthers)
 {
     const auto doc = addDocument("a.txt");
-    DocumentMetadata m = documentMetadata(doc);
+    EditorMetadata m = editorMetadata(doc);
     m.fields.title = "New";
     m.fields.documentType = "Report";
     m.fields.status = "Checked";
@@ -116,7 +116,7 @@ TEST_F(DocumentEditorCore, SaveWritesTheEditedFieldsAndKeepsTheOthers)
     saveDocumentMetadata(*cat, doc.key(), m);
     auto stored = cat->findDocument(doc.key());
     ASSERT_TRUE(stored);
-    EXPECT_EQ(documentMetadata(*stored), m);
+    EXPECT_EQ(editorMetadata(*stored), m);
     EXPECT_EQ(stored->annotation, "kept note");
 
     // An unset Date checked does not clear the stored date; a set one replaces it.
