@@ -48,6 +48,12 @@ QLineEdit* lineEdit(const QString& name, bool readOnly = false)
     auto* e = new QLineEdit;
     e->setObjectName(name);
     e->setReadOnly(readOnly);
+    if (readOnly) {
+        // Shown on the window's colour, so that it does not look like a field to fill.
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+        e->setPalette(p);
+    }
     return e;
 }
 
@@ -151,6 +157,7 @@ QWidget* DocMetaDialog::buildDescriptions()
     m_docType = new QComboBox;
     m_docType->setObjectName("DocType1");
     m_docType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_docType->setMinimumContentsLength(24);
     m_title = lineEdit("Title1");
     m_subject = lineEdit("Subject1");
     m_category = lineEdit("Category1");
@@ -175,9 +182,11 @@ QWidget* DocMetaDialog::buildDescriptions()
     form->addRow("Category", m_category);
     form->addRow("Author", m_author);
     form->addRow("Description writer", m_descWriter);
+    form->addRow("Publisher", m_publisher);
     form->addRow("Description", m_description);
     form->addRow("Keywords", m_keywords);
-    form->addRow("Publisher", m_publisher);
+    // The description takes the room a large window gives; keywords stay a few lines.
+    m_keywords->setMaximumHeight(m_keywords->fontMetrics().lineSpacing() * 5 + 12);
     layout->addLayout(form, 1);
 
     for (QLineEdit* e : {m_title, m_subject, m_category, m_author, m_descWriter, m_publisher}) {
