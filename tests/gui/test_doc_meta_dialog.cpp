@@ -33,13 +33,6 @@ using fixture::Browser;
 
 namespace {
 
-const std::string kCreatorsPacket =
-    "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-    "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-    "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob</rdf:li></rdf:Seq></dc:creator>"
-    "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
-
 std::string addressForm()
 {
     QFile f(QString(KIV_FIXTURES) + "/metadata/address_definition.xml");
@@ -269,7 +262,7 @@ class TestDocMetaDialog : public QObject
     {
         Browser b;
         b.addFolder("", "A");
-        addPdf(b, "a.pdf", 12, 10, kCreatorsPacket);
+        addPdf(b, "a.pdf", 12, 10, pdf_builder::kCreatorsPacket);
         DocMetaDialog d(*b.cat, request(b, "a.pdf", true));
         QCOMPARE(text(d, "Author1"), QString("Ann"));
         QCOMPARE(child<QSpinBox>(d, "NoOfPages1")->value(), 12);

@@ -15,13 +15,6 @@ using pdf_builder::PdfSpec;
 
 namespace {
 
-const std::string kCreatorsPacket =
-    "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-    "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-    "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob</rdf:li></rdf:Seq></dc:creator>"
-    "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
-
 class DocumentEditorCore : public pdf_builder::TempDirTest
 {
   protected:
@@ -58,7 +51,7 @@ TEST_F(DocumentEditorCore, PdfStageGivesAuthorAndPageCountOnlyWithTheViewerOptio
     const auto doc = addDocument("a.pdf", 10);
     PdfSpec spec;
     spec.pages = 12;
-    spec.xmp = kCreatorsPacket;
+    spec.xmp = pdf_builder::kCreatorsPacket;
     makePdf(file("a.pdf"), spec);
 
     EditorOpening on = openDocumentEditor(*cat, doc.key(), root(), true);
