@@ -1,11 +1,12 @@
 #include "gui/catalogue_browser.h"
 
 #include "catalogue/drive_maps.h"
+#include "gui/doc_meta_dialog.h"
 #include "gui/document_list.h"
-#include "gui/document_record_dialog.h"
 #include "gui/error_handler.h"
 #include "gui/folder_info_page.h"
 #include "gui/folder_tree.h"
+#include "gui/form_packet.h"
 #include "gui/html_view.h"
 #include "gui/input_memo_reports.h"
 #include "gui/main_window.h"
@@ -15,7 +16,6 @@
 #include "gui/prompts.h"
 #include "gui/qt_strings.h"
 #include "metadata/forms.h"
-#include "metadata/packets.h"
 #include "population/archive.h"
 #include "population/folder_deletion.h"
 #include "population/population_inputs.h"
@@ -394,15 +394,7 @@ void CatalogueBrowser::editFolder()
 // "wyn:xsd" entry (hand-written forms may lack it), the folder keeps the extended metadata it has.
 std::string CatalogueBrowser::packetToStore()
 {
-    if (!formShown()) {
-        return m_xmp;
-    }
-    metadata::FormData lines;
-    for (const FormEntry& e : m_viewer->formData()) {
-        lines.push_back(metadata::formEntry(e.name.toStdString(), e.value.toStdString()));
-    }
-    metadata::MetadataPacket packet = metadata::buildMetadataPacket(lines, true);
-    return packet.text.empty() ? m_xmp : packet.text;
+    return formShown() ? packetFromForm(*m_viewer, m_xmp) : m_xmp;
 }
 
 void CatalogueBrowser::postFolder()
@@ -653,15 +645,10 @@ bool CatalogueBrowser::openDocumentEditor(const DocumentEditRequest& request)
     if (m_documentEditor) {
         return m_documentEditor(request);
     }
-    const auto record = m_catalogue.findDocument(request.key);
-    if (!record) {
-        throw Error("The document record of " + request.key.fileName + " was not found");
-    }
     // Over a dialog that asked for the editor (the status list), else over the main window.
     QWidget* over = QApplication::activeModalWidget();
-    DocumentRecordDialog dialog(*record, over ? over : &m_window);
-    m_window.execDialog(dialog);
-    return false;
+    DocMetaDialog dialog(m_catalogue, request, false, over ? over : &m_window);
+    return m_window.execDialog(dialog) == QDialog::Accepted;
 }
 
 bool CatalogueBrowser::populationDialog(const PopulationRequest& request)

@@ -89,12 +89,12 @@ class CatalogueBrowser : public QObject
     void setFolderUpdate(FolderUpdateFn fn) { m_folderUpdate = std::move(fn); }
     // The IncludeHiddenFiles setting (read from the settings file) for runs and sub-folder choices.
     void setIncludeHiddenFiles(bool on) { m_includeHidden = on; }
-    // Without an editor hook, "Edit" shows the document record read-only.
+    // Without an editor hook, "Edit" opens the document metadata editor (DocMetaDialog).
     void setDocumentEditor(DocumentEditorFn fn) { m_documentEditor = std::move(fn); }
-    // Opens the document metadata editor (the hook, else the read-only record) for request, over the
-    // topmost modal dialog or else the main window, and returns true when it closed with OK (the record
-    // may have changed). Every window that edits a document goes through here. Throws kiv::Error when
-    // the stand-in finds no record.
+    // Opens the document metadata editor (the hook, else DocMetaDialog) for request, over the topmost
+    // modal dialog or else the main window, and returns true when it closed with OK (the record may
+    // have changed). Every window that edits a document goes through here. Throws kiv::Error when the
+    // editor finds no record.
     bool openDocumentEditor(const DocumentEditRequest& request);
 
     MainWindow& window() { return m_window; }

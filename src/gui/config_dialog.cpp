@@ -213,7 +213,6 @@ QWidget* ConfigDialog::buildDocumentsPage()
     m_retrieveXmp = addCheck(page, "RetrieveXmpCheck", "Retrieve Adobe XMP information in batch operations",
                              m_settings.retrieveXmp);
     m_updatePdfXmp = addCheck(page, "UpdatePdfXmpCheck", "Update XMP information in PDF file", m_settings.updatePdfXmp);
-    m_updatePdfXmp->setEnabled(false);
     m_deleteAfterImport =
         addCheck(page, "DeleteAfterImportCheck", "Delete files after import", m_settings.deleteAfterImport);
     m_useThumbNails =

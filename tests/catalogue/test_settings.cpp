@@ -71,6 +71,16 @@ TEST_F(SettingsFiles, NoFileGivesDefaultsAndSaveWritesTheExactFormat)
     EXPECT_EQ(readFile(path("wynkiv.ini")), kDefaultFile);
 }
 
+// Writing into users' PDF files is switched on for one session only: it is never saved.
+TEST_F(SettingsFiles, UpdatePdfXmpIsNotSaved)
+{
+    UserSettings s = loadUserSettings(m_dir);
+    s.updatePdfXmp = true;
+    saveUserSettings(m_dir, s);
+    EXPECT_EQ(readFile(path("wynkiv.ini")), kDefaultFile);
+    EXPECT_FALSE(loadUserSettings(m_dir).updatePdfXmp);
+}
+
 TEST_F(SettingsFiles, FileWithOnlySingleClickFalseAndFileWithoutTheKey)
 {
     kiv::str::saveStrToFile(path("wynkiv.ini"), "[General]\nSingleClick=false\n");

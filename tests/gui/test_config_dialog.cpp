@@ -283,7 +283,22 @@ class TestConfigDialog : public QObject
         QCOMPARE(dialog.settings().brightnessFactor, 7);
         QCOMPARE(dialog.settings().pollingInterval, 0);
         QCOMPARE(dialog.settings().thumbnailSize, 400);
-        QVERIFY(!dialog.findChild<QCheckBox*>("UpdatePdfXmpCheck")->isEnabled());
+    }
+
+    void updatePdfXmpIsOfferedAndTaken()
+    {
+        auto cat = memoryCatalogue();
+        for (const bool on : {true, false}) {
+            kiv::catalogue::UserSettings s;
+            s.updatePdfXmp = !on;
+            ConfigDialog dialog(*cat, s, true);
+            auto* check = dialog.findChild<QCheckBox*>("UpdatePdfXmpCheck");
+            QVERIFY(check->isEnabled());
+            QCOMPARE(check->isChecked(), !on);
+            check->setChecked(on);
+            dialog.save();
+            QCOMPARE(dialog.settings().updatePdfXmp, on);
+        }
     }
 
     void extensionsAreReadOnlyWithoutAdminSecurity()
