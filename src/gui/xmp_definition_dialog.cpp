@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kiv::gui {
 
@@ -92,8 +94,7 @@ QAction* makeCommand(QWidget* owner, const QString& name, const QString& caption
 
 } // namespace
 
-XmpDefinitionDialog::XmpDefinitionDialog(const std::string& definition, const std::string& typeName,
-                                         QWidget* parent)
+XmpDefinitionDialog::XmpDefinitionDialog(const std::string& definition, const std::string& typeName, QWidget* parent)
     : QDialog(parent), m_editor(definition), m_typeName(typeName)
 {
     setObjectName("XmpDefFm");
@@ -112,6 +113,7 @@ XmpDefinitionDialog::XmpDefinitionDialog(const std::string& definition, const st
     m_preview->setObjectName("HTMLViewer1");
     m_preview->setInputBlocked(true);
     m_preview->setMinimumWidth(300);
+    m_preview->installEventFilter(this);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(buildTreePanel());
@@ -140,22 +142,32 @@ XmpDefinitionDialog::XmpDefinitionDialog(const std::string& definition, const st
     refreshPreview();
 }
 
+bool XmpDefinitionDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_preview && event->type() == QEvent::Resize) {
+        // A generated form is about kFormWidth pixels wide (inputs of 50 characters beside their
+        // labels): a narrower preview shows it smaller rather than cut off.
+        constexpr double kFormWidth = 800.0;
+        m_preview->setZoomFactor(std::clamp(m_preview->width() / kFormWidth, 0.5, 1.0));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void XmpDefinitionDialog::buildActions()
 {
-    m_addElement = makeCommand(m_tree, "AddElement", "Add element",
-                              themedIcon(this, "list-add", QStyle::SP_FileIcon), "Add element");
-    m_addChild = makeCommand(m_tree, "AddChild", "Add child",
-                            themedIcon(this, "go-next", QStyle::SP_ArrowRight), "Add child");
-    m_delete = makeCommand(m_tree, "DeleteItem", "Delete",
-                          themedIcon(this, "edit-delete", QStyle::SP_TrashIcon), "Delete item");
-    m_moveUp = makeCommand(m_tree, "MoveUp", "Move up", themedIcon(this, "go-up", QStyle::SP_ArrowUp),
-                          "Item move up");
-    m_moveDown = makeCommand(m_tree, "MoveDown", "Move down",
-                            themedIcon(this, "go-down", QStyle::SP_ArrowDown), "Item move down");
-    m_promote = makeCommand(m_tree, "Promote", "Promote",
-                           themedIcon(this, "format-indent-less", QStyle::SP_ArrowLeft), "Promote");
-    m_demote = makeCommand(m_tree, "Demote", "Demote",
-                          themedIcon(this, "format-indent-more", QStyle::SP_ArrowRight), "Item demote");
+    m_addElement = makeCommand(m_tree, "AddElement", "Add element", themedIcon(this, "list-add", QStyle::SP_FileIcon),
+                               "Add element");
+    m_addChild =
+        makeCommand(m_tree, "AddChild", "Add child", themedIcon(this, "go-next", QStyle::SP_ArrowRight), "Add child");
+    m_delete = makeCommand(m_tree, "DeleteItem", "Delete", themedIcon(this, "edit-delete", QStyle::SP_TrashIcon),
+                           "Delete item");
+    m_moveUp = makeCommand(m_tree, "MoveUp", "Move up", themedIcon(this, "go-up", QStyle::SP_ArrowUp), "Item move up");
+    m_moveDown = makeCommand(m_tree, "MoveDown", "Move down", themedIcon(this, "go-down", QStyle::SP_ArrowDown),
+                             "Item move down");
+    m_promote = makeCommand(m_tree, "Promote", "Promote", themedIcon(this, "format-indent-less", QStyle::SP_ArrowLeft),
+                            "Promote");
+    m_demote = makeCommand(m_tree, "Demote", "Demote", themedIcon(this, "format-indent-more", QStyle::SP_ArrowRight),
+                           "Item demote");
     m_tree->addActions({m_addElement, m_addChild, m_delete, m_moveUp, m_moveDown, m_promote, m_demote});
     connect(m_addElement, &QAction::triggered, this, guarded([this] { addElement(); }));
     connect(m_addChild, &QAction::triggered, this, guarded([this] { addChild(); }));
@@ -232,6 +244,8 @@ void XmpDefinitionDialog::rebuildTree()
         m_tree->addTopLevelItem(makeItem(field));
     }
     m_tree->expandAll();
+    m_tree->resizeColumnToContents(ItemColumn);
+    m_tree->resizeColumnToContents(TypeColumn);
     m_tree->setCurrentItem(itemOf(m_editor.focused()));
     m_filling = false;
 }

@@ -72,6 +72,10 @@ class XmpDefinitionDialog : public QDialog
     // changed or answered Yes.
     void reject() override;
 
+  protected:
+    // Scales the preview down when it is narrower than a generated form.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void buildActions();
     QWidget* buildTreePanel();

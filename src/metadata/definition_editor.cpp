@@ -27,7 +27,9 @@ const std::vector<DefinitionItem>* siblingsOf(const DefinitionTree& tree, const 
 
 } // namespace
 
-DefinitionEditor::DefinitionEditor(std::string_view definition) : m_tree(loadDefinition(definition)) {}
+DefinitionEditor::DefinitionEditor(std::string_view definition) : m_tree(loadDefinition(definition))
+{
+}
 
 void DefinitionEditor::setFocused(const ItemPath& path)
 {

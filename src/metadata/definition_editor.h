@@ -18,12 +18,12 @@ namespace kiv::metadata {
 // Which tree commands apply to a focused field.
 struct EditorCommands
 {
-    bool addChild = false;  // the field is a header
-    bool remove = false;    // a field is focused
-    bool moveUp = false;    // it has a previous sibling
-    bool moveDown = false;  // it has a next sibling
-    bool promote = false;   // it is below the top level
-    bool demote = false;    // it has a previous sibling
+    bool addChild = false; // the field is a header
+    bool remove = false;   // a field is focused
+    bool moveUp = false;   // it has a previous sibling
+    bool moveDown = false; // it has a next sibling
+    bool promote = false;  // it is below the top level
+    bool demote = false;   // it has a previous sibling
 };
 
 class DefinitionEditor

@@ -52,8 +52,8 @@ QStringList shownTree(const QTreeWidget* tree)
 QString enabledCommands(const XmpDefinitionDialog& d)
 {
     QString s;
-    for (QAction* a : {d.addChildAction(), d.deleteAction(), d.moveUpAction(), d.moveDownAction(),
-                       d.promoteAction(), d.demoteAction()}) {
+    for (QAction* a : {d.addChildAction(), d.deleteAction(), d.moveUpAction(), d.moveDownAction(), d.promoteAction(),
+                       d.demoteAction()}) {
         s += a->isEnabled() ? a->objectName().left(2) : "--";
     }
     return s;
@@ -141,8 +141,7 @@ class TestXmpDefinitionDialog : public QObject
         QCOMPARE(d.editor().tree()[0].kind, std::string("EditBox"));
         d.saveButton()->click();
         QVERIFY(d.package());
-        QVERIFY(d.package()->definition.starts_with(
-            "<xmpdata><Address type=\"Header\" label=\"Address\">\r\n"));
+        QVERIFY(d.package()->definition.starts_with("<xmpdata><Address type=\"Header\" label=\"Address\">\r\n"));
     }
 
     void picklistValuesPanel()

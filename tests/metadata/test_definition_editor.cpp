@@ -39,12 +39,12 @@ TEST(DefinitionEditor, CommandsFollowTheFocusedField)
         ItemPath path;
         const char* flags;
     } cases[] = {
-        {{}, "------"},        // nothing focused
-        {{0}, "CX-D--"},       // header, first at the top
-        {{0, 0}, "-X--P-"},    // only child
-        {{1}, "-XUD-d"},       // picklist in the middle
-        {{2}, "-XU--d"},       // last at the top
-        {{9}, "------"},       // a path that leads nowhere focuses nothing
+        {{}, "------"},     // nothing focused
+        {{0}, "CX-D--"},    // header, first at the top
+        {{0, 0}, "-X--P-"}, // only child
+        {{1}, "-XUD-d"},    // picklist in the middle
+        {{2}, "-XU--d"},    // last at the top
+        {{9}, "------"},    // a path that leads nowhere focuses nothing
     };
     for (const Case& c : cases) {
         editor.setFocused(c.path);
