@@ -106,26 +106,25 @@ bool DefinitionEditor::demote()
     return applyMove(demoteItem(m_tree, m_focused));
 }
 
-bool DefinitionEditor::setLabel(const ItemPath& path, std::string_view label)
+bool DefinitionEditor::setColumn(const ItemPath& path, std::string DefinitionItem::*column, std::string_view text)
 {
     DefinitionItem* item = itemAt(m_tree, path);
-    if (!item || item->label == label) {
+    if (!item || item->*column == text) {
         return false;
     }
-    item->label = std::string(label);
+    item->*column = std::string(text);
     m_modified = true;
     return true;
 }
 
+bool DefinitionEditor::setLabel(const ItemPath& path, std::string_view label)
+{
+    return setColumn(path, &DefinitionItem::label, label);
+}
+
 bool DefinitionEditor::setKind(const ItemPath& path, std::string_view kind)
 {
-    DefinitionItem* item = itemAt(m_tree, path);
-    if (!item || item->kind == kind) {
-        return false;
-    }
-    item->kind = std::string(kind);
-    m_modified = true;
-    return true;
+    return setColumn(path, &DefinitionItem::kind, kind);
 }
 
 bool DefinitionEditor::showsValues() const

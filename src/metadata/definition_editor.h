@@ -81,6 +81,8 @@ class DefinitionEditor
 
   private:
     bool applyMove(std::optional<ItemPath> moved);
+    // Sets one text column of the field at path; false when it leads nowhere or nothing changes.
+    bool setColumn(const ItemPath& path, std::string DefinitionItem::*column, std::string_view text);
 
     DefinitionTree m_tree;
     ItemPath m_focused;
