@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace kiv::gui {
@@ -142,6 +143,23 @@ void Prompts::showError(const QString& text, const QString& title, const QString
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, ownerWindow());
     box.setInformativeText(detail);
     box.exec();
+}
+
+std::optional<QString> Prompts::askText(const QString& title, const QString& label, const QString& initial)
+{
+    if (m_scripted) {
+        auto q = takeAnswer(PromptKind::Text, title, label, true);
+        if (!q || q->answer != Answer::Ok || q->paths.isEmpty()) {
+            return std::nullopt;
+        }
+        return q->paths.front();
+    }
+    bool ok = false;
+    QString text = QInputDialog::getText(ownerWindow(), title, label, QLineEdit::Normal, initial, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 std::optional<QString> Prompts::chooseFolder(const QString& start, const QString& title)

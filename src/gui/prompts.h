@@ -18,7 +18,7 @@ namespace kiv::gui {
 
 enum class Answer { Ok, Cancel, Yes, No, All };
 
-enum class PromptKind { YesNo, YesNoAll, Message, Error, ChooseFolder, OpenFile, OpenFiles, SaveFile };
+enum class PromptKind { YesNo, YesNoAll, Message, Error, ChooseFolder, OpenFile, OpenFiles, SaveFile, Text };
 
 // One call as it was asked.
 struct PromptRecord
@@ -46,6 +46,10 @@ class Prompts
     // An error box with an OK button; detail (when given) says under the text what it is about, such
     // as the file concerned.
     void showError(const QString& text, const QString& title = "Error", const QString& detail = {});
+    // The input box titled title asking for one line of text (label above the edit, initial in it).
+    // The text typed, or nothing when cancelled. Scripted, it takes a queued choice (its first path is
+    // the text typed) or a queued cancel; the record holds the label as the text.
+    std::optional<QString> askText(const QString& title, const QString& label, const QString& initial = {});
     // The folder dialog, starting at start when not empty. The chosen folder, or nothing when cancelled.
     std::optional<QString> chooseFolder(const QString& start = {}, const QString& title = "Select the directory");
     // The open dialog for one existing file; filter as QFileDialog takes it ("HTML (*.htm);;All files (*)").

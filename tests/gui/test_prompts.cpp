@@ -64,6 +64,23 @@ class TestPrompts : public QObject
         QCOMPARE(p.chooseOpenFile("Open"), std::optional<QString>("/tmp/x"));
     }
 
+    void textInputTakesAQueuedChoiceOrCancel()
+    {
+        auto& p = prompts();
+        p.queueChoice({"Street"});
+        p.queueCancel();
+        QCOMPARE(p.askText("Add sibling", "Label"), std::optional<QString>("Street"));
+        QCOMPARE(p.askText("Add sibling", "Label"), std::nullopt);
+        // A question's answer is not taken as text.
+        p.queueAnswer(Answer::Yes);
+        QCOMPARE(p.askText("Add sibling", "Label"), std::nullopt);
+        QCOMPARE(p.pendingAnswers(), size_t(1));
+        QCOMPARE(p.record()[0].kind, PromptKind::Text);
+        QCOMPARE(p.record()[0].title, QString("Add sibling"));
+        QCOMPARE(p.askedTexts(), (QStringList{"Label", "Label", "Label"}));
+        QVERIFY(!p.record()[2].answered);
+    }
+
     void fileAndFolderDialogs()
     {
         auto& p = prompts();
