@@ -3,7 +3,6 @@
 #include "util/error.h"
 
 #include <cstdint>
-
 #include <sodium.h>
 
 namespace kiv::catalogue::detail {
@@ -53,8 +52,7 @@ Sealed seal(const UserKey& key, const std::vector<unsigned char>& plain)
     return s;
 }
 
-std::optional<std::vector<unsigned char>> openBox(const UserKey& key,
-                                                  const std::vector<unsigned char>& nonce,
+std::optional<std::vector<unsigned char>> openBox(const UserKey& key, const std::vector<unsigned char>& nonce,
                                                   const std::vector<unsigned char>& box)
 {
     if (nonce.size() != crypto_secretbox_NONCEBYTES || box.size() < crypto_secretbox_MACBYTES) {

@@ -56,9 +56,8 @@ bool isGeneratedKey(const std::string& password)
 // A table password made by earlier versions: nine lower-case letters and digits.
 bool isShortGeneratedPassword(const std::string& password)
 {
-    return password.size() == 9 && std::all_of(password.begin(), password.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-           });
+    return password.size() == 9 && std::all_of(password.begin(), password.end(),
+                                               [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
 }
 
 Catalogue::Impl::UserKeys subKeys(const unsigned char* master)
@@ -104,9 +103,9 @@ bool opensCheck(detail::Db& db, const Catalogue::Impl::UserKeys& keys)
         return true;
     }
     auto colon = check->find(':');
-    auto plain = colon == std::string::npos ? std::nullopt
-                                            : detail::openBox(keys.seal, fromHex(check->substr(0, colon)),
-                                                              fromHex(check->substr(colon + 1)));
+    auto plain = colon == std::string::npos
+                     ? std::nullopt
+                     : detail::openBox(keys.seal, fromHex(check->substr(0, colon)), fromHex(check->substr(colon + 1)));
     return plain && std::string(plain->begin(), plain->end()) == kCheckText;
 }
 
