@@ -513,10 +513,12 @@ void storeMadeThumbnail(catalogue::Catalogue& catalogue, Pending& p, PopulationR
     try {
         thumb = p.thumbnail.get();
     } catch (const std::exception& e) {
+        ++result.stats.filesRead;
         result.problems.push_back({p.entry->path, e.what()});
         return;
     }
     if (thumb) {
+        ++result.stats.filesRead;
         thumbnails::storeThumbnail(catalogue, p.key, *thumb);
         ++result.stats.thumbnailsStored;
     }
@@ -892,6 +894,7 @@ void PopulationRun::populate(PopulationResult& result, Batches& batches)
         DocumentMetadata metadata;
         if (p.plan == RecordPlan::Refresh || p.plan == RecordPlan::Insert) {
             ExtractOutcome outcome = p.batch->take(pool, p.batchIndex);
+            stats.filesRead += outcome.contentRead ? 1 : 0;
             if (outcome.read == FileRead::Vanished) {
                 ++stats.vanished;
                 return;
