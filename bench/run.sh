@@ -10,7 +10,7 @@
 set -euo pipefail
 BUILD=$(cd "${1:-build}" && pwd)
 KIV="$BUILD/bin/kiv"
-WYNKIV="$BUILD/bin/wynkiv"
+WYNKIV="${WYNKIV:-$BUILD/bin/wynkiv}"
 T=$(mktemp -d /tmp/kiv-bench-XXXXXX)
 trap 'rm -rf "$T"' EXIT
 echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg)"
