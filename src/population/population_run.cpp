@@ -431,7 +431,9 @@ class LineLoop
         std::deque<Pending> window;
         try {
             for (size_t i = 0;; ++i) {
-                if (i >= next && !m_lines.line(i)) {
+                // Asked even when the look-ahead already took the line: the last line waits for the
+                // end of the listing, so that its progress carries the total.
+                if (!m_lines.line(i)) {
                     break; // the last line is done
                 }
                 if (m_progress) {
