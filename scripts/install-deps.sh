@@ -20,6 +20,8 @@ PACKAGES=(
     xvfb xauth imagemagick fonts-dejavu-core
     # fixtures and benchmark corpus
     python3 qpdf
+    # whole-process benchmarks (bench/run.sh): peak memory, sqlite3 baseline, window checks
+    time sqlite3 x11-utils
     # thumbnail benchmark baseline (vipsthumbnail)
     libvips-tools
 )

@@ -208,6 +208,7 @@ std::unique_ptr<Catalogue> Catalogue::open(const std::string& dirIn)
     for (Table t : kStartupTables) {
         detail::createTable(*impl->db, t);
     }
+    impl->resealShortPassword();
     return std::unique_ptr<Catalogue>(new Catalogue(std::move(impl)));
 }
 

@@ -34,8 +34,14 @@ struct Catalogue::Impl
     // Throws a clear error naming the table when it is missing (FolderCfg, DocCfg, FileExt).
     void requireTable(Table table) const;
     const UserKeys& keys();
-    // Sets up the users table's salt, key parameters and check value (new catalogues).
+    // Sets up the users table's key scheme and check value (new catalogues): a generated table
+    // password is used as a key, any other is stretched with argon2id (at its cheapest with fastKdf).
     void initUserCrypto(bool fastKdf);
+    // A catalogue whose table password is a short one of earlier versions is sealed again under a
+    // new generated key, in one transaction, the settings file following; nothing happens when the
+    // catalogue or its directory cannot be written, and a failure leaves everything as it was.
+    void resealShortPassword();
+    void resealUnderLock(const std::string& settingsPath);
 };
 
 } // namespace kiv::catalogue

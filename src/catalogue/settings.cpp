@@ -458,12 +458,12 @@ std::string generateTablePassword()
     if (sodium_init() < 0) {
         throw Error("The cryptography library cannot be initialised");
     }
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string pw(9, 'a');
-    for (char& c : pw) {
-        c = kChars[randombytes_uniform(36)];
-    }
-    return pw;
+    unsigned char key[32];
+    randombytes_buf(key, sizeof key);
+    char hex[2 * sizeof key + 1];
+    sodium_bin2hex(hex, sizeof hex, key, sizeof key);
+    sodium_memzero(key, sizeof key);
+    return hex;
 }
 
 } // namespace kiv::catalogue

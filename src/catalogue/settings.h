@@ -117,7 +117,7 @@ std::vector<std::pair<std::string, std::string>> settingsForDisplay(const UserSe
 // unknown key, for TablePassword, and for a value of the wrong kind.
 void setSettingFromText(UserSettings& s, std::string_view key, std::string_view value);
 
-// A new table password: 9 random lower-case letters and digits.
+// A new table password: a 256-bit random key written as 64 lower-case hex digits.
 std::string generateTablePassword();
 
 } // namespace kiv::catalogue

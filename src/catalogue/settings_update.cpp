@@ -42,12 +42,20 @@ SettingsFile updateSettingsFile(const std::string& path, const std::function<voi
     file.load();
     const std::optional<std::string> password = file.value("General", "TablePassword");
     change(file);
-    const std::optional<std::string> after = file.value("General", "TablePassword");
-    if (password && !password->empty() && (!after || after->empty())) {
+    // A window that read the file before the users table was sealed under a new key must not
+    // write its old copy back.
+    if (password && !password->empty()) {
         file.setValue("General", "TablePassword", *password);
     }
     file.save();
     return file;
+}
+
+void withSettingsLock(const std::string& path, const std::function<void()>& work)
+{
+    const int lock = lockSettings(path);
+    ScopeExit unlock([lock] { ::close(lock); });
+    work();
 }
 
 } // namespace kiv::catalogue

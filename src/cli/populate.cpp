@@ -68,11 +68,11 @@ Table runSummary(const population::PopulationResult& r)
 {
     const auto& s = r.stats;
     Table t{{"Folders added", "Documents added", "Documents refreshed", "Documents unchanged", "Thumbnails stored",
-             "Skipped", "Errors"},
+             "Skipped", "Errors", "Files read"},
             {}};
     t.add({std::to_string(s.foldersAdded), std::to_string(s.documentsAdded), std::to_string(s.documentsRefreshed),
            std::to_string(s.documentsUnchanged), std::to_string(s.thumbnailsStored), std::to_string(s.skipped),
-           std::to_string(r.problems.size())});
+           std::to_string(r.problems.size()), std::to_string(s.filesRead)});
     return t;
 }
 

@@ -68,7 +68,7 @@ QStringList subDirectories(const std::string& dir, bool includeHidden)
 CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Catalogue& catalogue,
                                    catalogue::UserSettings& settings, QObject* parent)
     : QObject(parent), m_window(window), m_presenter(window.presenter()), m_catalogue(catalogue), m_settings(settings),
-      m_info(window.folderInfoPage()), m_viewer(window.metadataViewer()), m_subFoldersBox(window.showSubFoldersCheck())
+      m_info(window.folderInfoPage()), m_subFoldersBox(window.showSubFoldersCheck())
 {
     m_tree = std::make_unique<FolderTree>(window.folderTree(), catalogue, settings);
     m_docs = std::make_unique<DocumentList>(window.docTree(), window.quickFilter(), catalogue, settings);
@@ -287,7 +287,9 @@ void CatalogueBrowser::gotoFolder(const catalogue::FolderKey& key)
 void CatalogueBrowser::clearForm()
 {
     m_form.clear();
-    m_viewer->clear();
+    if (HtmlView* viewer = m_window.existingMetadataViewer()) {
+        viewer->clear();
+    }
     m_window.setMetadataPageVisible(false);
 }
 
@@ -301,7 +303,7 @@ void CatalogueBrowser::showForm(const std::string& folderType, const std::string
                 form = metadata::fillMetadataForm(xmp, form);
             }
             m_form = qs(form);
-            m_viewer->loadHtml(m_form);
+            m_window.metadataViewer()->loadHtml(m_form);
         }
     }
     m_window.setMetadataPageVisible(formShown());
@@ -394,7 +396,7 @@ void CatalogueBrowser::editFolder()
 // "wyn:xsd" entry (hand-written forms may lack it), the folder keeps the extended metadata it has.
 std::string CatalogueBrowser::packetToStore()
 {
-    return formShown() ? packetFromForm(*m_viewer, m_xmp) : m_xmp;
+    return formShown() ? packetFromForm(*m_window.metadataViewer(), m_xmp) : m_xmp;
 }
 
 void CatalogueBrowser::postFolder()

@@ -176,7 +176,6 @@ class CatalogueBrowser : public QObject
     std::unique_ptr<FolderTree> m_tree;
     FolderInfoPage* m_info; // the window's page
     std::unique_ptr<DocumentList> m_docs;
-    HtmlView* m_viewer;
     QCheckBox* m_subFoldersBox;
 
     std::optional<catalogue::FolderRecord> m_current;

@@ -384,9 +384,8 @@ void MainWindow::buildRightPane(QSplitter* splitter)
     m_metadataNote->setObjectName("MetadataReadOnlyNote");
     m_metadataNote->setContentsMargins(6, 3, 6, 3);
     metadataLayout->addWidget(m_metadataNote);
-    m_htmlViewer = new HtmlView(metadataPage);
-    m_htmlViewer->setObjectName("HTMLViewer1");
-    metadataLayout->addWidget(m_htmlViewer);
+    metadataLayout->addStretch(1);
+    m_metadataLayout = metadataLayout;
     setMetadataEditable(false);
     m_pageControl->addTab(metadataPage, "Extended Metadata ");
     setMetadataPageVisible(false);
@@ -446,15 +445,31 @@ void MainWindow::buildRightPane(QSplitter* splitter)
     vertical->setSizes({250, 600});
 }
 
+HtmlView* MainWindow::metadataViewer()
+{
+    if (!m_htmlViewer) {
+        m_htmlViewer = new HtmlView;
+        m_htmlViewer->setObjectName("HTMLViewer1");
+        m_htmlViewer->setInputBlocked(!m_metadataEditable);
+        // In place of the stretch that kept the note at the top.
+        delete m_metadataLayout->takeAt(m_metadataLayout->count() - 1);
+        m_metadataLayout->addWidget(m_htmlViewer, 1);
+    }
+    return m_htmlViewer;
+}
+
 void MainWindow::setMetadataEditable(bool editable)
 {
-    m_htmlViewer->setInputBlocked(!editable);
+    m_metadataEditable = editable;
+    if (m_htmlViewer) {
+        m_htmlViewer->setInputBlocked(!editable);
+    }
     m_metadataNote->setVisible(!editable);
 }
 
 bool MainWindow::isMetadataEditable() const
 {
-    return !m_htmlViewer->isInputBlocked();
+    return m_metadataEditable;
 }
 
 void MainWindow::setFirstStartShown(bool shown)

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QDialog;
 class QLabel;
+class QVBoxLayout;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -67,7 +68,11 @@ class MainWindow : public QMainWindow
     QTreeView* docTree() const { return m_docTree; }
     QTabWidget* pageControl() const { return m_pageControl; }
     FolderInfoPage* folderInfoPage() const { return m_folderInfoPage; }
-    HtmlView* metadataViewer() const { return m_htmlViewer; }
+    // The extended metadata form's view, made the first time it is asked for: the web engine
+    // then starts when a folder with a form is first shown, not before the window shows.
+    HtmlView* metadataViewer();
+    // The view once it was made; nullptr before.
+    HtmlView* existingMetadataViewer() const { return m_htmlViewer; }
     // The "Extended Metadata " tab is shown only while a form is shown.
     void setMetadataPageVisible(bool visible);
     // The extended metadata form takes input only while the folder record is edited or inserted
@@ -137,6 +142,8 @@ class MainWindow : public QMainWindow
     QStackedWidget* m_central = nullptr;
     FirstStartPage* m_firstStart = nullptr;
     QLabel* m_metadataNote = nullptr;
+    QVBoxLayout* m_metadataLayout = nullptr;
+    bool m_metadataEditable = false;
     QTreeView* m_folderTree = nullptr;
     QTreeView* m_docTree = nullptr;
     QTabWidget* m_pageControl = nullptr;

@@ -36,7 +36,7 @@ struct EditorMetadata
 struct EditorOpening
 {
     catalogue::DocumentRecord record; // as stored: the key fields, Filedate and File size shown read-only
-    EditorMetadata metadata;        // the record's fields with the defaults taken
+    EditorMetadata metadata;          // the record's fields with the defaults taken
     std::string filePath;             // the file in the file system
     bool isPdf = false;               // the file name ends in ".pdf" (letter case ignored)
     bool fileExists = false;

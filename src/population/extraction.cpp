@@ -70,9 +70,10 @@ ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64
         return out;
     };
     const bool pdfXmp = retrieveXmp && str::sameTextStr(fileExtension(path), ".pdf");
-    if (listedSize >= 0 && listedSize < kCompoundHeaderSize && !pdfXmp) {
-        // Too short to be a compound document: only the extended attributes can hold anything,
-        // and they are read by path without opening the file.
+    const bool mayBeCompound = hasCompoundExtension(path) && (listedSize < 0 || listedSize >= kCompoundHeaderSize);
+    if (!mayBeCompound && !pdfXmp) {
+        // Not a compound document by its name, or too short to be one: only the extended
+        // attributes can hold anything, and they are read by path without opening the file.
         SummaryInfo summary;
         if (int err = readAttributeSummary(path, -1, summary)) {
             return failed(err);
@@ -86,6 +87,7 @@ ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64
     if (fd < 0) {
         return failed(errno);
     }
+    out.contentRead = true;
     int64_t size = listedSize;
     // The PDF reader opens the file again by name and would wait on a FIFO: then it is checked.
     if (size < 0 || pdfXmp) {
@@ -100,7 +102,7 @@ ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64
     // With the listed size the file is not stat'ed again: a file that is no longer a regular
     // one shows when its signature is read (a folder or a FIFO cannot be read at an offset).
     errno = 0;
-    bool compound = isCompoundDocument(fd, size);
+    bool compound = mayBeCompound && isCompoundDocument(fd, size);
     if (!compound && (errno == EISDIR || errno == ESPIPE)) {
         ::close(fd);
         out.read = FileRead::Vanished;

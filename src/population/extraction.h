@@ -47,6 +47,7 @@ struct ExtractOutcome
     // gives no summary information); empty when nothing was missed.
     std::string problem;
     DocumentMetadata metadata;
+    bool contentRead = false; // the file was opened to read its content
 };
 
 // extractDocumentMetadata for a file met by a listing, which may have changed since: a file that
@@ -54,8 +55,9 @@ struct ExtractOutcome
 // thrown. A compound document whose summary information cannot be read (it is damaged) is still
 // catalogued: the outcome is Ok, without summary information, and says why in problem, as a
 // damaged PDF is catalogued without its XMP values. listedSize is the size the listing gave (-1:
-// unknown); a file too short to hold a compound document's header is not opened, only its
-// extended attributes are read. Safe to call from several threads at once; never throws kiv::Error.
+// unknown). Only a compound document by its extension (hasCompoundExtension) at least as long as
+// a compound document's header, and a PDF when its XMP is retrieved, are opened; of any other
+// file only the extended attributes are read. Safe to call from several threads at once; never throws kiv::Error.
 ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64_t listedSize = -1);
 
 } // namespace kiv::population

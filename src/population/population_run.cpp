@@ -431,7 +431,9 @@ class LineLoop
         std::deque<Pending> window;
         try {
             for (size_t i = 0;; ++i) {
-                if (i >= next && !m_lines.line(i)) {
+                // Asked even when the look-ahead already took the line: the last line waits for the
+                // end of the listing, so that its progress carries the total.
+                if (!m_lines.line(i)) {
                     break; // the last line is done
                 }
                 if (m_progress) {
@@ -513,10 +515,12 @@ void storeMadeThumbnail(catalogue::Catalogue& catalogue, Pending& p, PopulationR
     try {
         thumb = p.thumbnail.get();
     } catch (const std::exception& e) {
+        ++result.stats.filesRead;
         result.problems.push_back({p.entry->path, e.what()});
         return;
     }
     if (thumb) {
+        ++result.stats.filesRead;
         thumbnails::storeThumbnail(catalogue, p.key, *thumb);
         ++result.stats.thumbnailsStored;
     }
@@ -892,6 +896,7 @@ void PopulationRun::populate(PopulationResult& result, Batches& batches)
         DocumentMetadata metadata;
         if (p.plan == RecordPlan::Refresh || p.plan == RecordPlan::Insert) {
             ExtractOutcome outcome = p.batch->take(pool, p.batchIndex);
+            stats.filesRead += outcome.contentRead ? 1 : 0;
             if (outcome.read == FileRead::Vanished) {
                 ++stats.vanished;
                 return;

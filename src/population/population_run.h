@@ -75,6 +75,7 @@ struct PopulationStats
     int64_t thumbnailsStored = 0;   // thumbnails made and stored
     int64_t skipped = 0;            // entries not catalogued: "$" or "~", excluded, names not keyed
     int64_t vanished = 0;           // files gone between listing and reading
+    int64_t filesRead = 0;          // files opened to read their content (metadata, thumbnails)
 };
 
 struct PopulationResult

@@ -5,6 +5,7 @@
 #include "util/error.h"
 #include "util/strings.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -377,6 +378,18 @@ std::vector<CompoundEntry> readCompoundEntries(const std::string& path)
     out.push_back(root);
     listEntries(ole.get(), "", out);
     return out;
+}
+
+bool hasCompoundExtension(std::string_view fileName)
+{
+    const size_t slash = fileName.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) {
+        return false;
+    }
+    const std::string ext = str::lowerStr(std::string(name.substr(dot)));
+    return std::find(kCompoundExtensions.begin(), kCompoundExtensions.end(), ext) != kCompoundExtensions.end();
 }
 
 bool isCompoundDocument(int fd, int64_t size)

@@ -7,6 +7,7 @@
 // extended attributes with the freedesktop names: user.dublincore.title, user.dublincore.subject,
 // user.dublincore.creator (Author), user.xdg.tags (Keywords) and user.xdg.comment (Comments).
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,18 @@ std::string getListValue(const PropertyList& list, std::string_view name, std::s
 // A compound document begins with a header of this many bytes: a shorter file is not one,
 // whatever its first bytes are.
 constexpr int64_t kCompoundHeaderSize = 512;
+
+// The file name extensions of compound documents: Word, Excel and PowerPoint 97-2003 files and
+// their templates and add-ins, Outlook messages and templates, Visio drawings, stencils and
+// templates, Publisher, Project, Works and Windows Installer files. Population opens a file to look
+// for the compound-document signature only when its extension is one of these, so that a run over
+// a tree opens no other file unless it needs the file's content (XMP of PDFs, thumbnails).
+inline constexpr std::array<std::string_view, 21> kCompoundExtensions = {
+    ".doc", ".dot", ".xls", ".xlt", ".xlw", ".xla", ".ppt", ".pps", ".pot", ".ppa", ".msg",
+    ".oft", ".vsd", ".vss", ".vst", ".vsw", ".pub", ".mpp", ".mpt", ".wps", ".msi"};
+
+// True when the extension of fileName (letter case ignored) is one of kCompoundExtensions.
+bool hasCompoundExtension(std::string_view fileName);
 
 // True when the file is long enough for a compound-document header and begins with the
 // compound-document signature D0 CF 11 E0 A1 B1 1A E1.

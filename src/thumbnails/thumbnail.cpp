@@ -1,11 +1,13 @@
 #include "thumbnails/thumbnail.h"
 
+#include "thumbnails/image_codec.h"
 #include "util/error.h"
 #include "util/strings.h"
+#include "util/system.h"
 
+#include <dlfcn.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <vips/vips8>
 
 namespace kiv::thumbnails {
 
@@ -21,38 +23,58 @@ std::string extensionOf(std::string_view fileName)
 
 [[noreturn]] void problem(const std::string& path)
 {
-    vips_error_clear();
     throw Error("Problem generating thumbnail for file: " + path);
+}
+
+// The file name extension the codec encodes a thumbnail of format by.
+const char* saveExtension(ThumbFormat format)
+{
+    switch (format) {
+    case ThumbFormat::Jpeg:
+        return ".jpg";
+    case ThumbFormat::Png:
+        return ".png";
+    case ThumbFormat::Gif:
+        return ".gif";
+    default:
+        return ".tif";
+    }
+}
+
+// The image codec module, loaded and started on first use. Throws kiv::Error when it cannot be.
+const KivImageCodec& codec()
+{
+    static std::once_flag once;
+    static const KivImageCodec* loaded = nullptr;
+    static std::string failure;
+    std::call_once(once, [] {
+        const std::string path = sys::executableDir() + "/../lib/wynkiv/libkivimaging.so";
+        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto* entry =
+            module ? reinterpret_cast<const KivImageCodec* (*)()>(::dlsym(module, "kiv_image_codec")) : nullptr;
+        if (!entry) {
+            const char* why = ::dlerror();
+            failure = why ? why : path;
+            return;
+        }
+        const KivImageCodec* c = entry();
+        if (!c->init()) {
+            failure = "libvips does not start";
+            return;
+        }
+        loaded = c;
+    });
+    if (!loaded) {
+        throw Error("The image library cannot be started: " + failure);
+    }
+    return *loaded;
 }
 
 } // namespace
 
 void initImaging()
 {
-    static std::once_flag once;
-    static bool failed = false;
-    std::call_once(once, [] {
-        if (VIPS_INIT("kiv")) {
-            failed = true;
-            return;
-        }
-        vips_block_untrusted_set(TRUE);
-        vips_operation_block_set("VipsForeignLoad", TRUE);
-        for (const char* loader : {"VipsForeignLoadJpeg", "VipsForeignLoadPng", "VipsForeignLoadNsgif",
-                                   "VipsForeignLoadGif", "VipsForeignLoadTiff"}) {
-            vips_operation_block_set(loader, FALSE);
-        }
-        // A damaged image becomes an error of its own; the library's warnings about it would only
-        // clutter the output of long runs.
-        g_log_set_handler(
-            "VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
-            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-        // Every image is opened once; caching operations would only keep files open.
-        vips_cache_set_max(0);
-    });
-    if (failed) {
-        throw Error("The image library cannot be started");
-    }
+    codec();
 }
 
 ThumbFormat formatForFile(std::string_view fileName)
@@ -106,62 +128,31 @@ std::optional<Thumbnail> makeThumbnail(const std::string& sourcePath, int sizeLi
     if (format == ThumbFormat::None || ::stat(sourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return std::nullopt;
     }
-    initImaging();
+    const KivImageCodec& images = codec();
     sizeLimit = std::max(sizeLimit, 1);
 
     Thumbnail thumb;
-    vips::VImage image;
-    try {
-        // Reading the header decodes nothing; the thumbnail then decodes once, shrinking on load
-        // where the format allows it.
-        vips::VImage header = vips::VImage::new_from_file(
-            sourcePath.c_str(),
-            vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-        int w = header.width();
-        int h = header.height();
-        if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > maxPixels) {
-            problem(sourcePath);
-        }
-        thumb.size = thumbnailSize(w, h, sizeLimit);
-        image = vips::VImage::thumbnail(sourcePath.c_str(), thumb.size.width,
-                                        vips::VImage::option()
-                                            ->set("height", thumb.size.height)
-                                            ->set("size", VIPS_SIZE_FORCE)
-                                            ->set("no_rotate", true)
-                                            ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-        image = image.copy_memory(); // decode now, so that a damaged image fails here
-    } catch (const vips::VError&) {
+    int w = 0;
+    int h = 0;
+    if (images.readSize(sourcePath.c_str(), &w, &h) != KivImageOk || w <= 0 || h <= 0 ||
+        static_cast<int64_t>(w) * h > maxPixels) {
         problem(sourcePath);
     }
-
-    void* buf = nullptr;
-    size_t len = 0;
-    try {
-        switch (format) {
-        case ThumbFormat::Jpeg:
-            image.write_to_buffer(".jpg", &buf, &len, vips::VImage::option()->set("Q", 25)->set("strip", true));
-            break;
-        case ThumbFormat::Png:
-            image.write_to_buffer(".png", &buf, &len, vips::VImage::option()->set("strip", true));
-            break;
-        case ThumbFormat::Gif:
-            image.write_to_buffer(".gif", &buf, &len, vips::VImage::option()->set("strip", true));
-            break;
-        case ThumbFormat::Tiff:
-            image.write_to_buffer(
-                ".tif", &buf, &len,
-                vips::VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_NONE)->set("strip", true));
-            break;
-        case ThumbFormat::None:
-            break;
-        }
-    } catch (const vips::VError& e) {
-        std::string msg = str::trimBlanks(e.what());
-        vips_error_clear();
-        throw Error("Cannot save thumbnail for file: " + sourcePath + ": " + msg);
+    thumb.size = thumbnailSize(w, h, sizeLimit);
+    char* bytes = nullptr;
+    size_t length = 0;
+    char message[512] = "";
+    switch (images.thumbnail(sourcePath.c_str(), thumb.size.width, thumb.size.height, saveExtension(format), &bytes,
+                             &length, message, sizeof message)) {
+    case KivImageOk:
+        break;
+    case KivImageUnreadable:
+        problem(sourcePath);
+    case KivImageUnsaved:
+        throw Error("Cannot save thumbnail for file: " + sourcePath + ": " + str::trimBlanks(message));
     }
-    thumb.bytes.assign(static_cast<const char*>(buf), len);
-    g_free(buf);
+    thumb.bytes.assign(bytes, length);
+    images.freeBytes(bytes);
     thumb.date = DateTime::now();
     thumb.date.msec = 0;
     return thumb;

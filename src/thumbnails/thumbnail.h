@@ -62,9 +62,9 @@ std::optional<Thumbnail> makeThumbnail(const std::string& sourcePath, int sizeLi
 // is not later than the image's file date (equal dates regenerate).
 bool thumbnailNeeded(const std::optional<DateTime>& storedDate, const DateTime& fileDate);
 
-// Sets libvips up once for the process (loaders restricted, untrusted operations blocked).
-// Called by makeThumbnail; callers that use libvips themselves call it first. Throws kiv::Error
-// when libvips cannot start.
+// Loads and starts the image codec module (libvips; loaders restricted, untrusted operations
+// blocked) once for the process. Called by makeThumbnail. Throws kiv::Error when the module is
+// missing or the library cannot start.
 void initImaging();
 
 } // namespace kiv::thumbnails

@@ -205,12 +205,12 @@ TEST(Settings, DisplayAndSetFromText)
     EXPECT_EQ(settingsForDisplay(s).size(), 22u);
 }
 
-TEST(Settings, TablePasswordIsNineLowerCaseLettersAndDigits)
+TEST(Settings, TablePasswordIsA256BitKeyInHex)
 {
     std::string a = generateTablePassword();
-    ASSERT_EQ(a.size(), 9u);
+    ASSERT_EQ(a.size(), 64u);
     for (char c : a) {
-        EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << a;
+        EXPECT_TRUE((c >= 'a' && c <= 'f') || (c >= '0' && c <= '9')) << a;
     }
     EXPECT_NE(a, generateTablePassword());
 }
@@ -268,6 +268,14 @@ TEST_F(SettingsFiles, AnUpdateNeverDropsThePasswordAndAFailedChangeWritesNothing
     });
     // A whole record without a password (a window that never read one) keeps the stored one.
     updateSettingsFile(file, [](SettingsFile& f) { f.write(UserSettings{}); });
+    EXPECT_EQ(loadUserSettings(m_dir).tablePassword, "secret123");
+    // Nor does a window that read the file before the users table was sealed under a new key
+    // write its old copy back.
+    updateSettingsFile(file, [](SettingsFile& f) {
+        UserSettings stale;
+        stale.tablePassword = "oldcopy12";
+        f.write(stale);
+    });
     EXPECT_EQ(loadUserSettings(m_dir).tablePassword, "secret123");
     const std::string before = readFile(file);
     EXPECT_THROW(updateSettingsFile(file,

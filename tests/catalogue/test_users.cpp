@@ -137,9 +137,10 @@ TEST_F(UserFiles, RecordsAreSealedAndNeedTheTablePassword)
         EXPECT_EQ(cat->users().size(), 2u);
     }
     // A wrong table password is reported, not taken for an empty table.
-    UserSettings s = loadUserSettings(m_dir);
-    s.tablePassword = "wrongpass";
-    saveUserSettings(m_dir, s);
+    SettingsFile f(path("wynkiv.ini"));
+    f.load();
+    f.setValue("General", "TablePassword", std::string(64, 'f'));
+    f.save();
     auto cat = Catalogue::open(m_dir);
     EXPECT_THAT(threwMessage([&] { checkUser(*cat, "creator"); }), HasSubstr("TablePassword"));
 }

@@ -45,7 +45,7 @@ PrintScale=-1717986918.1072798105" "$(grep -E '^(Singleclick|PollingInterval|Pri
 expect "ini head" ";Automatically generated file. DO NOT MODIFY!!!
 
 [General]" "$(head -3 "$C/wynkiv.ini")"
-grep -Eq '^TablePassword=[a-z0-9]{9}$' "$C/wynkiv.ini"
+grep -Eq '^TablePassword=[0-9a-f]{64}$' "$C/wynkiv.ini"
 ! k settings show | grep -qi password
 err=$(k settings set TitleShow maybe 2>&1) && exit 1
 expect "bad flag" "kiv: TitleShow takes true or false, not 'maybe'" "$err"

@@ -31,13 +31,13 @@ fails_with '"Add drive mapping to the database?" cannot be asked without a termi
 [ "$(kiv drivemap list | wc -l)" = 1 ]
 
 diff <(kiv populate D --path "$T/tree" --xmp --yes) - <<'OUT'
-Folders added	Documents added	Documents refreshed	Documents unchanged	Thumbnails stored	Skipped	Errors
-4	5	0	0	0	2	0
+Folders added	Documents added	Documents refreshed	Documents unchanged	Thumbnails stored	Skipped	Errors	Files read
+4	5	0	0	0	2	0	2
 OUT
 
 diff <(kiv populate D) - <<'OUT'
-Folders added	Documents added	Documents refreshed	Documents unchanged	Thumbnails stored	Skipped	Errors
-0	0	0	5	0	2	0
+Folders added	Documents added	Documents refreshed	Documents unchanged	Thumbnails stored	Skipped	Errors	Files read
+0	0	0	5	0	2	0	0
 OUT
 
 # An existing drive map keeps its paths.
@@ -99,7 +99,7 @@ OUT
 mkdir -p "$T/tree/Reports/2025"
 printf 'n' >"$T/tree/Reports/2025/new.txt"
 diff <(kiv populate D --from Reports/2025 | tail -n 1) - <<'OUT'
-1	1	0	0	0	0	0
+1	1	0	0	0	0	0	0
 OUT
 kiv doc show D/Reports/2025/new.txt >/dev/null
 # A start folder that does not exist is an error, and nothing is written.

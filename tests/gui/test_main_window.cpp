@@ -81,6 +81,9 @@ class TestMainWindow : public QObject
         QVERIFY(!tabs->isTabVisible(1));
         w.setMetadataPageVisible(true);
         QVERIFY(tabs->isTabVisible(1));
+        // The form's view is made when it is first needed, on the metadata page.
+        QVERIFY(!w.findChild<QWidget*>("HTMLViewer1"));
+        w.metadataViewer();
         QVERIFY(qobject_cast<HtmlView*>(w.findChild<QWidget*>("HTMLViewer1")));
         for (int i = 0; i < 3; ++i) { // no panel of a fixed width: the bar gives way on a small screen
             QVERIFY(w.statusPanel(i)->minimumWidth() < w.statusPanel(i)->maximumWidth());

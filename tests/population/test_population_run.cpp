@@ -530,14 +530,16 @@ TEST_F(PopulationRunTest, CatalogueErrorEndsTheRunAndKeepsEarlierRecords)
 }
 
 // Permissions do not stop root, so the run goes as an unprivileged user in a child process.
+// A file whose content is needed (a compound document by its name) that cannot be read is
+// reported, and so is a folder that cannot be listed; the run goes on.
 TEST_F(PopulationRunTest, UnreadableFilesAndFoldersAreReportedAndTheRunGoesOn)
 {
     file("locked/secret.txt");
     file("open/visible.txt");
-    file("open/private.bin", std::string(2048, 'p'));
+    file("open/private.doc", std::string(2048, 'p'));
     file("z.txt");
     fs::permissions(path("locked"), fs::perms::none);
-    fs::permissions(path("open/private.bin"), fs::perms::none);
+    fs::permissions(path("open/private.doc"), fs::perms::none);
     for (const fs::path& p : {tmp(), fs::path(root()), fs::path(path("open"))}) {
         fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
@@ -564,7 +566,7 @@ TEST_F(PopulationRunTest, UnreadableFilesAndFoldersAreReportedAndTheRunGoesOn)
                        path("locked") +
                        ": Permission denied\n"
                        "Cannot read file " +
-                       path("open/private.bin") +
+                       path("open/private.doc") +
                        ": Permission denied\n"
                        "doc D\\open\\visible.txt\n"
                        "doc D\\z.txt\n");

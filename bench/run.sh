@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Whole processes as a user runs them, with the ratios the targets are set in:
+#   1. `kiv docs` on a small catalogue against a one-row sqlite3 query on the same file, with
+#      the peak memory of each;
+#   2. `kiv populate` of the 20,000-file corpus and of /usr against `find` over the same tree,
+#      first population and unchanged re-population, warm caches (and cold ones when this user
+#      may drop the page cache);
+#   3. the time until wynkiv shows its main window on a fresh catalogue (Xvfb).
+# Usage: bench/run.sh BUILD_DIR   (make bench runs it). BENCH_SKIP_USR=1 leaves /usr out.
+set -euo pipefail
+BUILD=$(cd "${1:-build}" && pwd)
+KIV="$BUILD/bin/kiv"
+WYNKIV="${WYNKIV:-$BUILD/bin/wynkiv}"
+T=$(mktemp -d /tmp/kiv-bench-XXXXXX)
+trap 'rm -rf "$T"' EXIT
+echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# The median of the wall times of N runs of a command, in milliseconds.
+median_ms() {
+    local n=$1
+    shift
+    local times=()
+    for ((i = 0; i < n; i++)); do
+        local t0 t1
+        t0=$(date +%s%N)
+        "$@" >/dev/null 2>&1
+        t1=$(date +%s%N)
+        times+=($(((t1 - t0) / 1000)))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}'
+}
+
+peak_kb() {
+    /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
+}
+
+ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'
+}
+
+# 1. kiv start.
+mkdir -p "$T/small/Letters"
+for i in 1 2 3 4 5; do echo "letter $i" >"$T/small/Letters/l$i.txt"; done
+"$KIV" --catalogue "$T/cat" init >/dev/null
+"$KIV" --catalogue "$T/cat" drivemap add Office "$T/small" >/dev/null
+"$KIV" --catalogue "$T/cat" populate Office --yes >/dev/null
+kiv_ms=$(median_ms 31 "$KIV" --catalogue "$T/cat" docs Office Letters)
+sql_ms=$(median_ms 31 sqlite3 "$T/cat/kiv.db" 'SELECT "File name" FROM "Documents" LIMIT 1')
+ver_ms=$(median_ms 31 "$KIV" --version)
+echo "kiv docs: ${kiv_ms} ms, $(peak_kb "$KIV" --catalogue "$T/cat" docs Office Letters) KB peak;" \
+    "sqlite3 one row: ${sql_ms} ms, $(peak_kb sqlite3 "$T/cat/kiv.db" 'SELECT 1') KB;" \
+    "ratio $(ratio "$kiv_ms" "$sql_ms") (target <= 5); kiv --version: ${ver_ms} ms"
+
+# 2. Population against find.
+can_drop=0
+if [ -w /proc/sys/vm/drop_caches ]; then can_drop=1; fi
+drop() { sync; echo 3 >/proc/sys/vm/drop_caches; }
+populate_vs_find() {
+    local name=$1 tree=$2
+    local cat="$T/pop-$name"
+    rm -rf "$cat"
+    "$KIV" --catalogue "$cat" init >/dev/null
+    "$KIV" --catalogue "$cat" drivemap add "$name" "$tree" >/dev/null
+    find "$tree" -printf '%s %T@ %p\n' >/dev/null 2>&1 || true
+    local f1 p1 p2 f2
+    f1=$(median_ms 3 find "$tree" -printf '%s %T@ %p\n')
+    p1=$(median_ms 1 "$KIV" --catalogue "$cat" populate "$name" --yes)
+    p2=$(median_ms 3 "$KIV" --catalogue "$cat" populate "$name")
+    f2=$(median_ms 3 find "$tree" -printf '%s %T@ %p\n')
+    local fw
+    fw=$(awk -v a="$f1" -v b="$f2" 'BEGIN {print (a < b ? a : b)}')
+    echo "$name warm: find ${fw} ms; first population ${p1} ms ($(ratio "$p1" "$fw")x, target <= 1.5);" \
+        "unchanged re-population ${p2} ms ($(ratio "$p2" "$fw")x, target <= 1.2)"
+    if [ "$can_drop" = 1 ]; then
+        rm -rf "$cat"
+        "$KIV" --catalogue "$cat" init >/dev/null
+        "$KIV" --catalogue "$cat" drivemap add "$name" "$tree" >/dev/null
+        drop
+        local fc pc
+        fc=$(median_ms 1 find "$tree" -printf '%s %T@ %p\n')
+        drop
+        pc=$(median_ms 1 "$KIV" --catalogue "$cat" populate "$name" --yes)
+        echo "$name cold: find ${fc} ms; first population ${pc} ms ($(ratio "$pc" "$fc")x, target <= 1.3)"
+    fi
+}
+corpus="$BUILD/bench-corpus/files-20000"
+if [ -d "$corpus" ]; then
+    populate_vs_find corpus "$corpus"
+else
+    echo "corpus: $corpus is made by bench_population; run it first"
+fi
+if [ "${BENCH_SKIP_USR:-0}" != 1 ]; then
+    populate_vs_find usr /usr
+fi
+
+# 3. wynkiv's first window.
+if [ -x "$WYNKIV" ] && command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
+    display=:$((90 + RANDOM % 100))
+    Xvfb "$display" -screen 0 1600x1000x24 >/dev/null 2>&1 &
+    xvfb=$!
+    sleep 1
+    shown=()
+    for run in 1 2 3; do
+        rm -rf "$T/gui"
+        t0=$(date +%s%N)
+        DISPLAY=$display QTWEBENGINE_DISABLE_SANDBOX=1 "$WYNKIV" --catalogue "$T/gui" --no-splash >/dev/null 2>&1 &
+        app=$!
+        until DISPLAY=$display xwininfo -name WynKiv 2>/dev/null | grep -q IsViewable; do
+            sleep 0.005
+            if (($(date +%s%N) - t0 > 30000000000)); then break; fi
+        done
+        t1=$(date +%s%N)
+        shown+=($(((t1 - t0) / 1000000)))
+        kill "$app" 2>/dev/null || true
+        wait "$app" 2>/dev/null || true
+    done
+    kill "$xvfb" 2>/dev/null || true
+    echo "wynkiv main window shown after: ${shown[*]} ms (target <= 1000)"
+fi

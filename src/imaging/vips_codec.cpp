@@ -1,0 +1,105 @@
+// The image codec module on libvips (see thumbnails/image_codec.h).
+
+#include "thumbnails/image_codec.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vips/vips8>
+
+namespace {
+
+bool init()
+{
+    static std::once_flag once;
+    static bool started = false;
+    std::call_once(once, [] {
+        if (VIPS_INIT("kiv")) {
+            return;
+        }
+        vips_block_untrusted_set(TRUE);
+        vips_operation_block_set("VipsForeignLoad", TRUE);
+        for (const char* loader : {"VipsForeignLoadJpeg", "VipsForeignLoadPng", "VipsForeignLoadNsgif",
+                                   "VipsForeignLoadGif", "VipsForeignLoadTiff"}) {
+            vips_operation_block_set(loader, FALSE);
+        }
+        // A damaged image becomes an error of its own; the library's warnings about it would only
+        // clutter the output of long runs.
+        g_log_set_handler(
+            "VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        // Every image is opened once; caching operations would only keep files open.
+        vips_cache_set_max(0);
+        started = true;
+    });
+    return started;
+}
+
+KivImageStatus readSize(const char* path, int* width, int* height)
+{
+    try {
+        // Reading the header decodes nothing.
+        vips::VImage header = vips::VImage::new_from_file(
+            path,
+            vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        *width = header.width();
+        *height = header.height();
+        return KivImageOk;
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return KivImageUnreadable;
+    }
+}
+
+vips::VOption* saveOptions(const std::string& extension)
+{
+    vips::VOption* o = vips::VImage::option()->set("strip", true);
+    if (extension == ".jpg") {
+        o->set("Q", 25);
+    } else if (extension == ".tif") {
+        o->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_NONE);
+    }
+    return o;
+}
+
+KivImageStatus thumbnail(const char* path, int width, int height, const char* extension, char** bytes, size_t* length,
+                         char* message, size_t messageSize)
+{
+    vips::VImage image;
+    try {
+        // Decoded once, shrinking on load where the format allows it.
+        image = vips::VImage::thumbnail(path, width,
+                                        vips::VImage::option()
+                                            ->set("height", height)
+                                            ->set("size", VIPS_SIZE_FORCE)
+                                            ->set("no_rotate", true)
+                                            ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        image = image.copy_memory(); // decode now, so that a damaged image fails here
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return KivImageUnreadable;
+    }
+    void* buf = nullptr;
+    try {
+        image.write_to_buffer(extension, &buf, length, saveOptions(extension));
+    } catch (const vips::VError& e) {
+        std::snprintf(message, messageSize, "%s", e.what());
+        vips_error_clear();
+        return KivImageUnsaved;
+    }
+    *bytes = static_cast<char*>(buf);
+    return KivImageOk;
+}
+
+void freeBytes(char* bytes)
+{
+    g_free(bytes);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const KivImageCodec* kiv_image_codec()
+{
+    static const KivImageCodec codec{init, readSize, thumbnail, freeBytes};
+    return &codec;
+}
