@@ -1,12 +1,15 @@
-// The main window's document list: filling it with 10,000 documents of one folder (with and without
-// "Files in sub-folders"), sorting it and filtering it. A fill must stay well under a second.
+// The main window at scale: the document list filled with the 100,000 documents of one folder (with
+// and without "Files in sub-folders"), sorted and quick-filtered; the folder tree opening a folder
+// of 50,000 sub-folders. Each must stay well under a second.
 
 #include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
 #include "gui/document_list.h"
+#include "gui/folder_tree.h"
 #include "gui/quick_filter.h"
 
 #include <QApplication>
+#include <QStandardItem>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -15,14 +18,17 @@ namespace {
 
 using namespace kiv;
 
-constexpr int kDocuments = 10000;
+constexpr int kDocuments = 100000;
+constexpr int kFolders = 50000;
 
 struct Fixture
 {
     std::unique_ptr<catalogue::Catalogue> cat = catalogue::Catalogue::openInMemory();
     catalogue::UserSettings settings;
     QTreeView view;
+    QTreeView treeView;
     std::unique_ptr<gui::DocumentList> list;
+    std::unique_ptr<gui::FolderTree> tree;
 
     Fixture()
     {
@@ -31,6 +37,13 @@ struct Fixture
         folder.driveMap = "Bench";
         folder.folder = "Archive";
         cat->insertFolder(folder);
+        for (int i = 0; i < kFolders; ++i) {
+            catalogue::FolderRecord sub;
+            sub.driveMap = "Bench";
+            sub.parentFolders = "Archive";
+            sub.folder = "Case " + std::to_string(100000 + i);
+            cat->insertFolder(sub);
+        }
         for (int i = 0; i < kDocuments; ++i) {
             catalogue::DocumentRecord d;
             d.driveMap = "Bench";
@@ -47,6 +60,8 @@ struct Fixture
         tx.commit();
         view.resize(1200, 800);
         list = std::make_unique<gui::DocumentList>(&view, nullptr, *cat, settings);
+        treeView.resize(400, 800);
+        tree = std::make_unique<gui::FolderTree>(&treeView, *cat, settings);
     }
 };
 
@@ -96,6 +111,23 @@ void BM_FilterTitleContains(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FilterTitleContains)->Unit(benchmark::kMillisecond);
+
+// Opening the folder that holds 50,000 sub-folders in the tree (its nodes made again each time).
+void BM_OpenWideFolder(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        f.tree->fillDriveMapNodes();
+        QStandardItem* root = f.tree->driveMapNode("Bench");
+        f.tree->loadSubFolderNodes(root);
+        QStandardItem* archive = gui::FolderTree::childNamed(root, "Archive");
+        f.tree->loadSubFolderNodes(archive);
+        f.treeView.expand(archive->index());
+        benchmark::DoNotOptimize(archive->rowCount());
+        state.counters["nodes"] = archive->rowCount();
+    }
+}
+BENCHMARK(BM_OpenWideFolder)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
