@@ -65,4 +65,41 @@ TEST(ThumbnailList, SubFoldersWithoutFolderRecordsAreListedGroupedByFolder)
     EXPECT_EQ(all, expected);
 }
 
+std::vector<ThumbnailListRow> listOf(const std::vector<std::pair<std::string, std::string>>& captionsAndNames)
+{
+    std::vector<ThumbnailListRow> rows;
+    for (const auto& [caption, name] : captionsAndNames) {
+        rows.push_back({caption, thumb("", "Pics", name)});
+    }
+    return rows;
+}
+
+TEST(ThumbnailList, ExtensionChoicesInOrderOfFirstAppearanceLowerCased)
+{
+    auto rows =
+        listOf({{"", "b.PNG"}, {"", "a.jpg"}, {"x", "c.png"}, {"x", "noext"}, {"x", "d.JPG"}, {"", "e.tar.gz"}});
+    EXPECT_EQ(thumbnailExtensions(rows), (std::vector<std::string>{"", ".png", ".jpg", ".gz"}));
+    EXPECT_EQ(thumbnailExtensions({}), (std::vector<std::string>{""}));
+}
+
+TEST(ThumbnailList, SubFolderRowsAreColouredByGroupOwnRowsStayPlain)
+{
+    auto rows = listOf({{"", "a.jpg"},
+                        {"", "b.jpg"},
+                        {"2005", "c.jpg"},
+                        {"2005", "d.jpg"},
+                        {"2005\\June", "e.jpg"},
+                        {"2006", "f.jpg"}});
+    const std::vector<int> groups = thumbnailColourGroups(rows);
+    ASSERT_EQ(groups.size(), rows.size());
+    EXPECT_EQ(groups[0], -1);
+    EXPECT_EQ(groups[1], -1);
+    EXPECT_GE(groups[2], 0);
+    EXPECT_EQ(groups[3], groups[2]);
+    EXPECT_NE(groups[4], groups[3]);
+    EXPECT_NE(groups[5], groups[4]);
+    EXPECT_TRUE(thumbnailSubFolderRows(rows));
+    EXPECT_FALSE(thumbnailSubFolderRows(listOf({{"", "a.jpg"}, {"", "b.jpg"}})));
+}
+
 } // namespace
