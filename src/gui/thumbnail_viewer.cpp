@@ -66,8 +66,9 @@ ThumbnailViewer::~ThumbnailViewer() = default;
 QWidget* ThumbnailViewer::buildToolBar()
 {
     auto* bar = makeDialogToolBar(this);
-    m_updateButton = addToolButton(bar, "UpdateBtn", "Update", themedIcon(this, "view-refresh", QStyle::SP_BrowserReload),
-                                   "Make the thumbnails of the selected folder again");
+    m_updateButton =
+        addToolButton(bar, "UpdateBtn", "Update", themedIcon(this, "view-refresh", QStyle::SP_BrowserReload),
+                      "Make the thumbnails of the selected folder again");
     auto* printButton =
         addToolButton(bar, "PrintBtn", "Print", themedIcon(this, "document-print", QStyle::SP_FileDialogContentsView),
                       "Report of the thumbnails listed");
@@ -81,7 +82,8 @@ QWidget* ThumbnailViewer::buildToolBar()
     // The filters sit on a row of their own under the buttons, so that a narrow window cuts nothing.
     m_subFolders = new QCheckBox("Show files in sub-folders");
     m_subFolders->setObjectName("SubFoldersCheck");
-    connect(m_subFolders, &QCheckBox::toggled, this, [this](bool on) { runGuarded([this, on] { setShowSubFolders(on); }); });
+    connect(m_subFolders, &QCheckBox::toggled, this,
+            [this](bool on) { runGuarded([this, on] { setShowSubFolders(on); }); });
     m_extension = new QComboBox;
     m_extension->setObjectName("ExtensionFilter1");
     m_extension->setMinimumContentsLength(8);
@@ -187,7 +189,9 @@ void ThumbnailViewer::buildList()
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
     m_list->setColumnHidden(ThumbSubFoldersColumn, true);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& index) {
-        runGuarded([this, row = index.row()] { selectRow(row); });
+        if (!m_choosingRow) {
+            runGuarded([this, row = index.row()] { selectRow(row); });
+        }
     });
     connect(m_list, &QTreeView::doubleClicked, this,
             [this](const QModelIndex& index) { runGuarded([this, row = index.row()] { openRow(row); }); });
@@ -353,9 +357,10 @@ void ThumbnailViewer::selectRow(int viewRow)
         hideImage();
         return;
     }
-    if (m_list->currentIndex().row() != viewRow) {
-        m_list->setCurrentIndex(index); // currentRowChanged comes back here
-        return;
+    if (m_list->currentIndex() != index) {
+        m_choosingRow = true; // the view's currentRowChanged need not show it as well
+        m_list->setCurrentIndex(index);
+        m_choosingRow = false;
     }
     hideImage();
     const catalogue::DocumentKey key = rowKey(viewRow);

@@ -138,6 +138,7 @@ class ThumbnailViewer : public QDialog
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_filled = false;
+    bool m_choosingRow = false; // selectRow is making a row current
 };
 
 } // namespace kiv::gui
