@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 namespace kiv::gui {
@@ -31,23 +32,35 @@ namespace {
 
 // Thumbnail rows are always coloured by sub-folder, lightened by this factor.
 constexpr int kGroupBrightness = 7;
+// Widths the columns may take when fitted to their texts, and the room beside the longest text.
+constexpr int kMinColumnWidth = 60;
+constexpr int kMaxColumnWidth = 320;
+constexpr int kColumnPadding = 16;
 
 } // namespace
 
 ThumbnailViewer::ThumbnailViewer(catalogue::Catalogue& catalogue, ThumbnailViewerSetup setup, QWidget* parent)
     : QDialog(parent), m_catalogue(catalogue), m_setup(std::move(setup)), m_model(new ThumbnailListModel(this)),
       m_sorted(new ThumbnailSortProxy(this)), m_filtered(new ThumbnailFilterProxy(this)), m_list(new QTreeView),
-      m_treeView(new QTreeView), m_tree(new FolderTree(m_treeView, catalogue, m_setup.settings, this))
+      m_treeView(new QTreeView), m_count(new QLabel),
+      m_tree(new FolderTree(m_treeView, catalogue, m_setup.settings, this))
 {
     setObjectName("TvwThumbnail");
     setWindowTitle("View thumbnail images");
     setModal(true);
     setSizeGripEnabled(true);
+    m_count->setObjectName("CountLabel");
+    m_count->hide();
 
     buildList();
     auto* split = new QSplitter(Qt::Horizontal);
     split->addWidget(buildFolderSide());
-    split->addWidget(m_list);
+    auto* listSide = new QWidget;
+    auto* listLayout = new QVBoxLayout(listSide);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(m_list, 1);
+    listLayout->addWidget(m_count);
+    split->addWidget(listSide);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
@@ -95,6 +108,7 @@ QWidget* ThumbnailViewer::buildToolBar()
     m_filterText->setObjectName("SearchValue2");
     m_filterText->setPlaceholderText("Word in the file name");
     m_filterText->setClearButtonEnabled(true);
+    m_filterText->setMinimumWidth(220);
     m_filterButton = new QToolButton;
     m_filterButton->setObjectName("FilterBtn");
     m_filterButton->setText("Filter");
@@ -117,8 +131,9 @@ QWidget* ThumbnailViewer::buildToolBar()
     filters->addWidget(extensionLabel);
     filters->addWidget(m_extension);
     filters->addSpacing(16);
-    filters->addWidget(m_filterText, 1);
+    filters->addWidget(m_filterText);
     filters->addWidget(m_filterButton);
+    filters->addStretch(1);
 
     auto* top = new QWidget;
     auto* column = new QVBoxLayout(top);
@@ -183,9 +198,7 @@ void ThumbnailViewer::buildList()
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
-    header->resizeSection(ThumbSubFoldersColumn, 200);
-    header->resizeSection(ThumbFileNameColumn, 280);
-    header->resizeSection(ThumbSizeColumn, 90);
+    header->setStretchLastSection(true);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
     m_list->setColumnHidden(ThumbSubFoldersColumn, true);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& index) {
@@ -243,9 +256,24 @@ void ThumbnailViewer::refill()
     }
     m_list->setColumnHidden(ThumbSubFoldersColumn, !reports::thumbnailSubFolderRows(rows));
     m_model->setRows(rows, std::move(backgrounds));
+    fitColumns();
     rebuildExtensions();
     applyFilters();
     hideImage();
+}
+
+void ThumbnailViewer::fitColumns()
+{
+    // Every column but the last ("Date", which takes the rest) fits its texts, within bounds, so
+    // that a long sub-folder path does not push the dates out of a small window.
+    QHeaderView* header = m_list->header();
+    for (int c = 0; c + 1 < ThumbColumnCount; ++c) {
+        if (!m_list->isColumnHidden(c)) {
+            m_list->resizeColumnToContents(c);
+            header->resizeSection(
+                c, std::clamp(header->sectionSize(c) + kColumnPadding, kMinColumnWidth, kMaxColumnWidth));
+        }
+    }
 }
 
 void ThumbnailViewer::rebuildExtensions()
@@ -303,6 +331,11 @@ void ThumbnailViewer::applyFilters()
 {
     BusyCursor busy;
     m_filtered->setFilters(m_extension->currentText(), filterDown() ? m_filterText->text() : QString());
+    const int all = m_model->rowCount();
+    const int shown = rowCount();
+    m_count->setText(shown == all ? QString("%1 thumbnails").arg(all)
+                                  : QString("%1 of %2 thumbnails shown").arg(shown).arg(all));
+    m_count->setVisible(m_selection.has_value());
 }
 
 int ThumbnailViewer::rowCount() const

@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QStandardItem;
 class QToolButton;
@@ -111,6 +112,7 @@ class ThumbnailViewer : public QDialog
     QWidget* buildFolderSide();
     void buildList();
     void refill();
+    void fitColumns();
     void applyFilters();
     void rebuildExtensions();
     void filterToggled(bool down);
@@ -126,6 +128,7 @@ class ThumbnailViewer : public QDialog
     ThumbnailFilterProxy* m_filtered;
     QTreeView* m_list;
     QTreeView* m_treeView;
+    QLabel* m_count;
     FolderTree* m_tree;
     QWidget* m_imagePanel = nullptr;
     QToolButton* m_imageToggle = nullptr;
