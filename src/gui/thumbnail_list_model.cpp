@@ -17,10 +17,6 @@ void ThumbnailListModel::setRows(std::vector<reports::ThumbnailListRow> rows, st
 {
     beginResetModel();
     m_rows = std::move(rows);
-    for (auto& row : m_rows) {
-        row.record.blob.clear();
-        row.record.blob.shrink_to_fit();
-    }
     m_backgrounds = std::move(backgrounds);
     m_backgrounds.resize(m_rows.size());
     endResetModel();

@@ -28,7 +28,8 @@ class ThumbnailListModel : public QAbstractTableModel
     using QAbstractTableModel::QAbstractTableModel;
 
     // Replaces the rows. backgrounds holds one colour per row (invalid: the default colours) and may
-    // be empty. The rows' blobs are not kept: the viewer reads a thumbnail when it is shown.
+    // be empty. The rows come without their pictures (reports::thumbnailListRows): the viewer reads
+    // a thumbnail when it is shown.
     void setRows(std::vector<reports::ThumbnailListRow> rows, std::vector<QColor> backgrounds = {});
     const std::vector<reports::ThumbnailListRow>& rows() const { return m_rows; }
     const reports::ThumbnailListRow& row(int sourceRow) const { return m_rows.at(static_cast<size_t>(sourceRow)); }

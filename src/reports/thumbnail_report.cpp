@@ -12,7 +12,7 @@ std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Catalogue& cata
                                                 const catalogue::FolderKey& folder, bool subFolders)
 {
     std::vector<ThumbnailListRow> rows;
-    for (auto& t : catalogue.folderThumbnails(folder)) {
+    for (auto& t : catalogue.thumbnailEntries(folder, false)) {
         rows.push_back({{}, std::move(t)});
     }
     if (!subFolders) {
@@ -21,7 +21,7 @@ std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Catalogue& cata
     // Selected by Parent folders, so that thumbnails of documents catalogued below a folder that
     // has no folder record (update adds documents without folders) are listed too.
     const std::string p = folder.path();
-    for (auto& t : catalogue.thumbnailsBelow(folder)) {
+    for (auto& t : catalogue.thumbnailEntries(folder, true)) {
         std::string caption = catalogue::FolderKey{t.driveMap, t.parentFolders, t.folder}.path();
         if (!p.empty()) {
             caption.erase(0, std::min(caption.size(), p.size() + 1));

@@ -24,7 +24,7 @@ struct ThumbnailListRow
 // grouped by folder in key order: every thumbnail whose Parent folders is the folder's path or
 // begins with it and "\" (a sibling whose name merely begins with the folder's name is not below
 // it; for a drive map's root, every other thumbnail of the drive map), whether or not its folder
-// has a folder record.
+// has a folder record. The records come without their Blob (Catalogue::thumbnailEntries).
 std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Catalogue& catalogue,
                                                 const catalogue::FolderKey& folder, bool subFolders);
 

@@ -51,6 +51,11 @@ TEST(ThumbnailList, SubFoldersWithoutFolderRecordsAreListedGroupedByFolder)
     EXPECT_EQ(shown(thumbnailListRows(*cat, pics.key(), true)),
               (std::vector<std::string>{"|own.jpg", "2005|a.gif", "2005|c.gif", "2005\\June|b.png"}));
     EXPECT_EQ(shown(thumbnailListRows(*cat, pics.key(), false)), (std::vector<std::string>{"|own.jpg"}));
+    // The list holds the records without their pictures; their other fields are read.
+    for (const auto& row : thumbnailListRows(*cat, pics.key(), true)) {
+        EXPECT_TRUE(row.record.blob.empty()) << row.record.fileName;
+        EXPECT_EQ(row.record.size, 10);
+    }
 
     // For a drive map's root: every thumbnail of the drive map, the root folder's own first.
     cat->putThumbnail(thumb("", "", "top.jpg"));
