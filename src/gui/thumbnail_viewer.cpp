@@ -4,6 +4,7 @@
 #include "gui/error_handler.h"
 #include "gui/folder_tree.h"
 #include "gui/input_memo_dialog.h"
+#include "gui/list_columns.h"
 #include "gui/qt_strings.h"
 #include "gui/thumbnail_image_view.h"
 #include "gui/thumbnail_list_model.h"
@@ -256,6 +257,7 @@ void ThumbnailViewer::refill()
     }
     m_list->setColumnHidden(ThumbSubFoldersColumn, !reports::thumbnailSubFolderRows(rows));
     m_model->setRows(rows, std::move(backgrounds));
+    // The dates keep their place in a small window whatever the sub-folder paths' length.
     fitColumns();
     rebuildExtensions();
     applyFilters();
@@ -264,16 +266,7 @@ void ThumbnailViewer::refill()
 
 void ThumbnailViewer::fitColumns()
 {
-    // Every column but the last ("Date", which takes the rest) fits its texts, within bounds, so
-    // that a long sub-folder path does not push the dates out of a small window.
-    QHeaderView* header = m_list->header();
-    for (int c = 0; c + 1 < ThumbColumnCount; ++c) {
-        if (!m_list->isColumnHidden(c)) {
-            m_list->resizeColumnToContents(c);
-            header->resizeSection(
-                c, std::clamp(header->sectionSize(c) + kColumnPadding, kMinColumnWidth, kMaxColumnWidth));
-        }
-    }
+    fitColumnsToTexts(m_list, kColumnPadding, kMinColumnWidth, kMaxColumnWidth);
 }
 
 void ThumbnailViewer::rebuildExtensions()
@@ -375,12 +368,7 @@ void ThumbnailViewer::sortByColumn(int column)
         return;
     }
     BusyCursor busy;
-    const bool descending = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder;
-    m_sortColumn = column;
-    m_sortOrder = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
-    m_sorted->sort(m_sortColumn, m_sortOrder);
-    const QSignalBlocker block(m_list->header());
-    m_list->header()->setSortIndicator(m_sortColumn, m_sortOrder);
+    m_sort.click(column, m_sorted, m_list);
 }
 
 void ThumbnailViewer::selectRow(int viewRow)

@@ -9,6 +9,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
 #include "gui/group_colours.h"
+#include "gui/list_columns.h"
 
 #include <QDialog>
 #include <functional>
@@ -138,8 +139,7 @@ class ThumbnailViewer : public QDialog
     QComboBox* m_extension = nullptr;
     QLineEdit* m_filterText = nullptr;
     QToolButton* m_filterButton = nullptr;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    HeaderSort m_sort;
     bool m_filled = false;
     bool m_choosingRow = false; // selectRow is making a row current
 };
