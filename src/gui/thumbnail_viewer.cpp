@@ -5,12 +5,15 @@
 #include "gui/folder_tree.h"
 #include "gui/input_memo_dialog.h"
 #include "gui/list_columns.h"
+#include "gui/prompts.h"
 #include "gui/qt_strings.h"
 #include "gui/thumbnail_image_view.h"
 #include "gui/thumbnail_list_model.h"
 #include "gui/tool_buttons.h"
 #include "population/file_operations.h"
+#include "reports/csv.h"
 #include "search/display.h"
+#include "util/strings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,11 +89,16 @@ QWidget* ThumbnailViewer::buildToolBar()
     auto* printButton =
         addToolButton(bar, "PrintBtn", "Print", themedIcon(this, "document-print", QStyle::SP_FileDialogContentsView),
                       "Report of the thumbnails listed");
+    auto* exportButton =
+        addToolButton(bar, "ExportBtn", "Export…", themedIcon(this, "document-save-as", QStyle::SP_DialogSaveButton),
+                      "Save the thumbnails listed as a CSV file");
+    bar->addSeparator();
     auto* closeButton = addToolButton(bar, "CloseBtn", "Close",
                                       themedIcon(this, "window-close", QStyle::SP_DialogCloseButton), "Close");
     m_updateButton->setEnabled(false);
     connect(m_updateButton, &QToolButton::clicked, this, guarded([this] { updateThumbnails(); }));
     connect(printButton, &QToolButton::clicked, this, guarded([this] { print(); }));
+    connect(exportButton, &QToolButton::clicked, this, guarded([this] { exportList(); }));
     connect(closeButton, &QToolButton::clicked, this, &QDialog::reject);
 
     // The filters sit on a row of their own under the buttons, so that a narrow window cuts nothing.
@@ -446,6 +454,36 @@ void ThumbnailViewer::print()
         text = qs(reportText());
     }
     showInputMemo(this, kReportCaption, "", true, ".htm", text);
+}
+
+std::string ThumbnailViewer::exportText() const
+{
+    std::vector<std::string> header;
+    std::vector<int> columns;
+    for (int c = 0; c < ThumbColumnCount; ++c) {
+        if (!m_list->isColumnHidden(c)) {
+            header.push_back(toStd(m_model->headerData(c, Qt::Horizontal).toString()));
+            columns.push_back(c);
+        }
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < rowCount(); ++r) {
+        std::vector<std::string> cells;
+        for (int c : columns) {
+            cells.push_back(toStd(cellText(r, c)));
+        }
+        rows.push_back(std::move(cells));
+    }
+    return reports::csvText(header, rows);
+}
+
+void ThumbnailViewer::exportList()
+{
+    const std::optional<QString> file = prompts().chooseSaveFile("Export", {}, "CSV files (*.csv)", "csv");
+    if (file) {
+        BusyCursor busy;
+        str::saveStrToFile(toStd(*file), exportText());
+    }
 }
 
 std::string ThumbnailViewer::displayPath() const

@@ -99,6 +99,12 @@ class ThumbnailViewer : public QDialog
     void print();
     // The report text print() shows.
     std::string reportText() const;
+    // "Export…": asks for a file (CSV files) and writes exportText() into it. Cancel writes nothing;
+    // a write failure throws kiv::Error.
+    void exportList();
+    // The rows the filters leave visible, in list order, as CSV with the list's captions as its header
+    // ("Sub-folders" only while that column is shown).
+    std::string exportText() const;
 
     // Drive map, Parent folders and Folder of the selection joined ("/" between names).
     std::string displayPath() const;

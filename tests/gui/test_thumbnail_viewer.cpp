@@ -17,6 +17,7 @@
 #include "thumbnails/thumbnail.h"
 #include "util/system.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -254,6 +255,35 @@ class TestThumbnailViewer : public QObject
         const QString sorted = QString::fromStdString(v.reportText());
         QVERIFY(sorted.contains("\r\n1\r\n<td nowrap>\r\n\r\n<td >\r\ndog.jpg"));
         QVERIFY(sorted.contains("\r\n2\r\n<td nowrap>\r\n\r\n<td >\r\nCatalog.JPG"));
+    }
+
+    void exportWritesTheVisibleRowsAsCsv()
+    {
+        Viewer f;
+        ThumbnailViewer& v = f.open();
+        f.select(f.folderNode("Reports"));
+        v.setShowSubFolders(true);
+        v.setExtension(".jpg");
+        v.setFilterText("cat");
+        v.setFilterDown(true);
+        const QString file = f.temp.filePath("list.csv");
+        prompts().queueChoice({file});
+        QVERIFY(runGuarded([&] { v.exportList(); }));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString date = v.cellText(0, ThumbDateColumn);
+        QCOMPARE(QString::fromUtf8(written.readAll()), QString("Sub-folders,File name,Size,Date\r\n"
+                                                               ",cat.jpg,20,%1\r\n"
+                                                               ",Catalog.JPG,1500,%1\r\n"
+                                                               "2005,kitten_cat.jpg,100,%1\r\n")
+                                                           .arg(date));
+        // Without sub-folder rows the column is left out; a cancelled dialog writes nothing.
+        f.select(f.folderNode("Reports2"));
+        QVERIFY(QString::fromStdString(v.exportText()).startsWith("File name,Size,Date\r\n"));
+        prompts().queueCancel();
+        QFile::remove(file);
+        QVERIFY(runGuarded([&] { v.exportList(); }));
+        QVERIFY(!QFile::exists(file));
     }
 
     void aStoredTiffThumbnailShowsEnlarged()
