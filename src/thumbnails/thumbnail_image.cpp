@@ -33,10 +33,10 @@ vips::VImage toRgba(vips::VImage image)
 
 DecodedImage decodeThumbnail(std::string_view bytes, std::string_view fileName, int64_t maxPixels)
 {
+    initImaging(); // before anything, the error path included, touches the library
     if (bytes.empty()) {
         cannotShow(fileName);
     }
-    initImaging();
     DecodedImage out;
     try {
         // new_from_buffer finds the loader by the bytes' signature; only the allowed loaders are
