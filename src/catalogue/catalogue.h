@@ -114,6 +114,10 @@ class Catalogue final : public Store
     std::vector<ThumbnailRecord> folderThumbnails(const FolderKey& folder) const override;
     std::vector<ThumbnailRecord> thumbnailsBelow(const FolderKey& folder) const override;
     int64_t deleteThumbnailsOfDriveMap(const std::string& driveMap) override;
+    // The thumbnails folderThumbnails (below false) or thumbnailsBelow (below true) selects, in the
+    // same order, without their Blob (left empty): lists that show one picture at a time read it
+    // with findThumbnail and need not hold every picture of a drive map.
+    std::vector<ThumbnailRecord> thumbnailEntries(const FolderKey& folder, bool below) const;
 
     std::vector<UserRecord> users() const override;
     std::optional<UserRecord> findUser(const std::string& userId) const override;

@@ -67,6 +67,24 @@ std::vector<ThumbnailRecord> Catalogue::thumbnailsBelow(const FolderKey& folder)
     return out;
 }
 
+std::vector<ThumbnailRecord> Catalogue::thumbnailEntries(const FolderKey& folder, bool below) const
+{
+    // The columns of kThumbCols with an empty blob in the place of "Blob", so readThumbnail applies.
+    constexpr const char* kEntryCols = R"("DriveMap", "Parent folders", "Folder", "File name", "Size", "Date", X'')";
+    const std::string where = below ? belowCondition(folder) : std::string(kFolderKeyWhere);
+    Query q(*m_impl->db, fmt::format(R"(SELECT {} FROM "Thumbnails" WHERE {} {})", kEntryCols, where, kDocKeyOrder));
+    if (below) {
+        bindBelow(q, folder);
+    } else {
+        bindFolderKey(q, folder);
+    }
+    std::vector<ThumbnailRecord> out;
+    while (q.step()) {
+        out.push_back(readThumbnail(q));
+    }
+    return out;
+}
+
 int64_t Catalogue::deleteThumbnailsOfDriveMap(const std::string& driveMap)
 {
     Query q(*m_impl->db, R"(DELETE FROM "Thumbnails" WHERE "DriveMap" = ?)");

@@ -8,6 +8,7 @@
 #include "gui/error_handler.h"
 #include "gui/main_window.h"
 #include "gui/status_commands.h"
+#include "gui/thumbnail_commands.h"
 #include "gui/type_config_commands.h"
 #include "population/population_inputs.h"
 
@@ -26,6 +27,7 @@ void wireMainWindow(const CommandContext& context)
     bindArchiveCommands(context);
     bindDocumentCommands(context);
     bindStatusCommands(context);
+    bindThumbnailCommands(context);
     bindTypeConfigCommands(context);
 
     browser.setIncludeHiddenFiles(population::includeHiddenFiles(session.settingsFile()));

@@ -3,6 +3,7 @@
 #include "gui/error_handler.h"
 #include "gui/help_window.h"
 #include "gui/input_memo_dialog.h"
+#include "gui/list_columns.h"
 #include "gui/qt_strings.h"
 #include "gui/status_list_model.h"
 #include "gui/tool_buttons.h"
@@ -156,8 +157,8 @@ void StatusDialog::refill()
     m_view->setUpdatesEnabled(false);
     m_model->setRows(statusRows(search::statusDocuments(m_catalogue, m_setup.kind), Locale::system(),
                                 m_setup.settings.randomColors, m_setup.settings.brightnessFactor, m_colours));
-    if (m_sortColumn >= 0) {
-        m_proxy->sort(m_sortColumn, m_sortOrder);
+    if (m_sort.column >= 0) {
+        m_proxy->sort(m_sort.column, m_sort.order);
     }
     m_view->setUpdatesEnabled(true);
     m_filledSinceActive = true;
@@ -182,11 +183,7 @@ void StatusDialog::refill()
 void StatusDialog::fitColumns()
 {
     m_columnsFitted = true;
-    QHeaderView* header = m_view->header();
-    for (int c = 0; c + 1 < StatusColumnCount; ++c) {
-        m_view->resizeColumnToContents(c);
-        header->resizeSection(c, std::clamp(header->sectionSize(c) + kColumnPadding, kMinColumnWidth, kMaxColumnWidth));
-    }
+    fitColumnsToTexts(m_view, kColumnPadding, kMinColumnWidth, kMaxColumnWidth);
 }
 
 void StatusDialog::updateState()
@@ -206,13 +203,7 @@ void StatusDialog::sortByColumn(int column)
         return;
     }
     BusyCursor busy;
-    // Descending when the column was ascending, ascending otherwise.
-    const bool descending = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder;
-    m_sortColumn = column;
-    m_sortOrder = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
-    m_proxy->sort(m_sortColumn, m_sortOrder);
-    const QSignalBlocker block(m_view->header());
-    m_view->header()->setSortIndicator(m_sortColumn, m_sortOrder);
+    m_sort.click(column, m_proxy, m_view);
     if (m_view->currentIndex().isValid()) {
         m_view->scrollTo(m_view->currentIndex());
     }

@@ -9,6 +9,7 @@
 #include "catalogue/settings.h"
 #include "gui/catalogue_browser.h"
 #include "gui/group_colours.h"
+#include "gui/list_columns.h"
 #include "search/status_query.h"
 
 #include <QDialog>
@@ -104,8 +105,7 @@ class StatusDialog : public QDialog
     QLabel* m_count;
     QToolButton* m_viewButton = nullptr;
     QToolButton* m_editButton = nullptr;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    HeaderSort m_sort;
     bool m_filledSinceActive = false; // the list was just filled: the coming activation need not again
     bool m_columnsFitted = false;
 };

@@ -1,7 +1,10 @@
 #include "reports/thumbnail_report.h"
 
 #include "search/display.h"
+#include "search/row_groups.h"
 #include "util/strings.h"
+
+#include <algorithm>
 
 namespace kiv::reports {
 
@@ -9,7 +12,7 @@ std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Catalogue& cata
                                                 const catalogue::FolderKey& folder, bool subFolders)
 {
     std::vector<ThumbnailListRow> rows;
-    for (auto& t : catalogue.folderThumbnails(folder)) {
+    for (auto& t : catalogue.thumbnailEntries(folder, false)) {
         rows.push_back({{}, std::move(t)});
     }
     if (!subFolders) {
@@ -18,7 +21,7 @@ std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Catalogue& cata
     // Selected by Parent folders, so that thumbnails of documents catalogued below a folder that
     // has no folder record (update adds documents without folders) are listed too.
     const std::string p = folder.path();
-    for (auto& t : catalogue.thumbnailsBelow(folder)) {
+    for (auto& t : catalogue.thumbnailEntries(folder, true)) {
         std::string caption = catalogue::FolderKey{t.driveMap, t.parentFolders, t.folder}.path();
         if (!p.empty()) {
             caption.erase(0, std::min(caption.size(), p.size() + 1));
@@ -26,6 +29,39 @@ std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Catalogue& cata
         rows.push_back({std::move(caption), std::move(t)});
     }
     return rows;
+}
+
+std::vector<std::string> thumbnailExtensions(const std::vector<ThumbnailListRow>& rows)
+{
+    std::vector<std::string> out{""};
+    for (const auto& row : rows) {
+        const std::string& name = row.record.fileName;
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos) {
+            continue;
+        }
+        std::string ext = str::lowerStr(std::string_view(name).substr(dot));
+        if (std::find(out.begin(), out.end(), ext) == out.end()) {
+            out.push_back(std::move(ext));
+        }
+    }
+    return out;
+}
+
+std::vector<int> thumbnailColourGroups(const std::vector<ThumbnailListRow>& rows)
+{
+    std::vector<std::string> keys;
+    std::vector<bool> plain;
+    for (const auto& row : rows) {
+        keys.push_back(row.caption);
+        plain.push_back(row.caption.empty());
+    }
+    return search::colourGroups(keys, plain);
+}
+
+bool thumbnailSubFolderRows(const std::vector<ThumbnailListRow>& rows)
+{
+    return std::any_of(rows.begin(), rows.end(), [](const ThumbnailListRow& row) { return !row.caption.empty(); });
 }
 
 bool thumbnailRowVisible(std::string_view fileName, std::string_view extension, std::string_view filterText)

@@ -24,9 +24,21 @@ struct ThumbnailListRow
 // grouped by folder in key order: every thumbnail whose Parent folders is the folder's path or
 // begins with it and "\" (a sibling whose name merely begins with the folder's name is not below
 // it; for a drive map's root, every other thumbnail of the drive map), whether or not its folder
-// has a folder record.
+// has a folder record. The records come without their Blob (Catalogue::thumbnailEntries).
 std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Catalogue& catalogue,
                                                 const catalogue::FolderKey& folder, bool subFolders);
+
+// The entries of the "File extension" list for the rows: an empty entry first, then each
+// extension of the rows' file names (with its period, in lower case) in order of first
+// appearance, each once. A file name without a period adds nothing.
+std::vector<std::string> thumbnailExtensions(const std::vector<ThumbnailListRow>& rows);
+
+// The colour group of each row (search::colourGroups): a new group where the caption differs from
+// the previous row's; the selection's own rows (empty caption) keep the default colours (-1).
+std::vector<int> thumbnailColourGroups(const std::vector<ThumbnailListRow>& rows);
+
+// True when some row belongs to a folder below the selection: the "Sub-folders" column is shown.
+bool thumbnailSubFolderRows(const std::vector<ThumbnailListRow>& rows);
 
 // True when the filters leave a row visible: extension (with its period, letter case ignored)
 // empty or equal to the file name's, and filterText empty or contained in the file name

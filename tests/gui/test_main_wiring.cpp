@@ -37,7 +37,7 @@ class TestMainWiring : public QObject
         }
         // clang-format off
         const QStringList expected{
-            "DriveMapping", "FolderTypeConfig", "DocTypeConfig", "UserOptions", "UsersMaintenance", "RobotActivityLog",
+            "DriveMapping", "ThumbnailImages", "FolderTypeConfig", "DocTypeConfig", "UserOptions", "UsersMaintenance", "RobotActivityLog",
             "Exit",
             "StatusUnchecked", "StatusRescan", "StatusChecked",
             "HelpContents", "About",

@@ -51,6 +51,11 @@ TEST(ThumbnailList, SubFoldersWithoutFolderRecordsAreListedGroupedByFolder)
     EXPECT_EQ(shown(thumbnailListRows(*cat, pics.key(), true)),
               (std::vector<std::string>{"|own.jpg", "2005|a.gif", "2005|c.gif", "2005\\June|b.png"}));
     EXPECT_EQ(shown(thumbnailListRows(*cat, pics.key(), false)), (std::vector<std::string>{"|own.jpg"}));
+    // The list holds the records without their pictures; their other fields are read.
+    for (const auto& row : thumbnailListRows(*cat, pics.key(), true)) {
+        EXPECT_TRUE(row.record.blob.empty()) << row.record.fileName;
+        EXPECT_EQ(row.record.size, 10);
+    }
 
     // For a drive map's root: every thumbnail of the drive map, the root folder's own first.
     cat->putThumbnail(thumb("", "", "top.jpg"));
@@ -63,6 +68,43 @@ TEST(ThumbnailList, SubFoldersWithoutFolderRecordsAreListedGroupedByFolder)
     std::sort(all.begin(), all.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(all, expected);
+}
+
+std::vector<ThumbnailListRow> listOf(const std::vector<std::pair<std::string, std::string>>& captionsAndNames)
+{
+    std::vector<ThumbnailListRow> rows;
+    for (const auto& [caption, name] : captionsAndNames) {
+        rows.push_back({caption, thumb("", "Pics", name)});
+    }
+    return rows;
+}
+
+TEST(ThumbnailList, ExtensionChoicesInOrderOfFirstAppearanceLowerCased)
+{
+    auto rows =
+        listOf({{"", "b.PNG"}, {"", "a.jpg"}, {"x", "c.png"}, {"x", "noext"}, {"x", "d.JPG"}, {"", "e.tar.gz"}});
+    EXPECT_EQ(thumbnailExtensions(rows), (std::vector<std::string>{"", ".png", ".jpg", ".gz"}));
+    EXPECT_EQ(thumbnailExtensions({}), (std::vector<std::string>{""}));
+}
+
+TEST(ThumbnailList, SubFolderRowsAreColouredByGroupOwnRowsStayPlain)
+{
+    auto rows = listOf({{"", "a.jpg"},
+                        {"", "b.jpg"},
+                        {"2005", "c.jpg"},
+                        {"2005", "d.jpg"},
+                        {"2005\\June", "e.jpg"},
+                        {"2006", "f.jpg"}});
+    const std::vector<int> groups = thumbnailColourGroups(rows);
+    ASSERT_EQ(groups.size(), rows.size());
+    EXPECT_EQ(groups[0], -1);
+    EXPECT_EQ(groups[1], -1);
+    EXPECT_GE(groups[2], 0);
+    EXPECT_EQ(groups[3], groups[2]);
+    EXPECT_NE(groups[4], groups[3]);
+    EXPECT_NE(groups[5], groups[4]);
+    EXPECT_TRUE(thumbnailSubFolderRows(rows));
+    EXPECT_FALSE(thumbnailSubFolderRows(listOf({{"", "a.jpg"}, {"", "b.jpg"}})));
 }
 
 } // namespace
