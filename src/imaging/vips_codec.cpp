@@ -91,6 +91,47 @@ KivImageStatus thumbnail(const char* path, int width, int height, const char* ex
     return KivImageOk;
 }
 
+// The picture as 8-bit sRGB with an alpha band.
+vips::VImage toRgba(vips::VImage image)
+{
+    if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR) {
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    }
+    if (image.format() != VIPS_FORMAT_UCHAR) {
+        image = image.cast(VIPS_FORMAT_UCHAR);
+    }
+    if (image.bands() == 3) {
+        image = image.bandjoin_const({255});
+    }
+    return image;
+}
+
+KivImageStatus decodeRgba(const char* bytes, size_t size, long long maxPixels, char** pixels, size_t* length,
+                          int* width, int* height)
+{
+    try {
+        // new_from_buffer finds the loader by the bytes' signature; only the allowed loaders are
+        // open, so another format fails here. The header is read before any pixel is decoded.
+        vips::VImage image = vips::VImage::new_from_buffer(
+            bytes, size, "", vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        if (image.width() <= 0 || image.height() <= 0 ||
+            static_cast<long long>(image.width()) * image.height() > maxPixels) {
+            return KivImageUnreadable;
+        }
+        image = toRgba(image);
+        if (image.bands() != 4) {
+            return KivImageUnreadable;
+        }
+        *pixels = static_cast<char*>(image.write_to_memory(length));
+        *width = image.width();
+        *height = image.height();
+        return KivImageOk;
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return KivImageUnreadable;
+    }
+}
+
 void freeBytes(char* bytes)
 {
     g_free(bytes);
@@ -100,6 +141,6 @@ void freeBytes(char* bytes)
 
 extern "C" __attribute__((visibility("default"))) const KivImageCodec* kiv_image_codec()
 {
-    static const KivImageCodec codec{init, readSize, thumbnail, freeBytes};
+    static const KivImageCodec codec{init, readSize, thumbnail, decodeRgba, freeBytes};
     return &codec;
 }

@@ -30,9 +30,23 @@ struct KivImageCodec
     // bytes; on KivImageUnsaved message holds the library's message, cut to messageSize.
     KivImageStatus (*thumbnail)(const char* path, int width, int height, const char* extension, char** bytes,
                                 size_t* length, char* message, size_t messageSize);
+    // Decodes the picture in bytes (found by its signature among the allowed formats) into 8-bit
+    // RGBA rows without padding, grey, palette, 16-bit and CMYK pictures included; a picture
+    // without alpha comes out opaque. KivImageUnreadable for damaged bytes, another format or more
+    // than maxPixels pixels. On success *pixels (freed with freeBytes), *length, *width, *height.
+    KivImageStatus (*decodeRgba)(const char* bytes, size_t size, long long maxPixels, char** pixels, size_t* length,
+                                 int* width, int* height);
     void (*freeBytes)(char* bytes);
 };
 
 // The module's one entry point.
 const KivImageCodec* kiv_image_codec();
 }
+
+namespace kiv::thumbnails {
+
+// The module, loaded and started on first use. Throws kiv::Error "The image library cannot be
+// started: <why>" when it is missing or libvips does not start.
+const KivImageCodec& imageCodec();
+
+} // namespace kiv::thumbnails

@@ -41,8 +41,9 @@ const char* saveExtension(ThumbFormat format)
     }
 }
 
-// The image codec module, loaded and started on first use. Throws kiv::Error when it cannot be.
-const KivImageCodec& codec()
+} // namespace
+
+const KivImageCodec& imageCodec()
 {
     static std::once_flag once;
     static const KivImageCodec* loaded = nullptr;
@@ -70,11 +71,9 @@ const KivImageCodec& codec()
     return *loaded;
 }
 
-} // namespace
-
 void initImaging()
 {
-    codec();
+    imageCodec();
 }
 
 ThumbFormat formatForFile(std::string_view fileName)
@@ -128,7 +127,7 @@ std::optional<Thumbnail> makeThumbnail(const std::string& sourcePath, int sizeLi
     if (format == ThumbFormat::None || ::stat(sourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return std::nullopt;
     }
-    const KivImageCodec& images = codec();
+    const KivImageCodec& images = imageCodec();
     sizeLimit = std::max(sizeLimit, 1);
 
     Thumbnail thumb;
