@@ -2,6 +2,7 @@
 
 #include "catalogue/saved_searches.h"
 #include "util/error.h"
+#include "util/strings.h"
 
 #include <fmt/format.h>
 #include <set>
@@ -52,27 +53,6 @@ Fields fieldsOf(SavedSearch& s)
     return f;
 }
 
-std::string escape(std::string_view v)
-{
-    std::string out;
-    for (char ch : v) {
-        switch (ch) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            out += ch;
-        }
-    }
-    return out;
-}
-
 [[noreturn]] void unreadable(size_t lineNo, std::string_view why)
 {
     throw Error(fmt::format("Cannot read line {} of the saved search: {}", lineNo, why));
@@ -80,24 +60,11 @@ std::string escape(std::string_view v)
 
 std::string unescape(std::string_view v, size_t lineNo)
 {
-    std::string out;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (v[i] != '\\') {
-            out += v[i];
-            continue;
-        }
-        const char next = i + 1 < v.size() ? v[++i] : '\0';
-        if (next == '\\') {
-            out += '\\';
-        } else if (next == 'r') {
-            out += '\r';
-        } else if (next == 'n') {
-            out += '\n';
-        } else {
-            unreadable(lineNo, "a backslash that starts no known escape");
-        }
+    auto out = str::backslashUnescape(v);
+    if (!out) {
+        unreadable(lineNo, "a backslash that starts no known escape");
     }
-    return out;
+    return *out;
 }
 
 struct Line
@@ -221,7 +188,7 @@ void readField(const Fields& f, const Line& l, std::set<std::string>& seen)
 
 std::string line(const char* key, std::string_view value)
 {
-    return std::string(key) + "=" + escape(value) + "\n";
+    return std::string(key) + "=" + str::backslashEscape(value) + "\n";
 }
 
 } // namespace

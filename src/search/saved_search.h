@@ -36,8 +36,9 @@ const char* savedSearchKindName(SavedSearchKind kind);
 
 // The stored text: the line "WynKiv saved search 1" (1 is the format version), then "kind=",
 // "mode=" and one "key=value" line per filled field of the kind and mode in a fixed order (form
-// lines as repeated "line=" lines, in order). Inside values a backslash, CR and LF are written
-// "\\", "\r" and "\n". parseSavedSearch of the text gives the same search back.
+// lines as repeated "line=" lines, in order). Inside values a backslash, tab, CR and LF are
+// written "\\", "\t", "\r" and "\n" (str::backslashEscape). parseSavedSearch of the text gives the
+// same search back.
 std::string savedSearchText(const SavedSearch& search);
 
 // Reads a stored text. Refuses with kiv::Error, rather than dropping what it cannot read, a text

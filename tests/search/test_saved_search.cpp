@@ -44,7 +44,7 @@ SavedSearch folderMetadata()
     c.owner = "anna";
     c.folderTitle = "Yearly = annual";
     c.description = "two\r\nlines";
-    c.keywords = "a\\b";
+    c.keywords = "a\\b\tc";
     c.date = ">='2005-01-01',<='2005-01-31'";
     c.formShown = true;
     c.formLines = {"client=ACME, Inc.", "", "note=back\\slash\nnext", "client=Other"};
@@ -104,7 +104,7 @@ TEST(SavedSearchText, TheStoredFormIsFixed)
                                                  "owner=anna\n"
                                                  "title=Yearly = annual\n"
                                                  "description=two\\r\\nlines\n"
-                                                 "keywords=a\\\\b\n"
+                                                 "keywords=a\\\\b\\tc\n"
                                                  "date=>='2005-01-01',<='2005-01-31'\n"
                                                  "form=shown\n"
                                                  "line=client=ACME, Inc.\n"
@@ -141,7 +141,7 @@ TEST(SavedSearchText, RefusesWhatItCannotRunInsteadOfDroppingIt)
         {head + "kind=folders\ndrive=D\n", "has no field mode"},
         {head + "kind=thumbnails\nmode=metadata\n", "unknown kind: thumbnails"},
         {head + "kind=folders\nmode=fuzzy\n", "unknown mode: fuzzy"},
-        {head + "kind=folders\nmode=metadata\ndrive=a\\tb\n", "line 4 of the saved search"},
+        {head + "kind=folders\nmode=metadata\ndrive=a\\xb\n", "line 4 of the saved search"},
         {head + "kind=folders\nmode=metadata\ndrive=a\\\n", "line 4 of the saved search"},
         {head + "kind=folders\n\nmode=metadata\n", "line 3 of the saved search: it is not KEY=VALUE"},
         {"WynKiv saved search x\nkind=folders\n", "not a saved search"},
