@@ -67,8 +67,9 @@ std::string dbPath(const std::string& dir)
 
 // The five tables that start-up creates when they are missing, in start-up order.
 constexpr Table kStartupTables[] = {Table::Users, Table::DriveMap, Table::Folders, Table::Documents, Table::Thumbnails};
-constexpr Table kAllTables[] = {Table::Users,      Table::DriveMap,  Table::Folders, Table::Documents,
-                                Table::Thumbnails, Table::FolderCfg, Table::DocCfg,  Table::FileExt};
+constexpr Table kAllTables[] = {Table::Users,     Table::DriveMap,   Table::Folders,
+                                Table::Documents, Table::Thumbnails, Table::FolderCfg,
+                                Table::DocCfg,    Table::FileExt,    Table::SavedSearches};
 
 } // namespace
 

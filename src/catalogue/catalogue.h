@@ -1,11 +1,11 @@
 #pragma once
 
-// The catalogue: one directory holding kiv.db (the eight tables), wynkiv.ini and logs/.
+// The catalogue: one directory holding kiv.db (the nine tables), wynkiv.ini and logs/.
 // A Catalogue object owns the SQLite connection and is the SQLite implementation of Store; every
 // statement of the system runs here. Its parts live in files by concern: opening and
 // transactions (catalogue.cpp), record columns (record_columns.cpp), word-index upkeep
-// (word_index_upkeep.cpp), drive maps, folders, documents, thumbnails, users, types and file
-// extensions (*_records.cpp), search statements (search_statements.cpp).
+// (word_index_upkeep.cpp), drive maps, folders, documents, thumbnails, users, types, file
+// extensions and saved searches (*_records.cpp), search statements (search_statements.cpp).
 // Keys compare without regard to letter case. Every failure is a kiv::Error whose message can
 // be shown to the user.
 
@@ -26,7 +26,7 @@ class Catalogue final : public Store
     // True when dir holds a catalogue file.
     static bool exists(const std::string& dir);
 
-    // Installs a new catalogue in dir (created when missing, group-readable at most): all eight
+    // Installs a new catalogue in dir (created when missing, group-readable at most): all nine
     // tables, a random table password kept as the TablePassword setting in wynkiv.ini, the logs
     // folder, and creatorUserId as the first user with Security "Admin" (and creatorName as its
     // UserName; the id when empty). Fails when dir already holds a catalogue.
@@ -38,7 +38,7 @@ class Catalogue final : public Store
     // or FileExt). Fails when dir holds no catalogue or the file is damaged.
     static std::unique_ptr<Catalogue> open(const std::string& dir);
 
-    // A catalogue in memory with all eight tables and a random table password (tests, kiv match).
+    // A catalogue in memory with all nine tables and a random table password (tests, kiv match).
     static std::unique_ptr<Catalogue> openInMemory();
 
     ~Catalogue() override;
@@ -135,6 +135,12 @@ class Catalogue final : public Store
     std::vector<FileExtRecord> fileExtensions() const override;
     void insertFileExtensionRecord(const FileExtRecord& rec) override;
     bool deleteFileExtensionRecord(const std::string& extension) override;
+
+    std::vector<SavedSearchRecord> savedSearches() const override;
+    std::optional<SavedSearchRecord> findSavedSearch(const std::string& name) const override;
+    void putSavedSearchRecord(const SavedSearchRecord& rec, bool replace) override;
+    void renameSavedSearchRecord(const std::string& oldName, const std::string& newName) override;
+    bool deleteSavedSearchRecord(const std::string& name) override;
 
     struct Impl;
 

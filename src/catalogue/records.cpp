@@ -50,6 +50,8 @@ const char* tableName(Table table)
         return "DocCfg";
     case Table::FileExt:
         return "FileExt";
+    case Table::SavedSearches:
+        return "SavedSearches";
     }
     return "";
 }

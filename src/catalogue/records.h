@@ -166,8 +166,20 @@ struct FileExtRecord
     std::string description;
 };
 
-// The eight tables of a catalogue.
-enum class Table { DriveMap, Folders, Documents, Thumbnails, Users, FolderCfg, DocCfg, FileExt };
+// Table SavedSearches: a folder or document search kept under a name (unique, letter case
+// ignored) for every workstation of the catalogue. The definition is the search's stored text
+// (search/saved_search.h); the catalogue keeps it as it is, without reading it.
+struct SavedSearchRecord
+{
+    std::string name;
+    std::string kind; // "folders" or "documents"
+    std::string definition;
+    std::string userId; // who saved it last
+    DateTime date;      // when it was saved last
+};
+
+// The tables of a catalogue.
+enum class Table { DriveMap, Folders, Documents, Thumbnails, Users, FolderCfg, DocCfg, FileExt, SavedSearches };
 
 // The table's name as SQL and messages know it ("DriveMap", "Folders", ..., "users").
 const char* tableName(Table table);

@@ -149,6 +149,18 @@ CREATE TABLE "FileExt" (
 );
 )";
 
+// Saved searches: Name is the key (letter case ignored); Kind lets a list show what each one
+// searches without reading its Definition.
+constexpr const char* kSavedSearchesSql = R"(
+CREATE TABLE "SavedSearches" (
+  "Name" TEXT NOT NULL COLLATE NOCASE PRIMARY KEY CHECK ("Name" <> ''),
+  "Kind" TEXT NOT NULL,
+  "Definition" TEXT NOT NULL,
+  "UserID" TEXT NOT NULL DEFAULT '',
+  "Date" TEXT
+);
+)";
+
 const char* tableSql(Table t)
 {
     switch (t) {
@@ -168,6 +180,8 @@ const char* tableSql(Table t)
         return kDocCfgSql;
     case Table::FileExt:
         return kFileExtSql;
+    case Table::SavedSearches:
+        return kSavedSearchesSql;
     }
     return "";
 }
@@ -286,6 +300,8 @@ void migrate(Db& db, int fromVersion)
 CREATE INDEX "DocumentStatus" ON "Documents" ("Status" COLLATE NOCASE) WHERE "Status" <> '';)");
             }
         },
+        // 2 -> 3: searches saved under a name.
+        [](Db& d) { createTable(d, Table::SavedSearches); },
     };
     for (int v = fromVersion; v < kSchemaVersion; ++v) {
         size_t i = static_cast<size_t>(v - 1);

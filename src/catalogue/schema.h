@@ -10,7 +10,7 @@
 
 namespace kiv::catalogue::detail {
 
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // A searchable column of Folders or Documents: its SQL name and its word-index column (empty
 // when it has none).

@@ -172,6 +172,23 @@ class Store
     // Deletes the record whose File extension equals extension (letter case ignored); false when
     // there was none.
     virtual bool deleteFileExtensionRecord(const std::string& extension) = 0;
+
+    // --- SavedSearches (the rules are in saved_searches.h) --------------------------------
+    // Each throws a clear error naming the table when it is missing from the catalogue.
+    // Every saved search in name order (letter case ignored).
+    virtual std::vector<SavedSearchRecord> savedSearches() const = 0;
+    // The saved search named name (letter case ignored).
+    virtual std::optional<SavedSearchRecord> findSavedSearch(const std::string& name) const = 0;
+    // Stores rec as it is. With replace, a saved search of the same name (letter case ignored)
+    // gives way to it, name spelling included; without, that throws "A saved search named %s
+    // already exists".
+    virtual void putSavedSearchRecord(const SavedSearchRecord& rec, bool replace) = 0;
+    // Gives the saved search oldName the name newName (only the name changes). Throws "Saved
+    // search %s not found" and "A saved search named %s already exists" (another one; a change
+    // of letter case alone is allowed).
+    virtual void renameSavedSearchRecord(const std::string& oldName, const std::string& newName) = 0;
+    // Deletes the saved search named name; returns false when there was none.
+    virtual bool deleteSavedSearchRecord(const std::string& name) = 0;
 };
 
 // A transaction of a store for one block of work. Constructed while the store has no active

@@ -28,6 +28,23 @@ bool anyFilled(std::initializer_list<const std::string*> fields)
     return false;
 }
 
+// A full-text search of kind when --text is given (refused together with criteria), else an empty
+// metadata search of kind for the caller to fill.
+search::SavedSearch fullTextOr(search::SavedSearchKind kind, const std::string& text, bool criteria)
+{
+    search::SavedSearch s;
+    s.kind = kind;
+    if (text.empty()) {
+        s.mode = search::SavedSearchMode::Metadata;
+        return s;
+    }
+    if (criteria) {
+        throw Error("Use either --text or the search criteria, not both");
+    }
+    s.text = text;
+    return s;
+}
+
 } // namespace
 
 void addFolderSearchOptions(CLI::App* cmd, FolderSearchArgs& a)
@@ -66,42 +83,50 @@ void addDocumentSearchOptions(CLI::App* cmd, DocumentSearchArgs& a)
     cmd->add_option("--xmp", a.xmp, "A value of the document type's form (repeatable)");
 }
 
-search::FolderSearch buildFolderSearch(const catalogue::Catalogue& catalogue, FolderSearchArgs& a)
+search::SavedSearch folderSearchOf(const catalogue::Catalogue& catalogue, const FolderSearchArgs& a)
 {
-    auto& c = a.criteria;
-    const bool criteria = anyFilled({&c.driveMap, &c.parentFolders, &c.folderType, &c.folder, &c.owner, &c.folderTitle,
-                                     &c.description, &c.keywords, &c.date}) ||
+    const auto& t = a.criteria;
+    const bool criteria = anyFilled({&t.driveMap, &t.parentFolders, &t.folderType, &t.folder, &t.owner, &t.folderTitle,
+                                     &t.description, &t.keywords, &t.date}) ||
                           !a.xmp.empty();
-    if (!a.text.empty()) {
-        if (criteria) {
-            throw Error("Use either --text or the search criteria, not both");
-        }
-        return search::folderFullTextSearch(a.text);
+    search::SavedSearch s = fullTextOr(search::SavedSearchKind::Folders, a.text, criteria);
+    if (s.mode == search::SavedSearchMode::Metadata) {
+        auto& c = s.folders;
+        c = a.criteria;
+        c.parentFolders = keyNotation(c.parentFolders);
+        c.formLines = a.xmp;
+        c.formShown = !a.xmp.empty() || (!c.folderType.empty() && !catalogue.folderTypeHtmlForm(c.folderType).empty());
     }
-    c.parentFolders = keyNotation(c.parentFolders);
-    c.formLines = a.xmp;
-    c.formShown = !a.xmp.empty() || (!c.folderType.empty() && !catalogue.folderTypeHtmlForm(c.folderType).empty());
-    return search::folderMetadataSearch(c);
+    return s;
 }
 
-search::DocumentSearch buildDocumentSearch(DocumentSearchArgs& a)
+search::SavedSearch documentSearchOf(const DocumentSearchArgs& a)
 {
-    auto& c = a.criteria;
-    const bool criteria = anyFilled({&c.fileName, &c.title, &c.documentType, &c.subject, &c.category, &c.author,
-                                     &c.description, &c.keywords, &c.fileDate, &c.fileSize}) ||
+    const auto& t = a.criteria;
+    const bool criteria = anyFilled({&t.fileName, &t.title, &t.documentType, &t.subject, &t.category, &t.author,
+                                     &t.description, &t.keywords, &t.fileDate, &t.fileSize}) ||
                           !a.xmp.empty();
-    if (!a.text.empty()) {
-        if (criteria) {
-            throw Error("Use either --text or the search criteria, not both");
+    search::SavedSearch s = fullTextOr(search::SavedSearchKind::Documents, a.text, criteria);
+    if (s.mode == search::SavedSearchMode::Metadata) {
+        auto& c = s.documents;
+        c = a.criteria;
+        c.formShown = !a.xmp.empty();
+        c.formLines.clear();
+        for (const auto& v : a.xmp) {
+            c.formLines.push_back("value=" + v);
         }
-        return search::documentFullTextSearch(a.text);
     }
-    c.formShown = !a.xmp.empty();
-    c.formLines.clear();
-    for (const auto& v : a.xmp) {
-        c.formLines.push_back("value=" + v);
-    }
-    return search::documentMetadataSearch(c);
+    return s;
+}
+
+search::FolderSearch buildFolderSearch(const catalogue::Catalogue& catalogue, const FolderSearchArgs& args)
+{
+    return search::savedFolderSearch(folderSearchOf(catalogue, args));
+}
+
+search::DocumentSearch buildDocumentSearch(const DocumentSearchArgs& args)
+{
+    return search::savedDocumentSearch(documentSearchOf(args));
 }
 
 void printRows(const GlobalOptions& options, const std::string& format, const std::vector<std::string>& header,

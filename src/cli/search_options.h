@@ -7,6 +7,7 @@
 #include "cli/registry.h"
 #include "search/document_search.h"
 #include "search/folder_search.h"
+#include "search/saved_search.h"
 
 #include <memory>
 #include <string>
@@ -34,11 +35,16 @@ struct DocumentSearchArgs
 void addFolderSearchOptions(CLI::App* cmd, FolderSearchArgs& args);
 void addDocumentSearchOptions(CLI::App* cmd, DocumentSearchArgs& args);
 
-// The search the options describe. The folder type's form counts as shown when --xmp lines are
-// given or the chosen folder type has a form, as in the search dialog. Throws kiv::Error for
-// --text together with criteria, and for whatever the search refuses.
-search::FolderSearch buildFolderSearch(const catalogue::Catalogue& catalogue, FolderSearchArgs& args);
-search::DocumentSearch buildDocumentSearch(DocumentSearchArgs& args);
+// The search the options describe, as a saved search holds it (what kiv search save stores).
+// The folder type's form counts as shown when --xmp lines are given or the chosen folder type has
+// a form, as in the search dialog. Throws kiv::Error for --text together with criteria.
+search::SavedSearch folderSearchOf(const catalogue::Catalogue& catalogue, const FolderSearchArgs& args);
+search::SavedSearch documentSearchOf(const DocumentSearchArgs& args);
+
+// The search the options describe, built. Throws as folderSearchOf / documentSearchOf do, and for
+// whatever the search refuses.
+search::FolderSearch buildFolderSearch(const catalogue::Catalogue& catalogue, const FolderSearchArgs& args);
+search::DocumentSearch buildDocumentSearch(const DocumentSearchArgs& args);
 
 // Output of a listing: "tsv" (the usual tab-separated text, or JSON with --json) or "csv".
 void printRows(const GlobalOptions& options, const std::string& format, const std::vector<std::string>& header,

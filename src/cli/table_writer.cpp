@@ -1,30 +1,12 @@
 #include "cli/table_writer.h"
 
+#include "util/strings.h"
+
 namespace kiv::cli {
 
 std::string escapeCell(std::string_view value)
 {
-    std::string out;
-    out.reserve(value.size());
-    for (char c : value) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return str::backslashEscape(value);
 }
 
 void writeTsvLine(std::ostream& out, const std::vector<std::string>& cells)

@@ -35,6 +35,8 @@ struct DocumentCriteria
     // criterion on the packet (no further filter for documents).
     bool formShown = false;
     metadata::FormData formLines;
+
+    bool operator==(const DocumentCriteria&) const = default;
 };
 
 // A built document search.

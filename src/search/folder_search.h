@@ -36,6 +36,8 @@ struct FolderCriteria
     // packet, and every result row must pass the extended-metadata filter (XmpFilter).
     bool formShown = false;
     metadata::FormData formLines; // "name=value" lines of the form, in control order
+
+    bool operator==(const FolderCriteria&) const = default;
 };
 
 // A built folder search.

@@ -6,6 +6,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,13 @@ std::string capitalizeWords(std::string_view s, const CharSet& delims = kStandar
 std::vector<std::string>& splitWords(std::string_view s, std::vector<std::string>& list,
                                      const CharSet& delims = kStandardDelimiters);
 std::vector<std::string> splitWords(std::string_view s, const CharSet& delims = kStandardDelimiters);
+
+// Backslash escapes that keep a value on one line and in one tab-separated column: a backslash
+// is written \\, a tab \t, a carriage return \r and a line feed \n (kiv's output, stored texts).
+std::string backslashEscape(std::string_view s);
+// The value back from backslashEscape's form; nullopt when a backslash starts none of its four
+// escapes (or ends the text).
+std::optional<std::string> backslashUnescape(std::string_view s);
 
 // Conversion
 int64_t strToIntSafe(std::string_view s);

@@ -149,6 +149,12 @@ class FakeStore final : public Store
         return m_data.extensions.erase(str::lowerStr(extension)) > 0;
     }
 
+    std::vector<SavedSearchRecord> savedSearches() const override { unused(); }
+    std::optional<SavedSearchRecord> findSavedSearch(const std::string&) const override { unused(); }
+    void putSavedSearchRecord(const SavedSearchRecord&, bool) override { unused(); }
+    void renameSavedSearchRecord(const std::string&, const std::string&) override { unused(); }
+    bool deleteSavedSearchRecord(const std::string&) override { unused(); }
+
   private:
     [[noreturn]] static void unused() { throw Error("not kept by the fake store"); }
 

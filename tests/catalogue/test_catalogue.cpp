@@ -422,10 +422,10 @@ TEST_F(CatalogueFiles, CreateMakesEveryTableAndStartupRecreatesOnlyFive)
     {
         auto cat = Catalogue::create(m_dir, "jsmith");
         for (Table t : {Table::DriveMap, Table::Folders, Table::Documents, Table::Thumbnails, Table::Users,
-                        Table::FolderCfg, Table::DocCfg, Table::FileExt}) {
+                        Table::FolderCfg, Table::DocCfg, Table::FileExt, Table::SavedSearches}) {
             EXPECT_TRUE(cat->tableExists(t)) << tableName(t);
         }
-        EXPECT_EQ(cat->schemaVersion(), 2);
+        EXPECT_EQ(cat->schemaVersion(), 3);
         EXPECT_EQ(cat->users().at(0).userId, "JSMITH");
         EXPECT_TRUE(cat->users().at(0).isAdmin());
         EXPECT_TRUE(std::filesystem::is_directory(path("logs")));
@@ -558,23 +558,63 @@ TEST_F(CatalogueFiles, FirstVersionFileIsMigratedAndKeepsItsRecords)
                             "DELETE FROM Documents_words_config WHERE k = 'automerge';"
                             "DELETE FROM Folders_words_config WHERE k = 'automerge';"
                             "DROP INDEX DocumentStatus;"
-                            "CREATE INDEX DocumentStatus ON Documents (Status COLLATE NOCASE);");
+                            "CREATE INDEX DocumentStatus ON Documents (Status COLLATE NOCASE);"
+                            "DROP TABLE SavedSearches;");
     {
         auto cat = Catalogue::open(m_dir);
-        EXPECT_EQ(cat->schemaVersion(), 2);
+        EXPECT_EQ(cat->schemaVersion(), 3);
         EXPECT_EQ(cat->searchDocuments(SearchQuery().where(Condition::textSearch("Title", "kept"))).size(), 1u);
         EXPECT_EQ(cat->documentsByStatus("").size(), 1u);
         cat->verifyWordIndex();
     }
-    EXPECT_EQ(rawText(path("kiv.db"), "SELECT Value FROM meta WHERE Key = 'schema_version'"), "2");
+    EXPECT_EQ(rawText(path("kiv.db"), "SELECT Value FROM meta WHERE Key = 'schema_version'"), "3");
     EXPECT_EQ(rawText(path("kiv.db"), "SELECT v FROM Documents_words_config WHERE k = 'automerge'"), "8");
     EXPECT_EQ(rawText(path("kiv.db"), "SELECT v FROM Folders_words_config WHERE k = 'automerge'"), "8");
     EXPECT_THAT(rawText(path("kiv.db"), "SELECT sql FROM sqlite_master WHERE name = 'DocumentStatus'"),
                 HasSubstr("WHERE \"Status\" <> ''"));
 
+    EXPECT_EQ(rawText(path("kiv.db"), "SELECT count(*) FROM SavedSearches"), "0");
+
     // A file from a later version is refused, not opened and changed.
     rawExec(path("kiv.db"), "UPDATE meta SET Value = '99' WHERE Key = 'schema_version'");
     EXPECT_THAT(threwMessage([&] { Catalogue::open(m_dir); }), HasSubstr("newer version"));
+}
+
+// A catalogue of the second version has no saved searches: opening it adds their table, keeps
+// its records, and lets saved searches be stored at once.
+TEST_F(CatalogueFiles, SecondVersionFileGetsTheSavedSearchesTable)
+{
+    {
+        auto cat = Catalogue::create(m_dir, "me");
+        auto d = doc("D", "A", "B", "c.pdf");
+        d.title = "Kept words";
+        cat->insertDocument(d);
+    }
+    rawExec(path("kiv.db"), "UPDATE meta SET Value = '2' WHERE Key = 'schema_version'; DROP TABLE SavedSearches;");
+    {
+        auto cat = Catalogue::open(m_dir);
+        EXPECT_EQ(cat->schemaVersion(), 3);
+        EXPECT_TRUE(cat->tableExists(Table::SavedSearches));
+        EXPECT_EQ(cat->recordCount(Table::Documents), 1);
+        SavedSearchRecord r;
+        r.name = "Reports";
+        r.kind = "documents";
+        r.definition = "x";
+        cat->putSavedSearchRecord(r, false);
+    }
+    EXPECT_EQ(rawText(path("kiv.db"), "SELECT Value FROM meta WHERE Key = 'schema_version'"), "3");
+    EXPECT_EQ(rawText(path("kiv.db"), "SELECT Name FROM SavedSearches"), "Reports");
+    EXPECT_THAT(rawText(path("kiv.db"), "SELECT sql FROM sqlite_master WHERE name = 'SavedSearches'"),
+                HasSubstr("COLLATE NOCASE PRIMARY KEY"));
+}
+
+// A catalogue whose SavedSearches table was lost says so when a saved search is used.
+TEST_F(CatalogueFiles, AMissingSavedSearchesTableIsNamed)
+{
+    Catalogue::create(m_dir, "me");
+    rawExec(path("kiv.db"), "DROP TABLE SavedSearches;");
+    auto cat = Catalogue::open(m_dir);
+    EXPECT_THAT(threwMessage([&] { cat->savedSearches(); }), HasSubstr("Table SavedSearches is missing"));
 }
 
 } // namespace

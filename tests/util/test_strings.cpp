@@ -229,6 +229,21 @@ TEST(Strings, Backslashes)
     EXPECT_EQ(removeBackslash(""), "");
 }
 
+TEST(Strings, BackslashEscapesKeepAValueOnOneLineAndReadBack)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "plain"},         {"", ""},         {"a\\b", "a\\\\b"}, {"tab\there", "tab\\there"},
+        {"cr\rlf\n", "cr\\rlf\\n"}, {"\\n", "\\\\n"}, // a backslash before an n stays two characters
+    };
+    for (const auto& [value, escaped] : cases) {
+        EXPECT_EQ(backslashEscape(value), escaped) << value;
+        EXPECT_EQ(backslashUnescape(escaped), value) << escaped;
+    }
+    for (const char* bad : {"\\", "a\\", "\\x", "\\N", "\\0"}) {
+        EXPECT_FALSE(backslashUnescape(bad)) << bad;
+    }
+}
+
 class StrFileTest : public ::testing::Test
 {
   protected:
