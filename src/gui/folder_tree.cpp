@@ -152,9 +152,9 @@ void FolderTree::loadSubFolderNodes(QStandardItem* node)
         }
         children << makeNode(qs(rec.folder), false, m_catalogue.hasChildFolders(rec.key()));
     }
-    for (QStandardItem* child : children) {
-        node->appendRow(child);
-    }
+    // One insertion for all of them: the view and the model then do their work once, not once per
+    // folder (a folder of 50,000 sub-folders took minutes).
+    node->appendRows(children);
     node->setData(!children.isEmpty(), FolderTreeModel::MayHaveChildRole);
     m_view->setUpdatesEnabled(true);
 }
