@@ -6,6 +6,7 @@
 #include "gui/catalogue_session.h"
 #include "gui/document_commands.h"
 #include "gui/error_handler.h"
+#include "gui/folder_search_commands.h"
 #include "gui/main_window.h"
 #include "gui/status_commands.h"
 #include "gui/type_config_commands.h"
@@ -27,6 +28,7 @@ void wireMainWindow(const CommandContext& context)
     bindDocumentCommands(context);
     bindStatusCommands(context);
     bindTypeConfigCommands(context);
+    bindFolderSearchCommands(context);
 
     browser.setIncludeHiddenFiles(population::includeHiddenFiles(session.settingsFile()));
 }
