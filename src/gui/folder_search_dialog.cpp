@@ -142,17 +142,8 @@ void FolderSearchDialog::buildResults()
     m_resultsPage->setObjectName("ResultTabSheet");
     m_proxy->setSourceModel(m_results);
     m_resultView->setObjectName("FolderTree1");
-    m_resultView->setModel(m_proxy);
-    m_resultView->setRootIsDecorated(false);
-    m_resultView->setUniformRowHeights(true);
-    m_resultView->setAllColumnsShowFocus(true);
-    m_resultView->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_resultView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_resultView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUpListView(m_resultView, m_proxy, QAbstractItemView::SingleSelection);
     QHeaderView* header = m_resultView->header();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
     for (int c = 0; c < ResultColumnCount; ++c) {
         header->resizeSection(c, kResultWidths[c]);
     }
@@ -300,15 +291,7 @@ void FolderSearchDialog::selectResult(int viewRow)
 
 void FolderSearchDialog::sortResults(int column)
 {
-    if (column < 0 || column >= ResultColumnCount) {
-        return;
-    }
-    const bool descending = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder;
-    m_sortColumn = column;
-    m_sortOrder = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
-    m_proxy->sort(m_sortColumn, m_sortOrder);
-    const QSignalBlocker block(m_resultView->header());
-    m_resultView->header()->setSortIndicator(m_sortColumn, m_sortOrder);
+    m_sort.click(m_resultView, m_proxy, column, ResultColumnCount);
 }
 
 std::optional<catalogue::FolderKey> FolderSearchDialog::selectedKey() const

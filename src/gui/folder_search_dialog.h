@@ -8,6 +8,7 @@
 // with that folder for the main window; "Print" reports the page shown.
 
 #include "catalogue/catalogue.h"
+#include "gui/folder_search_models.h"
 #include "gui/folder_search_setup.h"
 #include "search/folder_search.h"
 
@@ -24,8 +25,6 @@ class QTreeView;
 namespace kiv::gui {
 
 class FolderCriteriaPage;
-class FolderResultModel;
-class FolderResultProxy;
 class FolderSearchInfo;
 
 class FolderSearchDialog : public QDialog
@@ -121,8 +120,7 @@ class FolderSearchDialog : public QDialog
     int m_closeAfterSearch = -1; // the dialog's result to end with once the search has stopped
     std::vector<std::string> m_problems;
     std::optional<catalogue::FolderKey> m_result;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    HeaderClickSort m_sort;
 };
 
 } // namespace kiv::gui

@@ -53,19 +53,9 @@ FolderSearchInfo::FolderSearchInfo(const catalogue::Catalogue& catalogue, const 
     m_model->setGroupColoursShown(m_setup.settings.randomColors);
     m_proxy->setSourceModel(m_model);
     m_view->setObjectName("DocTree1");
-    m_view->setModel(m_proxy);
-    m_view->setRootIsDecorated(false);
-    m_view->setUniformRowHeights(true);
-    m_view->setAllColumnsShowFocus(true);
-    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUpListView(m_view, m_proxy, QAbstractItemView::ExtendedSelection);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    QHeaderView* header = m_view->header();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
-    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
+    connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
     m_menu = buildMenu();
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         updateActions();
@@ -162,9 +152,7 @@ void FolderSearchInfo::fillDocuments()
     m_view->setUpdatesEnabled(false);
     m_rows = search::foundFolderDocuments(m_catalogue, m_folder->key(), m_setup.settings.showSubFolders);
     m_model->setRows(documentRowsOf(m_rows, m_setup.settings.brightnessFactor, m_colours));
-    if (m_sortColumn >= 0) {
-        m_proxy->sort(m_sortColumn, m_sortOrder);
-    }
+    m_sort.reapply(m_proxy);
     m_view->setColumnHidden(ColSubFolders, !m_model->hasSubFolderRows());
     m_view->header()->resizeSection(ColFileName, kNameWidth);
     m_view->setUpdatesEnabled(true);
@@ -221,15 +209,7 @@ std::optional<catalogue::DocumentKey> FolderSearchInfo::firstSelected() const
 
 void FolderSearchInfo::sortByColumn(int column)
 {
-    if (column < 0 || column >= DocColumnCount) {
-        return;
-    }
-    const bool descending = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder;
-    m_sortColumn = column;
-    m_sortOrder = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
-    m_proxy->sort(m_sortColumn, m_sortOrder);
-    const QSignalBlocker block(m_view->header());
-    m_view->header()->setSortIndicator(m_sortColumn, m_sortOrder);
+    m_sort.click(m_view, m_proxy, column, DocColumnCount);
 }
 
 void FolderSearchInfo::viewDocument()

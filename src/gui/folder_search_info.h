@@ -6,6 +6,7 @@
 // metadata, send to a folder or by e-mail. The main window's file list is not touched.
 
 #include "catalogue/catalogue.h"
+#include "gui/folder_search_models.h"
 #include "gui/folder_search_setup.h"
 #include "gui/group_colours.h"
 #include "population/document_list.h"
@@ -22,8 +23,6 @@ class QTreeView;
 
 namespace kiv::gui {
 
-class DocumentListProxy;
-class FolderDocumentsModel;
 class FolderInfoPage;
 class HtmlView;
 
@@ -88,8 +87,7 @@ class FolderSearchInfo : public QWidget
     GroupColours m_colours;
     std::optional<catalogue::FolderRecord> m_folder;
     std::vector<population::DocumentListRow> m_rows; // the model's rows, in source order
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    HeaderClickSort m_sort;
 };
 
 } // namespace kiv::gui

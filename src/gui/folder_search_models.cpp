@@ -3,7 +3,59 @@
 #include "gui/qt_strings.h"
 #include "search/folder_search.h"
 
+#include <QHeaderView>
+#include <QTreeView>
+
 namespace kiv::gui {
+
+namespace {
+
+// A header caption of headers, or nothing outside them.
+QVariant captionOf(const std::vector<std::string>& headers, int section, Qt::Orientation orientation, int role)
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < static_cast<int>(headers.size())) {
+        return qs(headers[static_cast<size_t>(section)]);
+    }
+    return {};
+}
+
+} // namespace
+
+void setUpListView(QTreeView* view, QAbstractItemModel* model, QAbstractItemView::SelectionMode selection)
+{
+    view->setModel(model);
+    view->setRootIsDecorated(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionMode(selection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QHeaderView* header = view->header();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void HeaderClickSort::click(QTreeView* view, QSortFilterProxyModel* proxy, int column, int columnCount)
+{
+    if (column < 0 || column >= columnCount) {
+        return;
+    }
+    const bool descending = column == m_column && m_order == Qt::AscendingOrder;
+    m_column = column;
+    m_order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    proxy->sort(m_column, m_order);
+    const QSignalBlocker block(view->header());
+    view->header()->setSortIndicator(m_column, m_order);
+}
+
+void HeaderClickSort::reapply(QSortFilterProxyModel* proxy) const
+{
+    if (m_column >= 0) {
+        proxy->sort(m_column, m_order);
+    }
+}
 
 FolderResultModel::FolderResultModel(QObject* parent) : QAbstractTableModel(parent)
 {
@@ -59,12 +111,8 @@ QVariant FolderResultModel::data(const QModelIndex& index, int role) const
 
 QVariant FolderResultModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    const auto& headers = search::folderResultHeaders();
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < static_cast<int>(headers.size())) {
-        return qs(headers[static_cast<size_t>(section)]);
-    }
-    return QAbstractTableModel::headerData(section, orientation, role);
+    const QVariant caption = captionOf(search::folderResultHeaders(), section, orientation, role);
+    return caption.isValid() ? caption : QAbstractTableModel::headerData(section, orientation, role);
 }
 
 FolderResultProxy::FolderResultProxy(QObject* parent) : QSortFilterProxyModel(parent)
@@ -94,12 +142,8 @@ FolderDocumentsModel::FolderDocumentsModel(QObject* parent) : DocumentListModel(
 
 QVariant FolderDocumentsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    const auto& headers = search::folderDocumentHeaders();
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < static_cast<int>(headers.size())) {
-        return qs(headers[static_cast<size_t>(section)]);
-    }
-    return DocumentListModel::headerData(section, orientation, role);
+    const QVariant caption = captionOf(search::folderDocumentHeaders(), section, orientation, role);
+    return caption.isValid() ? caption : DocumentListModel::headerData(section, orientation, role);
 }
 
 Qt::ItemFlags FolderDocumentsModel::flags(const QModelIndex& index) const

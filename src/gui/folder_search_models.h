@@ -7,12 +7,35 @@
 #include "gui/document_list_model.h"
 #include "util/locale.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 #include <QStringList>
 #include <vector>
 
+class QTreeView;
+
 namespace kiv::gui {
+
+// Sets up a read-only list view over model: whole rows selected (selection as given), no tree
+// decoration, and a clickable header that shows the sort column.
+void setUpListView(QTreeView* view, QAbstractItemModel* model, QAbstractItemView::SelectionMode selection);
+
+// The sorting of a list by header clicks: the clicked column becomes the sort column, descending
+// when it was ascending, else ascending.
+class HeaderClickSort
+{
+  public:
+    // Sorts proxy by column as a click on it does and shows the indicator on view's header.
+    // Columns outside 0 to columnCount - 1 are ignored.
+    void click(QTreeView* view, QSortFilterProxyModel* proxy, int column, int columnCount);
+    // Sorts proxy again by the last column clicked (after a refill); nothing before the first click.
+    void reapply(QSortFilterProxyModel* proxy) const;
+
+  private:
+    int m_column = -1;
+    Qt::SortOrder m_order = Qt::AscendingOrder;
+};
 
 enum FolderResultColumn {
     ResultColDrive = 0,
