@@ -24,7 +24,7 @@ namespace kiv::gui {
 namespace {
 
 // The fields keep this width; the rest of the page belongs to the folder type's form.
-constexpr int kFieldsWidth = 460;
+constexpr int kFieldsWidth = 400;
 constexpr int kMemoHeight = 64;
 
 QComboBox* choiceBox(const char* name)

@@ -214,6 +214,7 @@ void FolderSearchDialog::runSearch(const search::FolderSearch& built)
         const bool first = m_results->rowCount() == 0;
         m_results->appendRows(std::move(rows), locale);
         if (first) {
+            fitResultColumns();
             m_pages->setTabVisible(ResultPage, true);
             m_pages->setCurrentIndex(ResultPage);
         }
@@ -229,6 +230,7 @@ void FolderSearchDialog::runSearch(const search::FolderSearch& built)
     m_stopped = outcome.stopped;
     m_problems = outcome.problems;
     const int found = m_results->rowCount();
+    fitResultColumns();
     m_status->setText(m_stopped ? QString("Search stopped: %1 folders found").arg(found)
                                 : QString("%1 folders found").arg(found));
     if (m_closeAfterSearch >= 0) {
@@ -244,6 +246,12 @@ void FolderSearchDialog::runSearch(const search::FolderSearch& built)
         m_pages->setTabVisible(ResultPage, true);
         m_pages->setCurrentIndex(ResultPage);
     }
+}
+
+void FolderSearchDialog::fitResultColumns()
+{
+    fitColumns(m_resultView, {ResultColParentFolders, ResultColFolder, ResultColTitle}, 100,
+               m_resultView->viewport()->width() / 3);
 }
 
 void FolderSearchDialog::stopSearch()

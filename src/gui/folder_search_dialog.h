@@ -97,6 +97,7 @@ class FolderSearchDialog : public QDialog
     void resultSelectionChanged();
     void updateState();
     void finishAfterSearch();
+    void fitResultColumns();
 
     const catalogue::Catalogue& m_catalogue;
     FolderSearchSetup m_setup;

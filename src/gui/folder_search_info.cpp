@@ -28,9 +28,11 @@ namespace kiv::gui {
 
 namespace {
 
-// The "Name" column's width after every fill.
+// The narrowest "Name" and "Sub-folders" columns; they fit their texts up to 2/5 of the list.
 constexpr int kNameWidth = 100;
 constexpr int kExtendedTab = 1;
+// The folder record's starting height above the document list.
+constexpr int kRecordHeight = 240;
 
 } // namespace
 
@@ -69,6 +71,7 @@ FolderSearchInfo::FolderSearchInfo(const catalogue::Catalogue& catalogue, const 
     splitter->addWidget(m_view);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({kRecordHeight, 3 * kRecordHeight}); // the documents get the room
     splitter->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -154,7 +157,7 @@ void FolderSearchInfo::fillDocuments()
     m_model->setRows(documentRowsOf(m_rows, m_setup.settings.brightnessFactor, m_colours));
     m_sort.reapply(m_proxy);
     m_view->setColumnHidden(ColSubFolders, !m_model->hasSubFolderRows());
-    m_view->header()->resizeSection(ColFileName, kNameWidth);
+    fitColumns(m_view, {ColSubFolders, ColFileName}, kNameWidth, m_view->viewport()->width() * 2 / 5);
     m_view->setUpdatesEnabled(true);
     updateActions();
 }

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QTreeView>
+#include <algorithm>
 
 namespace kiv::gui {
 
@@ -35,6 +36,17 @@ void setUpListView(QTreeView* view, QAbstractItemModel* model, QAbstractItemView
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void fitColumns(QTreeView* view, std::initializer_list<int> columns, int minWidth, int maxWidth)
+{
+    // Room beside the longest text, so that it does not touch the next column.
+    constexpr int kPadding = 16;
+    for (int column : columns) {
+        view->resizeColumnToContents(column);
+        const int fitted = view->header()->sectionSize(column) + kPadding;
+        view->header()->resizeSection(column, std::clamp(fitted, minWidth, std::max(minWidth, maxWidth)));
+    }
 }
 
 void HeaderClickSort::click(QTreeView* view, QSortFilterProxyModel* proxy, int column, int columnCount)

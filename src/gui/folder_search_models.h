@@ -11,6 +11,7 @@
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 #include <QStringList>
+#include <initializer_list>
 #include <vector>
 
 class QTreeView;
@@ -20,6 +21,9 @@ namespace kiv::gui {
 // Sets up a read-only list view over model: whole rows selected (selection as given), no tree
 // decoration, and a clickable header that shows the sort column.
 void setUpListView(QTreeView* view, QAbstractItemModel* model, QAbstractItemView::SelectionMode selection);
+
+// Fits each of columns to the texts of the rows in view, within minWidth and maxWidth pixels.
+void fitColumns(QTreeView* view, std::initializer_list<int> columns, int minWidth, int maxWidth);
 
 // The sorting of a list by header clicks: the clicked column becomes the sort column, descending
 // when it was ascending, else ascending.
