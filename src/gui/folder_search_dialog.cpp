@@ -10,14 +10,17 @@
 #include "gui/prompts.h"
 #include "gui/qt_strings.h"
 #include "gui/tool_buttons.h"
+#include "reports/csv.h"
 #include "reports/search_reports.h"
 #include "search/statement.h"
 #include "util/error.h"
 #include "util/help.h"
 #include "util/scope_exit.h"
+#include "util/strings.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -159,9 +162,15 @@ void FolderSearchDialog::buildResults()
     m_stopButton->setIcon(themedIcon(this, "process-stop", QStyle::SP_BrowserStop));
     m_stopButton->setToolTip("Stop the search; the folders found so far stay listed");
     connect(m_stopButton, &QPushButton::clicked, this, [this] { stopSearch(); });
+    m_exportButton = new QPushButton("Export…");
+    m_exportButton->setObjectName("ExportBtn");
+    m_exportButton->setIcon(themedIcon(this, "document-save-as", QStyle::SP_DialogSaveButton));
+    m_exportButton->setToolTip("Save the folders listed as a CSV file");
+    connect(m_exportButton, &QPushButton::clicked, this, guarded([this] { exportResults(); }));
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(m_status, 1);
     statusRow->addWidget(m_stopButton);
+    statusRow->addWidget(m_exportButton);
 
     auto* layout = new QVBoxLayout(m_resultsPage);
     layout->addWidget(m_resultView, 1);
@@ -358,6 +367,34 @@ bool FolderSearchDialog::isPageVisible(int index) const
     return m_pages->isTabVisible(index);
 }
 
+std::vector<reports::Cells> FolderSearchDialog::resultRows() const
+{
+    std::vector<reports::Cells> rows;
+    for (int r = 0; r < resultCount(); ++r) {
+        reports::Cells cells;
+        for (int c = 0; c < ResultColumnCount; ++c) {
+            cells.push_back(toStd(resultCell(r, c)));
+        }
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+void FolderSearchDialog::exportResults()
+{
+    if (resultCount() == 0 || m_searching) {
+        return;
+    }
+    const auto file = prompts().chooseSaveFile(kExportTitle, {}, kExportFilter, "csv");
+    if (!file) {
+        return;
+    }
+    if (QFileInfo::exists(*file) && prompts().askYesNo(InputMemoDialog::kOverwriteQuestion) != Answer::Yes) {
+        return;
+    }
+    str::saveStrToFile(toStd(*file), reports::csvText(search::folderResultHeaders(), resultRows()));
+}
+
 bool FolderSearchDialog::printEnabled() const
 {
     return (currentPage() == ResultPage && resultCount() > 0) || currentPage() == FolderPage;
@@ -368,15 +405,7 @@ std::string FolderSearchDialog::reportText() const
     if (currentPage() == FolderPage) {
         return m_info->reportText();
     }
-    std::vector<reports::Cells> rows;
-    for (int r = 0; r < resultCount(); ++r) {
-        reports::Cells cells;
-        for (int c = 0; c < ResultColumnCount; ++c) {
-            cells.push_back(toStd(resultCell(r, c)));
-        }
-        rows.push_back(std::move(cells));
-    }
-    return reports::buildFolderResultsReport(rows, reports::ReportContext::current());
+    return reports::buildFolderResultsReport(resultRows(), reports::ReportContext::current());
 }
 
 void FolderSearchDialog::print()
@@ -401,6 +430,7 @@ void FolderSearchDialog::updateState()
     m_stopButton->setVisible(m_searching);
     m_selectButton->setEnabled(selectedKey().has_value());
     m_printButton->setEnabled(idle && printEnabled());
+    m_exportButton->setEnabled(idle && resultCount() > 0);
     finishAfterSearch();
 }
 

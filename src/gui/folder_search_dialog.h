@@ -10,6 +10,7 @@
 #include "catalogue/catalogue.h"
 #include "gui/folder_search_models.h"
 #include "gui/folder_search_setup.h"
+#include "reports/search_reports.h"
 #include "search/folder_search.h"
 
 #include <QDialog>
@@ -33,6 +34,8 @@ class FolderSearchDialog : public QDialog
 
   public:
     static constexpr const char* kReportCaption = "Folder search report";
+    static constexpr const char* kExportTitle = "Export";
+    static constexpr const char* kExportFilter = "CSV files (*.csv)";
     // The found rows are handed to the list after this many folders were read.
     static constexpr int kRowsPerBatch = 50;
 
@@ -79,6 +82,9 @@ class FolderSearchDialog : public QDialog
     // The report of the page shown, as print() shows it.
     std::string reportText() const;
     bool printEnabled() const;
+    // "Export…": asks for a file (and before replacing one) and writes the result list as listed,
+    // as CSV with the list's header. Throws kiv::Error when the file cannot be written.
+    void exportResults();
 
     FolderCriteriaPage* criteriaPage() const { return m_criteria; }
     FolderSearchInfo* infoPage() const { return m_info; }
@@ -98,6 +104,7 @@ class FolderSearchDialog : public QDialog
     void updateState();
     void finishAfterSearch();
     void fitResultColumns();
+    std::vector<reports::Cells> resultRows() const;
 
     const catalogue::Catalogue& m_catalogue;
     FolderSearchSetup m_setup;
@@ -113,6 +120,7 @@ class FolderSearchDialog : public QDialog
     QToolButton* m_selectButton = nullptr;
     QToolButton* m_printButton = nullptr;
     QPushButton* m_stopButton = nullptr;
+    QPushButton* m_exportButton = nullptr;
     QLabel* m_status = nullptr;
 
     bool m_searching = false;

@@ -14,6 +14,7 @@
 #include "gui/input_memo_dialog.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -294,6 +295,38 @@ class TestFolderSearchDialog : public QObject
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.chosenFolder()->folder, std::string("Reports"));
         QCOMPARE(d.chosenFolder()->parentFolders, std::string(""));
+    }
+
+    void exportWritesTheListAsListed()
+    {
+        Browser b;
+        addFolder(b, "", "Reports", "Annual, report");
+        addFolder(b, "Reports", "2005", "Annual figures");
+        FolderSearchDialog d(*b.cat, setupOf(b, true));
+        d.setSearchText("annual");
+        d.search();
+        d.sortResults(2); // Folder ascending: 2005 first
+        const QString file = b.temp.path() + "/found.csv";
+        prompts().queueChoice({file});
+        d.exportResults();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n");
+        QCOMPARE(lines.value(0), QString("Drive,Parent folders,Folder,Title,Date,Time"));
+        QVERIFY(lines.value(1).startsWith("Docs,Reports,2005,Annual figures,"));
+        QVERIFY(lines.value(2).startsWith("Docs,,Reports,\"Annual, report\","));
+        QCOMPARE(lines.size(), 4); // CR LF after the last record
+
+        // An existing file is replaced only after Yes.
+        prompts().queueChoice({file});
+        prompts().queueAnswer(Answer::No);
+        d.setSearchText("figures");
+        d.search();
+        d.exportResults();
+        QVERIFY(prompts().askedTexts().contains("Overwrite existing file?"));
+        QFile again(file);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(again.readAll()).split("\r\n").size(), 4);
     }
 
     void withoutSubFolderRowsTheColumnStaysHidden()
