@@ -1,5 +1,7 @@
 #include "gui/date_search_dialog.h"
 
+#include "gui/choice_dialog_parts.h"
+
 #include <QButtonGroup>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -8,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -59,17 +60,9 @@ DateSearchDialog::DateSearchDialog(QWidget* parent, const QDate& today)
     dates->setColumnStretch(1, 1);
     options->addLayout(dates);
 
-    auto* buttons = new QDialogButtonBox;
-    auto* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("OkButton");
-    ok->setDefault(true);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("CancelButton");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelRow(this));
 
     // The pickers start from the range of the option shown selected.
     chooseOption(search::DateOption::PastWeek);
@@ -77,10 +70,8 @@ DateSearchDialog::DateSearchDialog(QWidget* parent, const QDate& today)
 
 QRadioButton* DateSearchDialog::addOption(search::DateOption option, const char* name, const QString& caption)
 {
-    auto* button = new QRadioButton(caption);
-    button->setObjectName(name);
+    QRadioButton* button = optionRadio(this, name, caption, [this, option] { chooseOption(option); });
     m_options[static_cast<int>(option)] = button;
-    connect(button, &QRadioButton::clicked, this, [this, option] { chooseOption(option); });
     return button;
 }
 

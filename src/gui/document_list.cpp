@@ -36,19 +36,6 @@ constexpr const char* kSwitchCaptions[DocColumnCount] = {"Sub-folders", nullptr,
 constexpr int kDefaultWidths[DocColumnCount] = {170, 220, 110, 320, 95, 95, 90, 90};
 constexpr int kFileNameMinWidth = 100;
 
-DocumentRow rowOf(const catalogue::DocumentRecord& rec, const QString& caption)
-{
-    DocumentRow r;
-    r.caption = caption;
-    r.fileName = qs(std::string(catalogue::splitAtLastSeparator(rec.fileName).second));
-    r.docType = qs(rec.documentType);
-    r.title = qs(rec.title);
-    r.filedate = rec.filedate;
-    r.fileSize = rec.fileSize;
-    r.status = qs(rec.status);
-    return r;
-}
-
 } // namespace
 
 DocumentList::DocumentList(QTreeView* view, QuickFilterStrip* filterStrip, catalogue::Catalogue& catalogue,
@@ -359,7 +346,6 @@ void DocumentList::fill(const catalogue::FolderKey& folder, const std::string& r
     m_folder = folder;
     m_rootPath = rootPath;
     m_open = true;
-    QColor colour = m_colours.next(m_settings.brightnessFactor);
     // The finishing steps run however the fill ended.
     const ScopeExit resume([this, newFolder] {
         applyColumnSwitches();
@@ -375,20 +361,9 @@ void DocumentList::fill(const catalogue::FolderKey& folder, const std::string& r
     });
     m_model->clear();
 
-    std::vector<DocumentRow> rows;
-    QString previous;
-    for (const auto& r : population::documentListRows(m_catalogue, folder, m_settings.showSubFolders)) {
-        DocumentRow row = rowOf(r.record, qs(r.caption));
-        if (!row.caption.isEmpty()) {
-            // Rows of one sub-folder share a group colour; the next sub-folder draws a new one.
-            if (row.caption != previous) {
-                colour = m_colours.next(m_settings.brightnessFactor);
-            }
-            row.background = colour;
-        }
-        previous = row.caption;
-        rows.push_back(std::move(row));
-    }
+    std::vector<DocumentRow> rows =
+        documentRowsOf(population::documentListRows(m_catalogue, folder, m_settings.showSubFolders),
+                       m_settings.brightnessFactor, m_colours);
     m_model->setRows(std::move(rows));
 
     fitNameColumns();
@@ -493,7 +468,7 @@ void DocumentList::refreshRow(int sourceRow)
         return;
     }
     if (const auto rec = m_catalogue.findDocument(documentKey(sourceRow))) {
-        m_model->updateRow(sourceRow, rowOf(*rec, m_model->row(sourceRow).caption));
+        m_model->updateRow(sourceRow, documentRowOf(*rec, m_model->row(sourceRow).caption));
     }
 }
 

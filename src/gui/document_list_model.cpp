@@ -6,6 +6,41 @@
 
 namespace kiv::gui {
 
+DocumentRow documentRowOf(const catalogue::DocumentRecord& rec, const QString& caption)
+{
+    DocumentRow r;
+    r.caption = caption;
+    r.fileName = qs(std::string(catalogue::splitAtLastSeparator(rec.fileName).second));
+    r.docType = qs(rec.documentType);
+    r.title = qs(rec.title);
+    r.filedate = rec.filedate;
+    r.fileSize = rec.fileSize;
+    r.status = qs(rec.status);
+    return r;
+}
+
+std::vector<DocumentRow> documentRowsOf(const std::vector<population::DocumentListRow>& rows, int brightnessFactor,
+                                        GroupColours& colours)
+{
+    std::vector<DocumentRow> result;
+    result.reserve(rows.size());
+    QColor colour = colours.next(brightnessFactor);
+    QString previous;
+    for (const auto& r : rows) {
+        DocumentRow row = documentRowOf(r.record, qs(r.caption));
+        if (!row.caption.isEmpty()) {
+            // Rows of one sub-folder share a group colour; the next sub-folder draws a new one.
+            if (row.caption != previous) {
+                colour = colours.next(brightnessFactor);
+            }
+            row.background = colour;
+        }
+        previous = row.caption;
+        result.push_back(std::move(row));
+    }
+    return result;
+}
+
 namespace {
 
 constexpr const char* kCaptions[DocColumnCount] = {"Sub-folders", "File name", "Doc type", "Title",

@@ -7,7 +7,9 @@
 // the quick filter's hidden rows are done by DocumentListProxy on top of it, so a fill of many
 // thousand rows is one model reset and a filter one invalidation.
 
+#include "catalogue/records.h"
 #include "gui/group_colours.h"
+#include "population/document_list.h"
 #include "util/datetime.h"
 
 #include <QAbstractTableModel>
@@ -57,6 +59,14 @@ struct DocumentRow
     QColor background;   // the group colour; invalid keeps the list's default colours
     bool hidden = false; // hidden by the quick filter while the filtered view is on
 };
+
+// The row of a listed document record; caption is its sub-folder path in the catalogue's notation.
+DocumentRow documentRowOf(const catalogue::DocumentRecord& rec, const QString& caption);
+// The rows of a folder's document list (population::documentListRows) with their group colours: a
+// colour is drawn from colours at the start, and a new one at each change of sub-folder caption;
+// the folder's own rows (empty caption) keep the list's default colours.
+std::vector<DocumentRow> documentRowsOf(const std::vector<population::DocumentListRow>& rows, int brightnessFactor,
+                                        GroupColours& colours);
 
 class DocumentListModel : public QAbstractTableModel
 {

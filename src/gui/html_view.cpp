@@ -329,18 +329,26 @@ QVariant HtmlView::runScriptAndWait(const QString& script, int timeoutMs)
 namespace {
 
 // Collects the first form's entries in control order with FormData (the browser's own submission
-// rules); files give their names; line breaks become CR LF as submission writes them.
+// rules); files give their names; line breaks become CR LF as submission writes them. %1 is true
+// to leave out the names of hidden inputs.
 const char* const kReadFormScript = R"JS(
-(function () {
+(function (skipHidden) {
     var form = document.forms[0];
     if (!form) { return []; }
+    var hidden = {};
+    if (skipHidden) {
+        Array.prototype.forEach.call(form.elements, function (e) {
+            if (e.type === 'hidden' && e.name) { hidden[e.name] = true; }
+        });
+    }
     var out = [];
     new FormData(form).forEach(function (value, name) {
+        if (hidden[name]) { return; }
         if (typeof value !== 'string') { value = value && value.name ? value.name : ''; }
         out.push([String(name).replace(/\r\n|\r|\n/g, '\r\n'), value.replace(/\r\n|\r|\n/g, '\r\n')]);
     });
     return out;
-})()
+})(%1)
 )JS";
 
 // text as a JavaScript string literal.
@@ -354,7 +362,13 @@ QString jsString(const QString& text)
 
 void HtmlView::readFormData(std::function<void(bool ok, const FormEntries& entries)> done)
 {
-    runScript(QString::fromLatin1(kReadFormScript), [done = std::move(done)](const QVariant& result) {
+    readEntries(false, std::move(done));
+}
+
+void HtmlView::readEntries(bool skipHidden, std::function<void(bool ok, const FormEntries& entries)> done)
+{
+    const QString script = QString::fromLatin1(kReadFormScript).arg(skipHidden ? "true" : "false");
+    runScript(script, [done = std::move(done)](const QVariant& result) {
         FormEntries entries;
         if (result.typeId() != QMetaType::QVariantList) {
             done(false, entries);
@@ -372,9 +386,19 @@ void HtmlView::readFormData(std::function<void(bool ok, const FormEntries& entri
 
 FormEntries HtmlView::formData(int timeoutMs)
 {
+    return waitForEntries(false, timeoutMs);
+}
+
+FormEntries HtmlView::visibleFormData(int timeoutMs)
+{
+    return waitForEntries(true, timeoutMs);
+}
+
+FormEntries HtmlView::waitForEntries(bool skipHidden, int timeoutMs)
+{
     PendingResult<std::pair<bool, FormEntries>> result;
     auto deliver = result.receiver();
-    readFormData([deliver](bool ok, const FormEntries& entries) { deliver({ok, entries}); });
+    readEntries(skipHidden, [deliver](bool ok, const FormEntries& entries) { deliver({ok, entries}); });
     auto answer = result.wait(timeoutMs);
     if (!answer || !answer->first) {
         throw Error("The form values could not be read");

@@ -83,6 +83,9 @@ class HtmlView : public QWebEngineView
     // Blocking form of readFormData. Throws kiv::Error "The form values could not be read" when the
     // page does not answer within timeoutMs, so a caller never mistakes a failure for an empty form.
     FormEntries formData(int timeoutMs = kDefaultTimeoutMs);
+    // formData without the entries of hidden inputs: the values a person sees and fills in (a search
+    // by the form's values). Throws as formData does.
+    FormEntries visibleFormData(int timeoutMs = kDefaultTimeoutMs);
 
     // Searches text forward from the current match, ignoring case, going on from the top when the end
     // is reached; a match is selected and scrolled into view. done receives whether it was found.
@@ -118,6 +121,8 @@ class HtmlView : public QWebEngineView
     void startLoad(const QString& html);
     void onLoadFinished(bool ok);
     void whenLoaded(std::function<void()> action);
+    void readEntries(bool skipHidden, std::function<void(bool ok, const FormEntries& entries)> done);
+    FormEntries waitForEntries(bool skipHidden, int timeoutMs);
 
     QString m_html;
     QUrl m_pageUrl;

@@ -6,6 +6,7 @@
 #include "gui/catalogue_session.h"
 #include "gui/document_commands.h"
 #include "gui/error_handler.h"
+#include "gui/folder_search_commands.h"
 #include "gui/main_window.h"
 #include "gui/status_commands.h"
 #include "gui/thumbnail_commands.h"
@@ -29,6 +30,7 @@ void wireMainWindow(const CommandContext& context)
     bindStatusCommands(context);
     bindThumbnailCommands(context);
     bindTypeConfigCommands(context);
+    bindFolderSearchCommands(context);
 
     browser.setIncludeHiddenFiles(population::includeHiddenFiles(session.settingsFile()));
 }

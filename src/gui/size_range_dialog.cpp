@@ -1,12 +1,12 @@
 #include "gui/size_range_dialog.h"
 
+#include "gui/choice_dialog_parts.h"
 #include "gui/qt_strings.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -39,25 +39,15 @@ SizeRangeDialog::SizeRangeDialog(QWidget* parent) : QDialog(parent), m_condition
     specified->addWidget(m_size, 1);
     options->addLayout(specified);
 
-    auto* buttons = new QDialogButtonBox;
-    auto* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("OkButton");
-    ok->setDefault(true);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("CancelButton");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelRow(this));
 }
 
 QRadioButton* SizeRangeDialog::addOption(search::SizeOption option, const char* name, const QString& caption)
 {
-    auto* button = new QRadioButton(caption);
-    button->setObjectName(name);
+    QRadioButton* button = optionRadio(this, name, caption, [this, option] { chooseOption(option); });
     m_options[static_cast<int>(option)] = button;
-    connect(button, &QRadioButton::clicked, this, [this, option] { chooseOption(option); });
     return button;
 }
 

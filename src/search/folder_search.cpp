@@ -6,6 +6,8 @@
 #include "util/error.h"
 #include "util/strings.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace kiv::search {
@@ -103,10 +105,10 @@ FolderSearch folderMetadataSearch(const FolderCriteria& c)
     return std::move(b.search);
 }
 
-FolderSearchResult runFolderSearch(const catalogue::Catalogue& catalogue, const FolderSearch& search,
-                                   const SearchOptions& options)
+FolderStreamOutcome streamFolderSearch(const catalogue::Catalogue& catalogue, const FolderSearch& search,
+                                       const FolderRowFeed& feed, const SearchOptions& options)
 {
-    FolderSearchResult result;
+    FolderStreamOutcome outcome;
     std::optional<XmpFilter> filter;
     if (search.filtered) {
         filter.emplace(search.filterLines);
@@ -114,19 +116,53 @@ FolderSearchResult runFolderSearch(const catalogue::Catalogue& catalogue, const 
     catalogue::SearchQuery query = search.query;
     query.orderByKey = options.orderByKey;
     query.limit = filter ? 0 : options.limit; // a filter decides after the statement
+    std::vector<catalogue::FolderRecord> pending;
+    int64_t examined = 0;
+    auto handOver = [&] {
+        if (!pending.empty()) {
+            outcome.listed += static_cast<int64_t>(pending.size());
+            feed.batch(std::move(pending));
+            pending.clear();
+        }
+    };
     catalogue.forEachFolder(query, [&](const catalogue::FolderRecord& rec) {
+        bool listed = true;
         if (filter) {
             XmpFilter::Outcome o = filter->check(rec.xmpData);
             if (!o.problem.empty()) {
-                result.problems.push_back(shownPath(folderText(rec.key())) + ": " + o.problem);
+                outcome.problems.push_back(shownPath(folderText(rec.key())) + ": " + o.problem);
             }
-            if (!o.listed) {
-                return true;
+            listed = o.listed;
+        }
+        if (listed) {
+            pending.push_back(rec);
+        }
+        if (options.limit > 0 && outcome.listed + static_cast<int64_t>(pending.size()) >= options.limit) {
+            return false;
+        }
+        if (++examined % std::max<int64_t>(feed.checkEvery, 1) == 0) {
+            handOver();
+            if (feed.stopRequested && feed.stopRequested()) {
+                outcome.stopped = true;
+                return false;
             }
         }
-        result.rows.push_back(rec);
-        return options.limit <= 0 || static_cast<int64_t>(result.rows.size()) < options.limit;
+        return true;
     });
+    handOver();
+    return outcome;
+}
+
+FolderSearchResult runFolderSearch(const catalogue::Catalogue& catalogue, const FolderSearch& search,
+                                   const SearchOptions& options)
+{
+    FolderSearchResult result;
+    FolderRowFeed feed;
+    feed.batch = [&](std::vector<catalogue::FolderRecord>&& rows) {
+        result.rows.insert(result.rows.end(), std::make_move_iterator(rows.begin()),
+                           std::make_move_iterator(rows.end()));
+    };
+    result.problems = streamFolderSearch(catalogue, search, feed, options).problems;
     return result;
 }
 

@@ -13,6 +13,8 @@
 #include "search/statement.h"
 #include "util/locale.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +71,33 @@ struct FolderSearchResult
 // for catalogue errors.
 FolderSearchResult runFolderSearch(const catalogue::Catalogue& catalogue, const FolderSearch& search,
                                    const SearchOptions& options = {});
+
+// Where a streamed folder search hands its rows, and how it is stopped.
+struct FolderRowFeed
+{
+    // Receives the rows listed since the previous call, in the search's order; never an empty
+    // batch. The callee owns the rows.
+    std::function<void(std::vector<catalogue::FolderRecord>&& rows)> batch;
+    // Asked after every checkEvery examined rows (listed or not), after the rows listed so far
+    // were handed over; true ends the search there. May be empty (never stopped).
+    std::function<bool()> stopRequested;
+    int64_t checkEvery = 100;
+};
+
+// How a streamed search ended.
+struct FolderStreamOutcome
+{
+    int64_t listed = 0;                // rows handed to the feed
+    bool stopped = false;              // stopRequested ended it before the last row
+    std::vector<std::string> problems; // as FolderSearchResult::problems
+};
+
+// Runs a built search and hands the listed rows to feed in batches while the catalogue is read,
+// so that a window can show the first rows at once and stop a long search. The rows handed over
+// before a stop stay with the caller. Throws as runFolderSearch does (before any row for a form
+// field that is not an XPath expression).
+FolderStreamOutcome streamFolderSearch(const catalogue::Catalogue& catalogue, const FolderSearch& search,
+                                       const FolderRowFeed& feed, const SearchOptions& options = {});
 
 // The result list: "Drive", "Parent folders", "Folder", "Title", "Date", "Time".
 const std::vector<std::string>& folderResultHeaders();

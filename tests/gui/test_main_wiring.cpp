@@ -39,6 +39,7 @@ class TestMainWiring : public QObject
         const QStringList expected{
             "DriveMapping", "ThumbnailImages", "FolderTypeConfig", "DocTypeConfig", "UserOptions", "UsersMaintenance", "RobotActivityLog",
             "Exit",
+            "FolderFullTextSearch", "FolderMetadataSearch",
             "StatusUnchecked", "StatusRescan", "StatusChecked",
             "HelpContents", "About",
             "ImportFolder", "ImportFile", "UpdateList", "CleanUp", "WriteListSummaryInfo",

@@ -6,6 +6,7 @@
 #include "search/xmp_filter.h"
 #include "util/error.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace kiv;
@@ -155,6 +156,48 @@ TEST_F(FolderFilterSearch, LimitCountsListedRows)
     EXPECT_EQ(names(r), "Alpha");
     o.limit = 0;
     EXPECT_EQ(names(runFolderSearch(*cat, folderMetadataSearch(c), o)), "Alpha Delta Gamma");
+}
+
+TEST_F(FolderFilterSearch, StreamHandsOverBatchesUntilStopped)
+{
+    FolderCriteria c;
+    c.owner = "anna";
+    struct Case
+    {
+        bool form;
+        int64_t checkEvery;
+        int stopAtCheck; // 0: never
+        std::string batches;
+        bool stopped;
+    } cases[] = {
+        {false, 2, 0, "Alpha Broken|Delta Empty|Gamma Zeta", false},
+        {false, 2, 2, "Alpha Broken|Delta Empty", true},
+        {false, 4, 1, "Alpha Broken Delta Empty", true},
+        {false, 100, 1, "Alpha Broken Delta Empty Gamma Zeta", false}, // ended before the first check
+        {true, 1, 0, "Alpha|Delta|Gamma", false},                      // rows left out make no batch
+        {true, 2, 2, "Alpha|Delta Gamma", true},                       // Broken is examined, not listed
+    };
+    for (const auto& k : cases) {
+        c.formShown = k.form;
+        c.formLines = {"wyn:metadata/Client=Acme"};
+        std::string batches;
+        int checks = 0;
+        FolderRowFeed feed;
+        feed.checkEvery = k.checkEvery;
+        feed.batch = [&](std::vector<catalogue::FolderRecord>&& rows) {
+            ASSERT_FALSE(rows.empty());
+            batches += batches.empty() ? "" : "|";
+            for (size_t i = 0; i < rows.size(); ++i) {
+                batches += (i ? " " : "") + rows[i].folder;
+            }
+        };
+        feed.stopRequested = [&] { return ++checks == k.stopAtCheck; };
+        FolderStreamOutcome o = streamFolderSearch(*cat, folderMetadataSearch(c), feed);
+        EXPECT_EQ(batches, k.batches) << k.checkEvery << " " << k.stopAtCheck;
+        EXPECT_EQ(o.stopped, k.stopped) << batches;
+        EXPECT_EQ(o.listed, static_cast<int64_t>(std::count(batches.begin(), batches.end(), ' ') +
+                                                 std::count(batches.begin(), batches.end(), '|') + 1));
+    }
 }
 
 TEST_F(FolderFilterSearch, InvalidFieldPathFailsBeforeTheScan)

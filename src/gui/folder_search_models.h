@@ -1,0 +1,110 @@
+#pragma once
+
+// The two lists of the "Folders search" window: the found folders (filled batch by batch while a
+// search runs) and the documents of the chosen folder, with the orders their header clicks sort by.
+
+#include "catalogue/records.h"
+#include "gui/document_list_model.h"
+#include "util/locale.h"
+
+#include <QAbstractItemView>
+#include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
+#include <QStringList>
+#include <initializer_list>
+#include <vector>
+
+class QTreeView;
+
+namespace kiv::gui {
+
+// Sets up a read-only list view over model: whole rows selected (selection as given), no tree
+// decoration, and a clickable header that shows the sort column.
+void setUpListView(QTreeView* view, QAbstractItemModel* model, QAbstractItemView::SelectionMode selection);
+
+// Fits each of columns to the texts of the rows in view, within minWidth and maxWidth pixels.
+void fitColumns(QTreeView* view, std::initializer_list<int> columns, int minWidth, int maxWidth);
+
+// The sorting of a list by header clicks: the clicked column becomes the sort column, descending
+// when it was ascending, else ascending.
+class HeaderClickSort
+{
+  public:
+    // Sorts proxy by column as a click on it does and shows the indicator on view's header.
+    // Columns outside 0 to columnCount - 1 are ignored.
+    void click(QTreeView* view, QSortFilterProxyModel* proxy, int column, int columnCount);
+    // Sorts proxy again by the last column clicked (after a refill); nothing before the first click.
+    void reapply(QSortFilterProxyModel* proxy) const;
+
+  private:
+    int m_column = -1;
+    Qt::SortOrder m_order = Qt::AscendingOrder;
+};
+
+enum FolderResultColumn {
+    ResultColDrive = 0,
+    ResultColParentFolders = 1,
+    ResultColFolder = 2,
+    ResultColTitle = 3,
+    ResultColDate = 4,
+    ResultColTime = 5,
+    ResultColumnCount = 6
+};
+
+// The found folders, one row each, with the cells of search::folderResultCells.
+class FolderResultModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+  public:
+    explicit FolderResultModel(QObject* parent = nullptr);
+
+    // Adds rows at the end (one insertion), their cells written in locale.
+    void appendRows(std::vector<catalogue::FolderRecord> records, const Locale& locale);
+    // Removes every row (one model reset).
+    void clear();
+    const catalogue::FolderRecord& record(int row) const { return m_rows.at(static_cast<size_t>(row)).record; }
+    // The text of a cell as the list shows it.
+    QString cellText(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+  private:
+    struct Row
+    {
+        catalogue::FolderRecord record;
+        QStringList cells;
+    };
+    std::vector<Row> m_rows;
+};
+
+// The result list's order: "Date" by day, "Time" by time of day, the other columns by text.
+class FolderResultProxy : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+  public:
+    explicit FolderResultProxy(QObject* parent = nullptr);
+    // The source row of a proxy row, -1 for none.
+    int sourceRow(int proxyRow) const;
+
+  protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+};
+
+// The chosen folder's documents: the document list's rows under the captions of the search window
+// (search::folderDocumentHeaders), read-only.
+class FolderDocumentsModel : public DocumentListModel
+{
+    Q_OBJECT
+
+  public:
+    explicit FolderDocumentsModel(QObject* parent = nullptr);
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+};
+
+} // namespace kiv::gui
