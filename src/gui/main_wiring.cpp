@@ -5,6 +5,7 @@
 #include "gui/catalogue_commands.h"
 #include "gui/catalogue_session.h"
 #include "gui/document_commands.h"
+#include "gui/document_search_commands.h"
 #include "gui/error_handler.h"
 #include "gui/main_window.h"
 #include "gui/status_commands.h"
@@ -27,6 +28,7 @@ void wireMainWindow(const CommandContext& context)
     bindDocumentCommands(context);
     bindStatusCommands(context);
     bindTypeConfigCommands(context);
+    bindDocumentSearchCommands(context);
 
     browser.setIncludeHiddenFiles(population::includeHiddenFiles(session.settingsFile()));
 }

@@ -134,6 +134,7 @@ class TestMainWiring : public QObject
         const QStringList expected{
             "DriveMapping", "FolderTypeConfig", "DocTypeConfig", "UserOptions", "UsersMaintenance", "RobotActivityLog",
             "Exit",
+            "DocFullTextSearch", "DocMetadataSearch",
             "StatusUnchecked", "StatusRescan", "StatusChecked",
             "HelpContents", "About",
             "ImportFolder", "ImportFile", "UpdateList", "CleanUp", "WriteListSummaryInfo",
