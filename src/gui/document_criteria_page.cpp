@@ -56,8 +56,8 @@ DocumentCriteriaPage::DocumentCriteriaPage(const catalogue::Catalogue& catalogue
 QWidget* DocumentCriteriaPage::buildFields()
 {
     auto* fields = new QWidget;
-    fields->setMinimumWidth(380);
-    fields->setMaximumWidth(520);
+    fields->setMinimumWidth(420);
+    fields->setMaximumWidth(560);
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     form->setLabelAlignment(Qt::AlignRight);

@@ -192,6 +192,7 @@ QWidget* DocumentSearchDialog::buildResultsPage()
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setStretchLastSection(false);
+    header->setMinimumSectionSize(kMinColumnWidth);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
     connect(m_view, &QTreeView::doubleClicked, this, guarded([this] { viewCurrent(); }));
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -215,8 +216,9 @@ QWidget* DocumentSearchDialog::buildResultsPage()
     split->setObjectName("ListSplitter");
     split->addWidget(m_view);
     split->addWidget(m_summary);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    // The list takes most of the height; the summary a third.
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
 
     m_pdf = new QPdfDocument(this);
@@ -360,6 +362,9 @@ void DocumentSearchDialog::positionCurrent()
     m_summary->setVisible(true);
     m_summary->showRecord(*rec);
     const bool pdf = m_setup.settings.pdfViewer && isPdfName(rec->fileName);
+    if (!pdf && m_resultTabs->currentIndex() == PdfTab) {
+        m_resultTabs->setCurrentIndex(ListTab);
+    }
     m_resultTabs->setTabVisible(PdfTab, pdf);
     m_pdfPending = pdf;
     if (pdf && m_resultTabs->currentIndex() == PdfTab) {
@@ -384,6 +389,9 @@ void DocumentSearchDialog::pageChanged()
 
 void DocumentSearchDialog::showPdfTab()
 {
+    if (!pdfTabShown()) {
+        return;
+    }
     m_pages->setCurrentIndex(ResultsPage);
     m_resultTabs->setCurrentIndex(PdfTab);
 }
@@ -510,6 +518,8 @@ void DocumentSearchDialog::fitColumns()
         m_view->resizeColumnToContents(c);
         header->resizeSection(c, std::clamp(header->sectionSize(c) + kColumnPadding, kMinColumnWidth, kMaxColumnWidth));
     }
+    // The title takes the width left over (titles are the longest texts, often empty in the first rows).
+    header->setSectionResizeMode(ResultColTitle, QHeaderView::Stretch);
 }
 
 std::vector<catalogue::DocumentKey> DocumentSearchDialog::selectedKeys() const

@@ -37,6 +37,7 @@ DocumentSummaryPanel::DocumentSummaryPanel(const catalogue::Catalogue& catalogue
         e->setReadOnly(true);
         e->setTabChangesFocus(true);
     }
+    m_description->setMaximumHeight(m_description->fontMetrics().lineSpacing() * 6 + 12);
     m_keywords->setMaximumHeight(m_keywords->fontMetrics().lineSpacing() * 3 + 12);
     form->addRow("Subject", m_subject);
     form->addRow("Category", m_category);
