@@ -2,6 +2,7 @@
 
 #include "gui/document_list_model.h"
 #include "gui/qt_strings.h"
+#include "gui/result_list_view.h"
 #include "search/document_search.h"
 
 namespace kiv::gui {
@@ -85,25 +86,12 @@ QVariant DocumentResultModel::data(const QModelIndex& index, int role) const
         return {};
     }
     const DocumentResultRow& r = row(index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-        return r.cells.value(index.column());
-    case Qt::ToolTipRole:
-        // The long texts may be cut off by their column.
-        if (index.column() == ResultColFolder || index.column() == ResultColTitle || index.column() == ResultColName) {
-            const QString text = r.cells.value(index.column());
-            return text.isEmpty() ? QVariant() : QVariant(text);
-        }
-        return {};
-    case Qt::TextAlignmentRole:
+    if (role == Qt::TextAlignmentRole) {
         return index.column() == ResultColSize ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
-    case Qt::BackgroundRole:
-        return r.background.isValid() ? QVariant(r.background) : QVariant();
-    case Qt::ForegroundRole:
-        return r.background.isValid() ? QVariant(readableTextColour(r.background)) : QVariant();
-    default:
-        return {};
     }
+    // The long texts may be cut off by their column: they have tool tips.
+    return groupedRowData(r.cells, r.background, index.column(), role,
+                          {ResultColFolder, ResultColTitle, ResultColName});
 }
 
 QVariant DocumentResultModel::headerData(int section, Qt::Orientation orientation, int role) const

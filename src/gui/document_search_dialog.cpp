@@ -8,6 +8,7 @@
 #include "gui/input_memo_dialog.h"
 #include "gui/prompts.h"
 #include "gui/qt_strings.h"
+#include "gui/result_list_view.h"
 #include "gui/tool_buttons.h"
 #include "population/file_names.h"
 #include "population/file_operations.h"
@@ -29,7 +30,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace kiv::gui {
 
@@ -37,11 +37,6 @@ namespace {
 
 enum Page { CriteriaPage = 0, ResultsPage = 1 };
 enum ResultTab { ListTab = 0, PdfTab = 1 };
-
-// Widths the columns may take when fitted to their texts.
-constexpr int kMinColumnWidth = 60;
-constexpr int kMaxColumnWidth = 360;
-constexpr int kColumnPadding = 12;
 
 QAction* makeAction(QWidget* owner, const QString& text, const QString& hint, const QIcon& icon = {})
 {
@@ -179,20 +174,11 @@ QWidget* DocumentSearchDialog::buildResultsPage()
 {
     m_view = new QTreeView;
     m_view->setObjectName("DocTree1");
-    m_view->setModel(m_proxy);
-    m_view->setRootIsDecorated(false);
-    m_view->setUniformRowHeights(true);
-    m_view->setAllColumnsShowFocus(true);
+    setUpResultView(m_view, m_proxy);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     QHeaderView* header = m_view->header();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setStretchLastSection(false);
-    header->setMinimumSectionSize(kMinColumnWidth);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
     connect(m_view, &QTreeView::doubleClicked, this, guarded([this] { viewCurrent(); }));
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -472,16 +458,7 @@ void DocumentSearchDialog::sortByColumn(int column)
     if (column < 0 || column >= ResultColumnCount) {
         return;
     }
-    BusyCursor busy;
-    const bool descending = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder;
-    m_sortColumn = column;
-    m_sortOrder = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
-    m_proxy->sort(m_sortColumn, m_sortOrder);
-    const QSignalBlocker block(m_view->header());
-    m_view->header()->setSortIndicator(m_sortColumn, m_sortOrder);
-    if (m_view->currentIndex().isValid()) {
-        m_view->scrollTo(m_view->currentIndex());
-    }
+    sortResultView(m_view, m_proxy, column, m_sortColumn, m_sortOrder);
 }
 
 // ---- State ----------------------------------------------------------------------------------
@@ -513,13 +490,9 @@ void DocumentSearchDialog::fitColumns()
         return;
     }
     m_columnsFitted = true;
-    QHeaderView* header = m_view->header();
-    for (int c = 0; c < ResultColumnCount; ++c) {
-        m_view->resizeColumnToContents(c);
-        header->resizeSection(c, std::clamp(header->sectionSize(c) + kColumnPadding, kMinColumnWidth, kMaxColumnWidth));
-    }
+    fitResultColumns(m_view, ResultColumnCount);
     // The title takes the width left over (titles are the longest texts, often empty in the first rows).
-    header->setSectionResizeMode(ResultColTitle, QHeaderView::Stretch);
+    m_view->header()->setSectionResizeMode(ResultColTitle, QHeaderView::Stretch);
 }
 
 std::vector<catalogue::DocumentKey> DocumentSearchDialog::selectedKeys() const
@@ -549,23 +522,17 @@ const catalogue::DocumentRecord& DocumentSearchDialog::record(int viewRow) const
 
 QString DocumentSearchDialog::cellText(int viewRow, int column) const
 {
-    return m_proxy->index(viewRow, column).data().toString();
+    return resultCellText(m_proxy, viewRow, column);
 }
 
 QColor DocumentSearchDialog::rowBackground(int viewRow) const
 {
-    return m_proxy->index(viewRow, 0).data(Qt::BackgroundRole).value<QColor>();
+    return resultRowBackground(m_proxy, viewRow);
 }
 
 void DocumentSearchDialog::selectRow(int viewRow)
 {
-    const QModelIndex index = m_proxy->index(viewRow, 0);
-    if (!index.isValid()) {
-        return;
-    }
-    m_view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_view->setCurrentIndex(index);
-    m_view->scrollTo(index);
+    selectResultRow(m_view, viewRow);
 }
 
 std::optional<catalogue::DocumentKey> DocumentSearchDialog::positionedKey() const

@@ -4,6 +4,7 @@
 #include "gui/help_window.h"
 #include "gui/input_memo_dialog.h"
 #include "gui/qt_strings.h"
+#include "gui/result_list_view.h"
 #include "gui/status_list_model.h"
 #include "gui/tool_buttons.h"
 #include "population/file_operations.h"
@@ -24,12 +25,6 @@
 namespace kiv::gui {
 
 namespace {
-
-// Widths the columns may take when fitted to their texts.
-constexpr int kMinColumnWidth = 60;
-constexpr int kMaxColumnWidth = 360;
-// Room beside the longest text, so that it does not touch the next column.
-constexpr int kColumnPadding = 12;
 
 QString emptyNoteOf(search::StatusKind kind)
 {
@@ -62,17 +57,9 @@ StatusDialog::StatusDialog(const catalogue::Catalogue& catalogue, StatusDialogSe
 
     m_proxy->setSourceModel(m_model);
     m_view->setObjectName("StatusList");
-    m_view->setModel(m_proxy);
-    m_view->setRootIsDecorated(false);
-    m_view->setUniformRowHeights(true);
-    m_view->setAllColumnsShowFocus(true);
+    setUpResultView(m_view, m_proxy);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QHeaderView* header = m_view->header();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setStretchLastSection(true);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
     // A double-click or Enter on a row opens its document in the editor: the status is changed there.
@@ -182,11 +169,8 @@ void StatusDialog::refill()
 void StatusDialog::fitColumns()
 {
     m_columnsFitted = true;
-    QHeaderView* header = m_view->header();
-    for (int c = 0; c + 1 < StatusColumnCount; ++c) {
-        m_view->resizeColumnToContents(c);
-        header->resizeSection(c, std::clamp(header->sectionSize(c) + kColumnPadding, kMinColumnWidth, kMaxColumnWidth));
-    }
+    // The last column (Status) stretches.
+    fitResultColumns(m_view, StatusColumnCount - 1);
 }
 
 void StatusDialog::updateState()
@@ -205,17 +189,7 @@ void StatusDialog::sortByColumn(int column)
     if (column < 0 || column >= StatusColumnCount) {
         return;
     }
-    BusyCursor busy;
-    // Descending when the column was ascending, ascending otherwise.
-    const bool descending = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder;
-    m_sortColumn = column;
-    m_sortOrder = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
-    m_proxy->sort(m_sortColumn, m_sortOrder);
-    const QSignalBlocker block(m_view->header());
-    m_view->header()->setSortIndicator(m_sortColumn, m_sortOrder);
-    if (m_view->currentIndex().isValid()) {
-        m_view->scrollTo(m_view->currentIndex());
-    }
+    sortResultView(m_view, m_proxy, column, m_sortColumn, m_sortOrder);
 }
 
 void StatusDialog::viewCurrent()
@@ -266,23 +240,17 @@ const catalogue::DocumentRecord& StatusDialog::record(int viewRow) const
 
 QString StatusDialog::cellText(int viewRow, int column) const
 {
-    return m_proxy->index(viewRow, column).data().toString();
+    return resultCellText(m_proxy, viewRow, column);
 }
 
 QColor StatusDialog::rowBackground(int viewRow) const
 {
-    return m_proxy->index(viewRow, 0).data(Qt::BackgroundRole).value<QColor>();
+    return resultRowBackground(m_proxy, viewRow);
 }
 
 void StatusDialog::selectRow(int viewRow)
 {
-    const QModelIndex index = m_proxy->index(viewRow, 0);
-    if (!index.isValid()) {
-        return;
-    }
-    m_view->setCurrentIndex(index);
-    m_view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_view->scrollTo(index);
+    selectResultRow(m_view, viewRow);
 }
 
 bool StatusDialog::emptyNoteShown() const
