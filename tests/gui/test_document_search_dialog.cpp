@@ -36,7 +36,7 @@ void addDocuments(Browser& b)
     for (const auto& [parent, folder, name, title, subject, size] :
          {std::tuple{"", "A", "a1.txt", "Annual report 2004", "Money", 8000},
           {"", "A", "a2.txt", "Quarterly report", "Sales", 6000},
-          {"A\\B", "C", "c1.txt", "Board report", "Minutes", 200},
+          {"A\\B", "C", "c1.txt", "Board report", "Minutes", 12000},
           {"", "D", "d1.txt", "Letter to the board", "Post", 9000}}) {
         auto d = b.addDocument(parent, folder, name, title, size);
         d.subject = subject;
@@ -142,7 +142,7 @@ class TestDocumentSearchDialog : public QObject
         auto d = searchDialog(b, DocumentSearchMode::Metadata);
         QVERIFY(!d->resultsTabShown());
         d->criteriaPage()->titleEdit()->setText("report");
-        d->criteriaPage()->fileSizeEdit()->setText(">5000");
+        d->criteriaPage()->fileSizeEdit()->setText("<=8000");
         QVERIFY(searched(*d));
         QCOMPARE(column(*d, ResultColName), (QStringList{"a1.txt", "a2.txt"}));
         QCOMPARE(column(*d, ResultColSize), (QStringList{"8000", "6000"}));
@@ -315,6 +315,43 @@ class TestDocumentSearchDialog : public QObject
         QVERIFY(searched(*d));
         QCOMPARE(d->rowCount(), 40);
         QVERIFY(!d->lastSearchStopped());
+    }
+
+    // Header clicks sort: "Size" by number, then descending on a second click; "Name" by text.
+    void headerClicksSortByNumberAndText()
+    {
+        Browser b;
+        addDocuments(b);
+        b.open();
+        auto d = searchDialog(b, DocumentSearchMode::FullText);
+        d->searchBox()->setText("report board");
+        d->searchBox()->setText("report");
+        QVERIFY(searched(*d));
+        d->sortByColumn(ResultColSize);
+        QCOMPARE(column(*d, ResultColSize), (QStringList{"6000", "8000", "12000"}));
+        d->sortByColumn(ResultColSize);
+        QCOMPARE(column(*d, ResultColSize), (QStringList{"12000", "8000", "6000"}));
+        d->sortByColumn(ResultColName);
+        QCOMPARE(column(*d, ResultColName), (QStringList{"a1.txt", "a2.txt", "c1.txt"}));
+    }
+
+    // Closing the window while a search runs ends the search at once.
+    void closingStopsARunningSearch()
+    {
+        Browser b;
+        for (int i = 0; i < 20; ++i) {
+            b.addDocument("", "F", "doc" + std::to_string(i) + ".txt", "common", 100, DateTime::date(2021, 5, 4),
+                          false);
+        }
+        b.open();
+        auto d = searchDialog(b, DocumentSearchMode::FullText);
+        d->setBatchSizes({2, 2});
+        connect(d.get(), &DocumentSearchDialog::batchShown, d.get(), &QDialog::reject);
+        d->searchBox()->setText("common");
+        QVERIFY(searched(*d));
+        QCOMPARE(d->rowCount(), 2);
+        QVERIFY(d->lastSearchStopped());
+        QCOMPARE(d->result(), int(QDialog::Rejected));
     }
 
     // A PDF row shows the "PDF view " tab (PdfViewer on), which loads the file when shown.
