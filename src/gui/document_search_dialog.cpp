@@ -433,21 +433,27 @@ void DocumentSearchDialog::sendAsEmail()
     }
 }
 
+std::vector<std::vector<std::string>> DocumentSearchDialog::listedCells() const
+{
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(static_cast<size_t>(rowCount()));
+    for (int r = 0; r < rowCount(); ++r) {
+        std::vector<std::string> cells;
+        for (int c = 0; c < ResultColumnCount; ++c) {
+            cells.push_back(toStd(cellText(r, c)));
+        }
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
 void DocumentSearchDialog::print()
 {
     QString text;
     {
         BusyCursor busy;
-        std::vector<reports::Cells> rows;
-        for (int r = 0; r < rowCount(); ++r) {
-            reports::Cells cells;
-            for (int c = 0; c < ResultColumnCount; ++c) {
-                cells.push_back(toStd(cellText(r, c)));
-            }
-            rows.push_back(std::move(cells));
-        }
         const bool fullText = m_setup.mode == DocumentSearchMode::FullText;
-        text = qs(reports::buildDocumentSearchReport(rows, fullText, toStd(m_searchBox->text()),
+        text = qs(reports::buildDocumentSearchReport(listedCells(), fullText, toStd(m_searchBox->text()),
                                                      reports::ReportContext::current()));
     }
     showInputMemo(this, kReportCaption, "", true, ".htm", text);

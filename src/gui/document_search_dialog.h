@@ -138,6 +138,8 @@ class DocumentSearchDialog : public QDialog
     void updateState();
     void fitColumns();
     std::vector<catalogue::DocumentKey> selectedKeys() const;
+    // The cells of every row in list order, as shown.
+    std::vector<std::vector<std::string>> listedCells() const;
     int currentViewRow() const;
 
     const catalogue::Catalogue& m_catalogue;
