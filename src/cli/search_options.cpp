@@ -2,6 +2,7 @@
 
 #include "cli/common.h"
 #include "metadata/xml_util.h"
+#include "reports/csv.h"
 #include "util/error.h"
 #include "util/strings.h"
 
@@ -103,33 +104,11 @@ search::DocumentSearch buildDocumentSearch(DocumentSearchArgs& a)
     return search::documentMetadataSearch(c);
 }
 
-std::string csvText(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows)
-{
-    auto field = [](const std::string& s) {
-        if (s.find_first_of(",\"\r\n") == std::string::npos) {
-            return s;
-        }
-        return "\"" + str::replaceAll("\"", "\"\"", s) + "\"";
-    };
-    auto record = [&](const std::vector<std::string>& cells) {
-        std::string out;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            out += (i ? "," : "") + field(cells[i]);
-        }
-        return out + "\r\n";
-    };
-    std::string out = record(header);
-    for (const auto& r : rows) {
-        out += record(r);
-    }
-    return out;
-}
-
 void printRows(const GlobalOptions& options, const std::string& format, const std::vector<std::string>& header,
                const std::vector<std::vector<std::string>>& rows)
 {
     if (format == "csv") {
-        std::cout << csvText(header, rows);
+        std::cout << reports::csvText(header, rows);
         return;
     }
     Table t{header, rows};

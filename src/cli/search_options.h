@@ -1,7 +1,7 @@
 #pragma once
 
 // Options shared by kiv search and kiv report: the criteria of the folder and document
-// searches, building the search they describe, CSV output, and writing a report.
+// searches, building the search they describe, CSV output (reports::csvText), and writing a report.
 
 #include "catalogue/catalogue.h"
 #include "cli/registry.h"
@@ -39,10 +39,6 @@ void addDocumentSearchOptions(CLI::App* cmd, DocumentSearchArgs& args);
 // --text together with criteria, and for whatever the search refuses.
 search::FolderSearch buildFolderSearch(const catalogue::Catalogue& catalogue, FolderSearchArgs& args);
 search::DocumentSearch buildDocumentSearch(DocumentSearchArgs& args);
-
-// A table in CSV (RFC 4180): fields separated by commas, CR LF after every record, a field that
-// holds a comma, a double quote, CR or LF put in double quotes with its double quotes doubled.
-std::string csvText(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows);
 
 // Output of a listing: "tsv" (the usual tab-separated text, or JSON with --json) or "csv".
 void printRows(const GlobalOptions& options, const std::string& format, const std::vector<std::string>& header,

@@ -351,6 +351,9 @@ void DocMetaDialog::typeChanged()
         return;
     }
     setUpdatesEnabled(false);
+    // Old packets may hold control characters that XML does not allow; the new form could not be
+    // filled from them.
+    m_xmp = population::xmlSafeXmpText(m_xmp);
     showForm(toStd(m_docType->currentText()));
     setUpdatesEnabled(true);
     setModified();

@@ -258,6 +258,26 @@ class TestDocMetaDialog : public QObject
         QCOMPARE(formValue(again.formView()->formData(), "wyn:metadata/Address/City"), QString("Leeds & York"));
     }
 
+    // A stored packet holding control characters that XML does not allow (codes 15 and 19 come from
+    // old PDF packets) still fills the form of the type the user picks, and is saved without them.
+    void aPacketWithControlCharactersFillsTheNewTypesForm()
+    {
+        Browser b;
+        b.addFolder("", "A");
+        addDocType(b, "Client", addressForm());
+        auto doc = b.addDocument("", "A", "a.txt");
+        doc.xmpData = "<wyn:metadata xmlns:wyn=\"http://ns.wynkiv.org/metadata/1.0/\"><Address><Street>High\x0f "
+                      "Street\x13</Street></Address></wyn:metadata>";
+        b.cat->updateDocument(doc);
+        DocMetaDialog d(*b.cat, request(b, "a.txt"));
+        child<QComboBox>(d, "DocType1")->setCurrentText("Client");
+        QVERIFY(d.formShown());
+        QCOMPARE(formValue(d.formView()->formData(), "wyn:metadata/Address/Street"), QString("High Street"));
+        QVERIFY(d.save());
+        const std::string packet = b.cat->findDocument(doc.key())->xmpData;
+        QVERIFY2(packet.find('\x0f') == std::string::npos && packet.find('\x13') == std::string::npos, packet.c_str());
+    }
+
     void pdfDefaultsFillTheAuthorAndCorrectThePageCount()
     {
         Browser b;
