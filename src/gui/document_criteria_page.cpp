@@ -1,9 +1,12 @@
 #include "gui/document_criteria_page.h"
 
 #include "catalogue/catalogue.h"
+#include "gui/date_search_dialog.h"
+#include "gui/error_handler.h"
 #include "gui/form_packet.h"
 #include "gui/html_view.h"
 #include "gui/qt_strings.h"
+#include "gui/size_range_dialog.h"
 #include "search/criteria_lists.h"
 
 #include <QComboBox>
@@ -13,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kiv::gui {
@@ -34,6 +38,25 @@ QPlainTextEdit* memoEdit(const char* name, int lines)
     e->setTabChangesFocus(true);
     e->setFixedHeight(e->fontMetrics().lineSpacing() * lines + 12);
     return e;
+}
+
+// A criterion field with its chooser button beside it.
+QHBoxLayout* chooserRow(QLineEdit* edit, QToolButton* button)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(edit, 1);
+    row->addWidget(button);
+    return row;
+}
+
+QToolButton* chooserButton(const char* name, const QString& hint)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setText("...");
+    button->setToolTip(hint);
+    return button;
 }
 
 } // namespace
@@ -68,10 +91,14 @@ QWidget* DocumentCriteriaPage::buildFields()
     for (const std::string& type : search::documentTypeChoices(m_catalogue)) {
         m_docType->addItem(qs(type));
     }
+    // The date criterion comes from its chooser only; the size can also be typed (such as >5000).
     m_fileDate = lineEdit("FileDate2");
-    m_fileDate->setPlaceholderText(">='2005-01-01',<='2005-01-31'");
+    m_fileDate->setReadOnly(true);
+    m_fileDate->setPlaceholderText("Choose with the button");
     m_fileSize = lineEdit("FileSize2");
     m_fileSize->setPlaceholderText("<=102400");
+    m_dateButton = chooserButton("FileDateBtn", "Choose the date range");
+    m_sizeButton = chooserButton("FileSizeBtn", "Choose the size range");
     m_subject = lineEdit("Subject2");
     m_category = lineEdit("Category2");
     m_author = lineEdit("Author2");
@@ -80,8 +107,8 @@ QWidget* DocumentCriteriaPage::buildFields()
     form->addRow("File name", m_fileName);
     form->addRow("Title", m_title);
     form->addRow("Document type", m_docType);
-    form->addRow("File date", m_fileDate);
-    form->addRow("File size", m_fileSize);
+    form->addRow("File date", chooserRow(m_fileDate, m_dateButton));
+    form->addRow("File size", chooserRow(m_fileSize, m_sizeButton));
     form->addRow("Subject", m_subject);
     form->addRow("Category", m_category);
     form->addRow("Author", m_author);
@@ -103,10 +130,27 @@ QWidget* DocumentCriteriaPage::buildFields()
 
     connect(m_docType, &QComboBox::currentTextChanged, this, [this] { typeChanged(); });
     connect(m_search, &QPushButton::clicked, this, &DocumentCriteriaPage::searchRequested);
+    connect(m_dateButton, &QToolButton::clicked, this, guarded([this] { chooseDate(); }));
+    connect(m_sizeButton, &QToolButton::clicked, this, guarded([this] { chooseSize(); }));
     for (QLineEdit* e : {m_fileName, m_title, m_fileDate, m_fileSize, m_subject, m_category, m_author}) {
         connect(e, &QLineEdit::returnPressed, this, &DocumentCriteriaPage::searchRequested);
     }
     return fields;
+}
+
+void DocumentCriteriaPage::chooseDate()
+{
+    if (const std::optional<std::string> criterion = askDateCriterion(this)) {
+        m_fileDate->setText(qs(*criterion));
+    }
+}
+
+void DocumentCriteriaPage::chooseSize()
+{
+    // An empty criterion clears the field.
+    if (const std::optional<std::string> criterion = askSizeCriterion(this)) {
+        m_fileSize->setText(qs(*criterion));
+    }
 }
 
 void DocumentCriteriaPage::chooseDocumentType(const QString& type)

@@ -12,6 +12,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 
 namespace kiv::catalogue {
 class Catalogue;
@@ -33,6 +34,11 @@ class DocumentCriteriaPage : public QWidget
     // The criteria as the fields hold them; the form's values (check boxes as their values) only
     // while the form is shown. Throws kiv::Error when the form cannot be read.
     search::DocumentCriteria criteria();
+
+    // The date and size buttons: the criterion chosen in their dialog replaces the field's text;
+    // Cancel changes nothing (an empty size criterion clears the size field).
+    void chooseDate();
+    void chooseSize();
 
     // Chooses a document type (as the user does): its form is shown when it has one.
     void chooseDocumentType(const QString& type);
@@ -67,6 +73,8 @@ class DocumentCriteriaPage : public QWidget
     QLineEdit* m_author = nullptr;
     QPlainTextEdit* m_description = nullptr;
     QPlainTextEdit* m_keywords = nullptr;
+    QToolButton* m_dateButton = nullptr;
+    QToolButton* m_sizeButton = nullptr;
     QPushButton* m_search = nullptr;
     HtmlView* m_form = nullptr;
 };

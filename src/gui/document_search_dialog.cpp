@@ -13,11 +13,14 @@
 #include "population/file_names.h"
 #include "population/file_operations.h"
 #include "population/summary_commands.h"
+#include "reports/csv.h"
 #include "reports/search_reports.h"
 #include "util/help.h"
+#include "util/strings.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,6 +122,8 @@ void DocumentSearchDialog::buildActions()
                         themedIcon(this, "document-properties", QStyle::SP_FileDialogDetailedView));
     m_print = makeAction(this, "Print", "Print result list",
                          themedIcon(this, "document-print", QStyle::SP_FileDialogContentsView));
+    m_export = makeAction(this, "Export…", "Export the result list as a CSV file",
+                          themedIcon(this, "document-save-as", QStyle::SP_DialogSaveButton));
     m_stop = makeAction(this, "Stop", "Stop the search", themedIcon(this, "process-stop", QStyle::SP_BrowserStop));
     m_sendToFolder = makeAction(this, "Any folder", "Copy the selected documents to a folder");
     m_sendAsEmail = makeAction(this, "As email attachment", "Send the selected documents by e-mail");
@@ -129,6 +134,7 @@ void DocumentSearchDialog::buildActions()
     connect(m_summaryInfo, &QAction::triggered, this, guarded([this] { showSummaryInformation(); }));
     connect(m_edit, &QAction::triggered, this, guarded([this] { editCurrent(); }));
     connect(m_print, &QAction::triggered, this, guarded([this] { print(); }));
+    connect(m_export, &QAction::triggered, this, guarded([this] { exportList(); }));
     connect(m_stop, &QAction::triggered, this, [this] { stopSearch(); });
     connect(m_sendToFolder, &QAction::triggered, this, guarded([this] { sendToFolder(); }));
     connect(m_sendAsEmail, &QAction::triggered, this, guarded([this] { sendAsEmail(); }));
@@ -160,6 +166,7 @@ void DocumentSearchDialog::buildToolBar(QToolBar* bar)
     viewButton->setPopupMode(QToolButton::InstantPopup);
     bar->addAction(m_edit);
     bar->addAction(m_print);
+    bar->addAction(m_export);
     bar->addAction(m_stop);
     bar->addSeparator();
     auto* closeButton = addToolButton(bar, "CloseBtn", "Close",
@@ -459,6 +466,19 @@ void DocumentSearchDialog::print()
     showInputMemo(this, kReportCaption, "", true, ".htm", text);
 }
 
+void DocumentSearchDialog::exportList()
+{
+    const auto file = prompts().chooseSaveFile("Export", {}, "CSV files (*.csv)", "csv");
+    if (!file) {
+        return;
+    }
+    if (QFileInfo::exists(*file) && prompts().askYesNo(InputMemoDialog::kOverwriteQuestion) != Answer::Yes) {
+        return;
+    }
+    BusyCursor busy;
+    str::saveStrToFile(toStd(*file), reports::csvText(search::documentResultHeaders(), listedCells()));
+}
+
 void DocumentSearchDialog::sortByColumn(int column)
 {
     if (column < 0 || column >= ResultColumnCount) {
@@ -480,6 +500,7 @@ void DocumentSearchDialog::updateState()
     m_sendToFolder->setEnabled(selected && m_setup.sendToFolder && !m_searching);
     m_sendAsEmail->setEnabled(selected && m_setup.sendAsEmail && !m_searching);
     m_print->setEnabled(rowCount() > 0 && !m_searching);
+    m_export->setEnabled(rowCount() > 0 && !m_searching);
     m_stop->setEnabled(m_searching);
     m_searchAction->setEnabled(!m_searching && !m_searchBox->text().isEmpty());
     m_searchBox->setReadOnly(m_searching);
@@ -574,6 +595,11 @@ int DocumentSearchDialog::pdfPageCount() const
 bool DocumentSearchDialog::printEnabled() const
 {
     return m_print->isEnabled();
+}
+
+bool DocumentSearchDialog::exportEnabled() const
+{
+    return m_export->isEnabled();
 }
 
 bool DocumentSearchDialog::editEnabled() const

@@ -86,6 +86,10 @@ class DocumentSearchDialog : public QDialog
     void sendAsEmail();
     // "Print": the report of the rows in list order in the memo dialog.
     void print();
+    // "Export…": the rows in list order, with the headers, as a CSV file chosen by the user; an
+    // existing file is replaced only after "Overwrite existing file?". Throws kiv::Error when the
+    // file cannot be written.
+    void exportList();
     // Sorts by a column as a header click does: descending when that column was ascending, else
     // ascending.
     void sortByColumn(int column);
@@ -116,6 +120,7 @@ class DocumentSearchDialog : public QDialog
     // The pages of the loaded PDF; 0 when none is loaded or it could not be read.
     int pdfPageCount() const;
     bool printEnabled() const;
+    bool exportEnabled() const;
     bool editEnabled() const;
 
   signals:
@@ -172,6 +177,7 @@ class DocumentSearchDialog : public QDialog
     QAction* m_summaryInfo = nullptr;
     QAction* m_edit = nullptr;
     QAction* m_print = nullptr;
+    QAction* m_export = nullptr;
     QAction* m_stop = nullptr;
     QAction* m_sendToFolder = nullptr;
     QAction* m_sendAsEmail = nullptr;

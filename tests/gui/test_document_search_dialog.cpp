@@ -6,6 +6,7 @@
 #include "browser_fixture.h"
 #include "dialog_driver.h"
 #include "gui/catalogue_session.h"
+#include "gui/date_search_dialog.h"
 #include "gui/document_criteria_page.h"
 #include "gui/document_result_model.h"
 #include "gui/document_search_dialog.h"
@@ -13,8 +14,10 @@
 #include "gui/error_handler.h"
 #include "gui/input_memo_dialog.h"
 #include "gui/main_wiring.h"
+#include "gui/size_range_dialog.h"
 #include "util/system.h"
 
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -154,6 +157,41 @@ class TestDocumentSearchDialog : public QObject
         d->selectRow(1);
         QCOMPARE(d->summaryPanel()->subjectText(), QString("Sales"));
         QVERIFY(d->editEnabled());
+    }
+
+    // The date and size buttons put their dialog's criterion into the field; Cancel leaves it, an
+    // empty size criterion clears it. The date field takes no typing.
+    void dateAndSizeButtonsFillTheirFields()
+    {
+        Browser b;
+        addDocuments(b);
+        b.open();
+        auto d = searchDialog(b, DocumentSearchMode::Metadata);
+        DocumentCriteriaPage* page = d->criteriaPage();
+        QVERIFY(page->fileDateEdit()->isReadOnly());
+        onNextDialog<DateSearchDialog>([](DateSearchDialog* dialog) {
+            dialog->chooseOption(search::DateOption::SpecifiedDates);
+            dialog->fromEdit()->setDate(QDate(2021, 5, 1));
+            dialog->toEdit()->setDate(QDate(2021, 5, 31));
+            dialog->accept();
+        });
+        QVERIFY(runGuarded([&] { page->chooseDate(); }));
+        QCOMPARE(page->fileDateEdit()->text(), QString(">='2021-05-01',<='2021-05-31'"));
+        onNextDialog<DateSearchDialog>([](DateSearchDialog* dialog) { dialog->reject(); });
+        QVERIFY(runGuarded([&] { page->chooseDate(); }));
+        QCOMPARE(page->fileDateEdit()->text(), QString(">='2021-05-01',<='2021-05-31'"));
+
+        onNextDialog<SizeRangeDialog>([](SizeRangeDialog* dialog) {
+            dialog->chooseOption(search::SizeOption::LessThan100KB);
+            dialog->accept();
+        });
+        QVERIFY(runGuarded([&] { page->chooseSize(); }));
+        QCOMPARE(page->fileSizeEdit()->text(), QString("<=102400"));
+        QVERIFY(searched(*d));
+        QCOMPARE(d->rowCount(), 4); // every document is of 4 May 2021 and smaller than 100 KB
+        onNextDialog<SizeRangeDialog>([](SizeRangeDialog* dialog) { dialog->accept(); });
+        QVERIFY(runGuarded([&] { page->chooseSize(); }));
+        QCOMPARE(page->fileSizeEdit()->text(), QString());
     }
 
     void emptyCriteriaAndEmptyResultsAreTold_data()
@@ -403,6 +441,43 @@ class TestDocumentSearchDialog : public QObject
             at = found + piece.size();
         }
         QCOMPARE(text.count("Path: "), qsizetype(2));
+    }
+
+    // Export writes the rows in list order under their headers as CSV; an existing file is kept when
+    // the overwrite question is answered No.
+    void exportWritesTheListAsCsv()
+    {
+        Browser b;
+        addDocuments(b);
+        b.open();
+        auto d = searchDialog(b, DocumentSearchMode::FullText);
+        QVERIFY(!d->exportEnabled());
+        d->searchBox()->setText("board");
+        QVERIFY(searched(*d));
+        QVERIFY(d->exportEnabled());
+        const QString file = b.temp.path() + "/found.csv";
+        prompts().queueChoice({file});
+        QVERIFY(runGuarded([&] { d->exportList(); }));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString date = d->cellText(0, ResultColFileDate);
+        const QString time = d->cellText(0, ResultColTime);
+        QCOMPARE(QString::fromUtf8(written.readAll()), "Drive,Folder,Name,Title,File date,Time,Size\r\n"
+                                                       "Docs,D,d1.txt,Letter to the board," +
+                                                           date + "," + time +
+                                                           ",9000\r\n"
+                                                           "Docs,A/B/C,c1.txt,Board report," +
+                                                           date + "," + time + ",12000\r\n");
+        written.close();
+
+        d->searchBox()->setText("report");
+        QVERIFY(searched(*d));
+        prompts().queueChoice({file});
+        prompts().queueAnswer(Answer::No);
+        QVERIFY(runGuarded([&] { d->exportList(); }));
+        QVERIFY(prompts().askedTexts().contains("Overwrite existing file?"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("d1.txt"));
     }
 
     // The menu commands open the window in their mode; Send > Any folder copies the selected file of
