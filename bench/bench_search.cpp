@@ -1,6 +1,7 @@
 // Search and report benchmark: full-text document searches and three-criterion metadata
-// searches over a catalogue of N documents, and the folder report of a folder holding 10,000
-// documents (gathering the rows and building the text).
+// searches over a catalogue of N documents, the time a streamed document search takes to
+// deliver its first batch of rows (what the search window shows first), and the folder report of a folder holding
+// 10,000 documents (gathering the rows and building the text).
 //
 //   bench_search [--docs N] [--queries Q] [--dir DIR [--reuse]]
 //
@@ -244,6 +245,58 @@ int main(int argc, char** argv)
     };
     metadataSearch("metadata search (title, type, date), first 100 rows", first100);
     metadataSearch("metadata search (title, type, date), all rows", search::SearchOptions{});
+
+    // The streamed search as the search window runs it: the time from the start of the search to
+    // its first batch of rows; the sink stops the search there.
+    auto firstBatch = [&](const char* what, const std::vector<search::DocumentSearch>& searches,
+                          const search::SearchOptions& o) {
+        Timings times;
+        size_t rows = 0;
+        for (const auto& built : searches) {
+            times.measure([&] {
+                search::streamDocumentSearch(
+                    *cat, built,
+                    [&](std::vector<catalogue::DocumentRecord>& batch) {
+                        rows += batch.size();
+                        return false;
+                    },
+                    o);
+            });
+        }
+        report(what, times, rows);
+    };
+    std::vector<search::DocumentSearch> fullTextSearches;
+    for (const auto& t : texts) {
+        fullTextSearches.push_back(search::documentFullTextSearch(t));
+    }
+    std::vector<search::DocumentSearch> metadataSearches;
+    for (int i = 0; i < queries; ++i) {
+        search::DocumentCriteria c;
+        c.title = words.zipf.words()[mid(qrng)];
+        c.documentType = kTypes[i % std::size(kTypes)];
+        metadataSearches.push_back(search::documentMetadataSearch(c));
+    }
+    search::SearchOptions windowOrder; // the window lists the rows in key order
+    search::SearchOptions foundOrder;
+    foundOrder.orderByKey = false;
+    firstBatch("streamed full-text, first batch, key order", fullTextSearches, windowOrder);
+    firstBatch("streamed full-text, first batch, found order", fullTextSearches, foundOrder);
+    firstBatch("streamed metadata (title, type), first batch, key order", metadataSearches, windowOrder);
+    firstBatch("streamed metadata (title, type), first batch, found order", metadataSearches, foundOrder);
+    // The most frequent words: the first batch against the whole result list.
+    std::vector<search::DocumentSearch> common;
+    for (const char* w : {"report", "annual", "project", "meeting", "the"}) {
+        common.push_back(search::documentFullTextSearch(w));
+    }
+    firstBatch("streamed full-text of a frequent word, first batch", common, windowOrder);
+    {
+        Timings times;
+        size_t rows = 0;
+        for (const auto& built : common) {
+            times.measure([&] { rows += search::runDocumentSearch(*cat, built).size(); });
+        }
+        report("full-text of a frequent word, every row", times, rows);
+    }
 
     catalogue::UserSettings settings;
     for (bool withMetadata : {false, true}) {

@@ -137,11 +137,12 @@ void paste(const Target& t)
     t.browser->showFolderAgain();
 }
 
+} // namespace
+
 // Send to any folder: the file list is filled before the folder is asked for, so it stays filled
 // when the choice is cancelled; the catalogue is not changed.
-void sendToFolder(const Target& t)
+void sendDocumentsToFolder(const Target& t, const std::vector<catalogue::DocumentKey>& keys)
 {
-    const auto keys = t.list().selectedDocumentKeys();
     withFileList(t.presenter(), [&](population::FileList& list) { list.fill(population::FileList::Mode::Copy, keys); });
     const std::optional<QString> folder = prompts().chooseFolder();
     if (!folder) {
@@ -160,9 +161,8 @@ void sendToFolder(const Target& t)
 
 // Send as e-mail attachment. The note names files the user must attach by hand (or copies made for
 // unsafe names): it is always shown, so no file is left out silently.
-void sendAsEmail(const Target& t)
+void sendDocumentsAsEmail(const Target& t, const std::vector<catalogue::DocumentKey>& keys)
 {
-    const auto keys = t.list().selectedDocumentKeys();
     population::MailResult result;
     {
         BusyCursor busy;
@@ -175,6 +175,8 @@ void sendAsEmail(const Target& t)
         prompts().showMessage(qs(result.note), QStringLiteral("As email attachment"));
     }
 }
+
+namespace {
 
 // The folder tree's popup works on the node it was opened on: that node becomes the current folder
 // before "Paste" can be chosen.
@@ -200,8 +202,8 @@ void bindFileListCommands(MainWindow& window, catalogue::Catalogue& catalogue, C
     presenter.setHandler("CutDocs", [t] { fillFileList(t, population::FileList::Mode::Cut); });
     presenter.setHandler("PasteDocs", [t] { paste(t); });
     presenter.setHandler("PasteToFolder", [t] { paste(t); });
-    presenter.setHandler("SendToFolder", [t] { sendToFolder(t); });
-    presenter.setHandler("SendAsEmail", [t] { sendAsEmail(t); });
+    presenter.setHandler("SendToFolder", [t] { sendDocumentsToFolder(t, t.list().selectedDocumentKeys()); });
+    presenter.setHandler("SendAsEmail", [t] { sendDocumentsAsEmail(t, t.list().selectedDocumentKeys()); });
     followTreePopup(browser);
 }
 

@@ -75,6 +75,13 @@ class DeferredProgress
     std::unique_ptr<WorkProgress> m_progress;
 };
 
+// "Send" > "Any folder" of keys: fills the window's file list with them in copy mode, asks for the
+// folder (nothing more on Cancel) and copies their files there; problems are shown in one box.
+void sendDocumentsToFolder(const DocumentCommandTarget& target, const std::vector<catalogue::DocumentKey>& keys);
+// "Send" > "As email attachment" of keys: fills the window's file list with them and hands their
+// files to the mail program; a note naming files to attach by hand is shown.
+void sendDocumentsAsEmail(const DocumentCommandTarget& target, const std::vector<catalogue::DocumentKey>& keys);
+
 // Sets the handlers of "CopyDocs", "CutDocs", "PasteDocs", "PasteToFolder", "SendToFolder" and
 // "SendAsEmail", and makes a right click on a folder tree node current before its popup's "Paste"
 // is chosen. window, catalogue and browser must outlive the handlers.

@@ -1,7 +1,6 @@
 #include "gui/form_packet.h"
 
 #include "gui/html_view.h"
-#include "metadata/packets.h"
 
 namespace kiv::gui {
 

@@ -5,6 +5,7 @@
 #include "gui/catalogue_commands.h"
 #include "gui/catalogue_session.h"
 #include "gui/document_commands.h"
+#include "gui/document_search_commands.h"
 #include "gui/error_handler.h"
 #include "gui/folder_search_commands.h"
 #include "gui/main_window.h"
@@ -31,6 +32,7 @@ void wireMainWindow(const CommandContext& context)
     bindThumbnailCommands(context);
     bindTypeConfigCommands(context);
     bindFolderSearchCommands(context);
+    bindDocumentSearchCommands(context);
 
     browser.setIncludeHiddenFiles(population::includeHiddenFiles(session.settingsFile()));
 }

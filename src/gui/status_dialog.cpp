@@ -5,6 +5,7 @@
 #include "gui/input_memo_dialog.h"
 #include "gui/list_columns.h"
 #include "gui/qt_strings.h"
+#include "gui/result_list_view.h"
 #include "gui/status_list_model.h"
 #include "gui/tool_buttons.h"
 #include "population/file_operations.h"
@@ -25,12 +26,6 @@
 namespace kiv::gui {
 
 namespace {
-
-// Widths the columns may take when fitted to their texts.
-constexpr int kMinColumnWidth = 60;
-constexpr int kMaxColumnWidth = 360;
-// Room beside the longest text, so that it does not touch the next column.
-constexpr int kColumnPadding = 12;
 
 QString emptyNoteOf(search::StatusKind kind)
 {
@@ -63,17 +58,9 @@ StatusDialog::StatusDialog(const catalogue::Catalogue& catalogue, StatusDialogSe
 
     m_proxy->setSourceModel(m_model);
     m_view->setObjectName("StatusList");
-    m_view->setModel(m_proxy);
-    m_view->setRootIsDecorated(false);
-    m_view->setUniformRowHeights(true);
-    m_view->setAllColumnsShowFocus(true);
+    setUpResultView(m_view, m_proxy);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QHeaderView* header = m_view->header();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setStretchLastSection(true);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
     // A double-click or Enter on a row opens its document in the editor: the status is changed there.
@@ -257,23 +244,17 @@ const catalogue::DocumentRecord& StatusDialog::record(int viewRow) const
 
 QString StatusDialog::cellText(int viewRow, int column) const
 {
-    return m_proxy->index(viewRow, column).data().toString();
+    return resultCellText(m_proxy, viewRow, column);
 }
 
 QColor StatusDialog::rowBackground(int viewRow) const
 {
-    return m_proxy->index(viewRow, 0).data(Qt::BackgroundRole).value<QColor>();
+    return resultRowBackground(m_proxy, viewRow);
 }
 
 void StatusDialog::selectRow(int viewRow)
 {
-    const QModelIndex index = m_proxy->index(viewRow, 0);
-    if (!index.isValid()) {
-        return;
-    }
-    m_view->setCurrentIndex(index);
-    m_view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_view->scrollTo(index);
+    selectResultRow(m_view, viewRow);
 }
 
 bool StatusDialog::emptyNoteShown() const

@@ -3,6 +3,7 @@
 #include "gui/document_list_model.h"
 #include "gui/group_colours.h"
 #include "gui/qt_strings.h"
+#include "gui/result_list_view.h"
 #include "search/row_groups.h"
 #include "search/status_query.h"
 
@@ -62,24 +63,9 @@ QVariant StatusListModel::data(const QModelIndex& index, int role) const
         return {};
     }
     const StatusRow& r = row(index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-        return r.cells.value(index.column());
-    case Qt::ToolTipRole:
-        // The long texts may be cut off by their column.
-        if (index.column() == StatusColParentFolders || index.column() == StatusColTitle ||
-            index.column() == StatusColName) {
-            const QString text = r.cells.value(index.column());
-            return text.isEmpty() ? QVariant() : QVariant(text);
-        }
-        return {};
-    case Qt::BackgroundRole:
-        return r.background.isValid() ? QVariant(r.background) : QVariant();
-    case Qt::ForegroundRole:
-        return r.background.isValid() ? QVariant(readableTextColour(r.background)) : QVariant();
-    default:
-        return {};
-    }
+    // The long texts may be cut off by their column: they have tool tips.
+    return groupedRowData(r.cells, r.background, index.column(), role,
+                          {StatusColParentFolders, StatusColTitle, StatusColName});
 }
 
 QVariant StatusListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -6,6 +6,8 @@
 #include "util/error.h"
 #include "util/strings.h"
 
+#include <algorithm>
+
 namespace kiv::search {
 
 using catalogue::CompareOp;
@@ -101,6 +103,34 @@ std::vector<catalogue::DocumentRecord> runDocumentSearch(const catalogue::Catalo
     query.orderByKey = options.orderByKey;
     query.limit = options.limit;
     return catalogue.searchDocuments(query);
+}
+
+StreamOutcome streamDocumentSearch(const catalogue::Catalogue& catalogue, const DocumentSearch& search,
+                                   const DocumentBatchSink& sink, const SearchOptions& options, BatchSizes sizes)
+{
+    catalogue::SearchQuery query = search.query;
+    query.orderByKey = options.orderByKey;
+    query.limit = options.limit;
+    StreamOutcome outcome;
+    std::vector<catalogue::DocumentRecord> batch;
+    size_t wanted = std::max<size_t>(sizes.first, 1);
+    // Hands the batch over; false when the sink stops the search.
+    auto flush = [&] {
+        outcome.rows += static_cast<int64_t>(batch.size());
+        const bool goOn = sink(batch);
+        batch.clear();
+        wanted = std::max<size_t>(sizes.next, 1);
+        outcome.stopped = !goOn;
+        return goOn;
+    };
+    catalogue.forEachDocument(query, [&](const catalogue::DocumentRecord& rec) {
+        batch.push_back(rec);
+        return batch.size() < wanted || flush();
+    });
+    if (!outcome.stopped && !batch.empty()) {
+        flush();
+    }
+    return outcome;
 }
 
 const std::vector<std::string>& documentResultHeaders()

@@ -12,6 +12,9 @@
 #include "search/statement.h"
 #include "util/locale.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +60,33 @@ DocumentSearch documentMetadataSearch(const DocumentCriteria& criteria);
 std::vector<catalogue::DocumentRecord> runDocumentSearch(const catalogue::Catalogue& catalogue,
                                                          const DocumentSearch& search,
                                                          const SearchOptions& options = {});
+
+// Receives one batch of a streamed search's rows (it may move them away); returns false to stop
+// the search before the next row is read.
+using DocumentBatchSink = std::function<bool(std::vector<catalogue::DocumentRecord>& batch)>;
+
+// The batch sizes of a streamed search: a small first batch so that the first rows show at
+// once, then larger ones so that the receiver is not called for every few rows.
+struct BatchSizes
+{
+    size_t first = 100;
+    size_t next = 2000;
+};
+
+// How a streamed search ended.
+struct StreamOutcome
+{
+    int64_t rows = 0;     // rows handed to the sink
+    bool stopped = false; // the sink returned false (a stopped search)
+};
+
+// Runs a built search and hands its rows to sink in batches, in the order runDocumentSearch
+// gives them; the last batch may be smaller. The catalogue's statement stays open between
+// batches, so the sink may read the catalogue but must not write to it. Errors of the
+// catalogue are thrown as kiv::Error; the batches handed over before stay handed over.
+StreamOutcome streamDocumentSearch(const catalogue::Catalogue& catalogue, const DocumentSearch& search,
+                                   const DocumentBatchSink& sink, const SearchOptions& options = {},
+                                   BatchSizes sizes = {});
 
 // The result list: "Drive", "Folder", "Name", "Title", "File date", "Time", "Size".
 const std::vector<std::string>& documentResultHeaders();

@@ -31,13 +31,23 @@ std::vector<int> subFolderColourGroups(const std::vector<population::DocumentLis
 
 std::vector<int> documentResultColourGroups(const std::vector<catalogue::DocumentRecord>& rows)
 {
-    std::vector<std::string> keys;
-    std::vector<bool> plain;
-    for (const auto& r : rows) {
-        keys.push_back(folderPathOf(r.parentFolders, r.folder));
-        plain.push_back(r.driveMap.empty());
+    return DocumentResultGroups().next(rows);
+}
+
+std::vector<int> DocumentResultGroups::next(const std::vector<catalogue::DocumentRecord>& batch)
+{
+    std::vector<int> groups;
+    groups.reserve(batch.size());
+    for (const auto& r : batch) {
+        std::string key = folderPathOf(r.parentFolders, r.folder);
+        if (m_started && key != m_lastKey) {
+            ++m_group;
+        }
+        m_started = true;
+        m_lastKey = std::move(key);
+        groups.push_back(r.driveMap.empty() ? -1 : m_group);
     }
-    return colourGroups(keys, plain);
+    return groups;
 }
 
 std::vector<int> statusColourGroups(const std::vector<catalogue::DocumentRecord>& rows)

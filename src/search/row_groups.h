@@ -23,6 +23,21 @@ std::vector<int> subFolderColourGroups(const std::vector<population::DocumentLis
 // Rows of the document search: grouped by folder path; rows without a drive map keep the
 // default colours.
 std::vector<int> documentResultColourGroups(const std::vector<catalogue::DocumentRecord>& rows);
+
+// documentResultColourGroups over rows that arrive in batches (a streamed search): each batch's
+// group numbers continue those of the batches before it, so the whole list is grouped as if it
+// had come at once.
+class DocumentResultGroups
+{
+  public:
+    // The groups of the next batch of rows.
+    std::vector<int> next(const std::vector<catalogue::DocumentRecord>& batch);
+
+  private:
+    bool m_started = false;
+    std::string m_lastKey; // the folder path of the last row so far
+    int m_group = 0;       // the group of the last row so far (also when it was a plain row)
+};
 // Rows of the status list: grouped by folder text (drive map, parent folders and folder).
 std::vector<int> statusColourGroups(const std::vector<catalogue::DocumentRecord>& rows);
 

@@ -39,7 +39,7 @@ class TestMainWiring : public QObject
         const QStringList expected{
             "DriveMapping", "ThumbnailImages", "FolderTypeConfig", "DocTypeConfig", "UserOptions", "UsersMaintenance", "RobotActivityLog",
             "Exit",
-            "FolderFullTextSearch", "FolderMetadataSearch",
+            "FolderFullTextSearch", "FolderMetadataSearch", "DocFullTextSearch", "DocMetadataSearch",
             "StatusUnchecked", "StatusRescan", "StatusChecked",
             "HelpContents", "About",
             "ImportFolder", "ImportFile", "UpdateList", "CleanUp", "WriteListSummaryInfo",

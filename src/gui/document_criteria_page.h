@@ -1,0 +1,82 @@
+#pragma once
+
+// The "Metadata search" page of the document search: the criteria fields, the document type's
+// extended-metadata form (shown once a type with a form is chosen) and the "Search" button. It
+// gathers what the user filled in as search::DocumentCriteria; the search itself is the core's.
+
+#include "search/document_search.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+namespace kiv::catalogue {
+class Catalogue;
+}
+
+namespace kiv::gui {
+
+class HtmlView;
+
+class DocumentCriteriaPage : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    // Fills "Document type" from catalogue's document types (an empty entry first); catalogue must
+    // outlive the page.
+    explicit DocumentCriteriaPage(const catalogue::Catalogue& catalogue, QWidget* parent = nullptr);
+
+    // The criteria as the fields hold them; the form's values (check boxes as their values) only
+    // while the form is shown. Throws kiv::Error when the form cannot be read.
+    search::DocumentCriteria criteria();
+
+    // The date and size buttons: the criterion chosen in their dialog replaces the field's text;
+    // Cancel changes nothing (an empty size criterion clears the size field).
+    void chooseDate();
+    void chooseSize();
+
+    // Chooses a document type (as the user does): its form is shown when it has one.
+    void chooseDocumentType(const QString& type);
+    // True while the document type's form is shown.
+    bool formShown() const;
+    HtmlView* formView() const { return m_form; }
+
+    // The fields by criterion, for the dialog's tests and its first focus.
+    QLineEdit* fileNameEdit() const { return m_fileName; }
+    QLineEdit* titleEdit() const { return m_title; }
+    QLineEdit* fileDateEdit() const { return m_fileDate; }
+    QLineEdit* fileSizeEdit() const { return m_fileSize; }
+    QPlainTextEdit* keywordsEdit() const { return m_keywords; }
+    QPushButton* searchButton() const { return m_search; }
+
+  signals:
+    // "Search" was pressed.
+    void searchRequested();
+
+  private:
+    QWidget* buildFields();
+    void typeChanged();
+
+    const catalogue::Catalogue& m_catalogue;
+    QLineEdit* m_fileName = nullptr;
+    QLineEdit* m_title = nullptr;
+    QComboBox* m_docType = nullptr;
+    QLineEdit* m_fileDate = nullptr;
+    QLineEdit* m_fileSize = nullptr;
+    QLineEdit* m_subject = nullptr;
+    QLineEdit* m_category = nullptr;
+    QLineEdit* m_author = nullptr;
+    QPlainTextEdit* m_description = nullptr;
+    QPlainTextEdit* m_keywords = nullptr;
+    QToolButton* m_dateButton = nullptr;
+    QToolButton* m_sizeButton = nullptr;
+    QPushButton* m_search = nullptr;
+    HtmlView* m_form = nullptr;
+};
+
+} // namespace kiv::gui
