@@ -41,7 +41,7 @@ namespace {
 enum Page { MetaPage = 0, ResultPage = 1, FolderPage = 2 };
 
 // The result columns' starting widths: Drive, Parent folders, Folder, Title, Date, Time.
-constexpr int kResultWidths[ResultColumnCount] = {110, 300, 200, 320, 100, 100};
+constexpr int kResultWidths[FolderResultColumnCount] = {110, 300, 200, 320, 100, 100};
 
 } // namespace
 
@@ -147,7 +147,7 @@ void FolderSearchDialog::buildResults()
     m_resultView->setObjectName("FolderTree1");
     setUpListView(m_resultView, m_proxy, QAbstractItemView::SingleSelection);
     QHeaderView* header = m_resultView->header();
-    for (int c = 0; c < ResultColumnCount; ++c) {
+    for (int c = 0; c < FolderResultColumnCount; ++c) {
         header->resizeSection(c, kResultWidths[c]);
     }
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { sortResults(column); });
@@ -259,7 +259,7 @@ void FolderSearchDialog::runSearch(const search::FolderSearch& built)
 
 void FolderSearchDialog::fitResultColumns()
 {
-    fitColumns(m_resultView, {ResultColParentFolders, ResultColFolder, ResultColTitle}, 100,
+    fitColumns(m_resultView, {FolderResultColParentFolders, FolderResultColFolder, FolderResultColTitle}, 100,
                m_resultView->viewport()->width() / 3);
 }
 
@@ -308,7 +308,7 @@ void FolderSearchDialog::selectResult(int viewRow)
 
 void FolderSearchDialog::sortResults(int column)
 {
-    m_sort.click(m_resultView, m_proxy, column, ResultColumnCount);
+    m_sort.click(m_resultView, m_proxy, column, FolderResultColumnCount);
 }
 
 std::optional<catalogue::FolderKey> FolderSearchDialog::selectedKey() const
@@ -372,7 +372,7 @@ std::vector<reports::Cells> FolderSearchDialog::resultRows() const
     std::vector<reports::Cells> rows;
     for (int r = 0; r < resultCount(); ++r) {
         reports::Cells cells;
-        for (int c = 0; c < ResultColumnCount; ++c) {
+        for (int c = 0; c < FolderResultColumnCount; ++c) {
             cells.push_back(toStd(resultCell(r, c)));
         }
         rows.push_back(std::move(cells));

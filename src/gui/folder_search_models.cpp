@@ -110,7 +110,7 @@ int FolderResultModel::rowCount(const QModelIndex& parent) const
 
 int FolderResultModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : ResultColumnCount;
+    return parent.isValid() ? 0 : FolderResultColumnCount;
 }
 
 QVariant FolderResultModel::data(const QModelIndex& index, int role) const
@@ -141,8 +141,8 @@ bool FolderResultProxy::lessThan(const QModelIndex& left, const QModelIndex& rig
 {
     const auto* model = static_cast<const FolderResultModel*>(sourceModel());
     const int column = left.column();
-    if (column == ResultColDate || column == ResultColTime) {
-        return dateSortsBefore(column == ResultColDate ? SortKind::Date : SortKind::Time,
+    if (column == FolderResultColDate || column == FolderResultColTime) {
+        return dateSortsBefore(column == FolderResultColDate ? SortKind::Date : SortKind::Time,
                                model->record(left.row()).date, model->record(right.row()).date);
     }
     return textSortsBefore(model->cellText(left.row(), column), model->cellText(right.row(), column));

@@ -42,13 +42,13 @@ class HeaderClickSort
 };
 
 enum FolderResultColumn {
-    ResultColDrive = 0,
-    ResultColParentFolders = 1,
-    ResultColFolder = 2,
-    ResultColTitle = 3,
-    ResultColDate = 4,
-    ResultColTime = 5,
-    ResultColumnCount = 6
+    FolderResultColDrive = 0,
+    FolderResultColParentFolders = 1,
+    FolderResultColFolder = 2,
+    FolderResultColTitle = 3,
+    FolderResultColDate = 4,
+    FolderResultColTime = 5,
+    FolderResultColumnCount = 6
 };
 
 // The found folders, one row each, with the cells of search::folderResultCells.

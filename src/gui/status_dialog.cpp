@@ -170,7 +170,8 @@ void StatusDialog::refill()
 void StatusDialog::fitColumns()
 {
     m_columnsFitted = true;
-    fitColumnsToTexts(m_view, kColumnPadding, kMinColumnWidth, kMaxColumnWidth);
+    // The last column (Status) stretches.
+    fitResultColumns(m_view, StatusColumnCount - 1);
 }
 
 void StatusDialog::updateState()
