@@ -17,7 +17,7 @@ kiv init >/dev/null
 # Without XMP only the .DOC file is opened.
 [ "$(kiv populate D --path "$T/tree" --yes | tail -1 | cut -f 2,8)" = "$(printf '4\t1')" ]
 # With XMP the PDF is read too (it is refreshed because its XMP was not read before).
-touch "$T/tree/annual.pdf" "$T/tree/large.txt"
+touch -d "2030-01-02 03:04:05" "$T/tree/annual.pdf" "$T/tree/large.txt"
 [ "$(kiv populate D --xmp | tail -1 | cut -f 3,8)" = "$(printf '2\t1')" ]
 # An unchanged tree is not read at all.
 [ "$(kiv populate D --xmp | tail -1 | cut -f 4,8)" = "$(printf '4\t0')" ]
