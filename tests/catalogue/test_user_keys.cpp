@@ -42,6 +42,15 @@ std::string metaValueOf(const std::string& db, const std::string& key)
     return out;
 }
 
+UserRecord plainUser(const std::string& id, const std::string& name)
+{
+    UserRecord u;
+    u.userId = id;
+    u.userName = name;
+    u.security = "User";
+    return u;
+}
+
 std::vector<std::string> userLines(const Catalogue& cat)
 {
     std::vector<std::string> out;
@@ -83,7 +92,7 @@ TEST_F(UserKeys, NewCataloguesUseAGeneratedKeyWithoutStretching)
 {
     {
         auto cat = Catalogue::create(m_dir, "creator");
-        addUser(*cat, UserRecord{.userId = "second", .userName = "Second", .security = "User"});
+        addUser(*cat, plainUser("second", "Second"));
     }
     EXPECT_THAT(setting("TablePassword"), MatchesRegex("[0-9a-f]{64}"));
     EXPECT_EQ(metaValueOf(path("kiv.db"), "users_kdf"), "key256-kdf1");
@@ -111,7 +120,7 @@ TEST_F(UserKeys, AnOldCatalogueIsSealedAgainUnderANewKeyWithNothingLost)
     EXPECT_EQ(checkUser(*cat, "clerk").userName, "Clara Clerk");
     EXPECT_EQ(setting("TablePassword"), key);
     // Users are still added, changed and found by name after the new sealing.
-    addUser(*cat, UserRecord{.userId = "third", .userName = "Third", .security = "User"});
+    addUser(*cat, plainUser("third", "Third"));
     EXPECT_EQ(cat->findUser("THIRD")->userName, "Third");
 }
 
