@@ -3,11 +3,11 @@
 // assigned to a document and its form filled in the document editor, the values in the folder
 // report, and the document found again with `kiv search` over the same catalogue.
 
+#include "gui/data_grid.h"
 #include "gui/dialog_driver.h"
 #include "gui/doc_meta_dialog.h"
 #include "gui/html_view.h"
 #include "gui/input_memo_dialog.h"
-#include "gui/data_grid.h"
 #include "gui/navigator.h"
 #include "gui/prompts.h"
 #include "gui/type_config_dialog.h"
@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <optional>
 
 using namespace kiv;
 using namespace kiv::gui;
@@ -58,23 +59,23 @@ const Field kFields[] = {
 // "Add child" under the header), its kind in the Type column, picklist values through "+".
 void defineFields(XmpDefinitionDialog& d)
 {
-    QTreeWidgetItem* header = nullptr;
+    // Positions, never item pointers: the dialog makes its tree items again after changes.
+    std::optional<size_t> header;
     for (const Field& f : kFields) {
         prompts().queueChoice({f.label});
         if (f.child) {
-            d.tree()->setCurrentItem(header);
+            d.focusPath({*header});
             d.addChildAction()->trigger();
         } else {
             if (header) {
-                d.tree()->setCurrentItem(d.tree()->topLevelItem(d.tree()->topLevelItemCount() - 1));
+                d.focusPath({static_cast<size_t>(d.tree()->topLevelItemCount() - 1)});
             }
             d.addElementAction()->trigger();
         }
-        QTreeWidgetItem* item = d.tree()->currentItem();
-        QCOMPARE(item->text(0), QString(f.label));
-        item->setText(1, f.kind); // as the Type cell's editor commits
+        QCOMPARE(d.tree()->currentItem()->text(0), QString(f.label));
+        d.tree()->currentItem()->setText(1, f.kind); // as the Type cell's editor commits
         if (QString(f.kind) == "Header") {
-            header = item;
+            header = static_cast<size_t>(d.tree()->topLevelItemCount() - 1);
         }
         if (QString(f.kind) == "Picklist") {
             for (const char* value : {"Draft", "Final"}) {
@@ -192,9 +193,9 @@ class TestMetadataWalkthrough : public QObject
         colleague.userName = "Colleague";
         colleague.security = "User";
         catalogue::addUser(w.session->catalogue(), colleague);
-        QCOMPARE(
-            runKiv(w, {"search", "documents", "--type", "Contract", "--xmp", "K-4711", "--format", "csv"}).count("a.pdf"),
-            1);
+        QCOMPARE(runKiv(w, {"search", "documents", "--type", "Contract", "--xmp", "K-4711", "--format", "csv"})
+                     .count("a.pdf"),
+                 1);
         QVERIFY(runKiv(w, {"search", "documents", "--type", "Contract", "--xmp", "K-4712"}).indexOf("a.pdf") < 0);
         w.window->close();
     }
