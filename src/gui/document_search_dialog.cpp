@@ -315,9 +315,7 @@ void DocumentSearchDialog::stopSearch()
 void DocumentSearchDialog::searchEnded(int64_t rows)
 {
     const bool fullText = m_setup.mode == DocumentSearchMode::FullText;
-    if (m_sortColumn >= 0) {
-        m_proxy->sort(m_sortColumn, m_sortOrder);
-    }
+    m_sort.reapply(m_proxy);
     if (rows == 0) {
         if (!fullText) {
             m_pages->setTabVisible(ResultsPage, false);
@@ -484,7 +482,7 @@ void DocumentSearchDialog::sortByColumn(int column)
     if (column < 0 || column >= ResultColumnCount) {
         return;
     }
-    sortResultView(m_view, m_proxy, column, m_sortColumn, m_sortOrder);
+    m_sort.click(column, m_proxy, m_view);
 }
 
 // ---- State ----------------------------------------------------------------------------------

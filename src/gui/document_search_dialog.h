@@ -9,6 +9,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
 #include "gui/catalogue_browser.h"
+#include "gui/list_columns.h"
 #include "search/document_search.h"
 
 #include <QDialog>
@@ -154,8 +155,7 @@ class DocumentSearchDialog : public QDialog
     bool m_stopRequested = false;
     bool m_stopped = false;
     bool m_columnsFitted = false;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    HeaderSort m_sort;
     std::optional<catalogue::DocumentRecord> m_positioned;
     bool m_pdfPending = false;
     QString m_loadedPdf;

@@ -308,7 +308,9 @@ void FolderSearchDialog::selectResult(int viewRow)
 
 void FolderSearchDialog::sortResults(int column)
 {
-    m_sort.click(m_resultView, m_proxy, column, FolderResultColumnCount);
+    if (column >= 0 && column < FolderResultColumnCount) {
+        m_sort.click(column, m_proxy, m_resultView);
+    }
 }
 
 std::optional<catalogue::FolderKey> FolderSearchDialog::selectedKey() const

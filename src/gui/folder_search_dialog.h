@@ -10,6 +10,7 @@
 #include "catalogue/catalogue.h"
 #include "gui/folder_search_models.h"
 #include "gui/folder_search_setup.h"
+#include "gui/list_columns.h"
 #include "reports/search_reports.h"
 #include "search/folder_search.h"
 
@@ -129,7 +130,7 @@ class FolderSearchDialog : public QDialog
     int m_closeAfterSearch = -1; // the dialog's result to end with once the search has stopped
     std::vector<std::string> m_problems;
     std::optional<catalogue::FolderKey> m_result;
-    HeaderClickSort m_sort;
+    HeaderSort m_sort;
 };
 
 } // namespace kiv::gui

@@ -212,7 +212,9 @@ std::optional<catalogue::DocumentKey> FolderSearchInfo::firstSelected() const
 
 void FolderSearchInfo::sortByColumn(int column)
 {
-    m_sort.click(m_view, m_proxy, column, DocColumnCount);
+    if (column >= 0 && column < DocColumnCount) {
+        m_sort.click(column, m_proxy, m_view);
+    }
 }
 
 void FolderSearchInfo::viewDocument()

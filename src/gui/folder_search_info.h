@@ -9,6 +9,7 @@
 #include "gui/folder_search_models.h"
 #include "gui/folder_search_setup.h"
 #include "gui/group_colours.h"
+#include "gui/list_columns.h"
 #include "population/document_list.h"
 #include "reports/search_reports.h"
 
@@ -87,7 +88,7 @@ class FolderSearchInfo : public QWidget
     GroupColours m_colours;
     std::optional<catalogue::FolderRecord> m_folder;
     std::vector<population::DocumentListRow> m_rows; // the model's rows, in source order
-    HeaderClickSort m_sort;
+    HeaderSort m_sort;
 };
 
 } // namespace kiv::gui

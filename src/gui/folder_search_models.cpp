@@ -49,26 +49,6 @@ void fitColumns(QTreeView* view, std::initializer_list<int> columns, int minWidt
     }
 }
 
-void HeaderClickSort::click(QTreeView* view, QSortFilterProxyModel* proxy, int column, int columnCount)
-{
-    if (column < 0 || column >= columnCount) {
-        return;
-    }
-    const bool descending = column == m_column && m_order == Qt::AscendingOrder;
-    m_column = column;
-    m_order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
-    proxy->sort(m_column, m_order);
-    const QSignalBlocker block(view->header());
-    view->header()->setSortIndicator(m_column, m_order);
-}
-
-void HeaderClickSort::reapply(QSortFilterProxyModel* proxy) const
-{
-    if (m_column >= 0) {
-        proxy->sort(m_column, m_order);
-    }
-}
-
 FolderResultModel::FolderResultModel(QObject* parent) : QAbstractTableModel(parent)
 {
 }

@@ -25,22 +25,6 @@ void setUpListView(QTreeView* view, QAbstractItemModel* model, QAbstractItemView
 // Fits each of columns to the texts of the rows in view, within minWidth and maxWidth pixels.
 void fitColumns(QTreeView* view, std::initializer_list<int> columns, int minWidth, int maxWidth);
 
-// The sorting of a list by header clicks: the clicked column becomes the sort column, descending
-// when it was ascending, else ascending.
-class HeaderClickSort
-{
-  public:
-    // Sorts proxy by column as a click on it does and shows the indicator on view's header.
-    // Columns outside 0 to columnCount - 1 are ignored.
-    void click(QTreeView* view, QSortFilterProxyModel* proxy, int column, int columnCount);
-    // Sorts proxy again by the last column clicked (after a refill); nothing before the first click.
-    void reapply(QSortFilterProxyModel* proxy) const;
-
-  private:
-    int m_column = -1;
-    Qt::SortOrder m_order = Qt::AscendingOrder;
-};
-
 enum FolderResultColumn {
     FolderResultColDrive = 0,
     FolderResultColParentFolders = 1,

@@ -1,5 +1,7 @@
 #include "gui/list_columns.h"
 
+#include "gui/error_handler.h"
+
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
@@ -22,12 +24,23 @@ void fitColumnsToTexts(QTreeView* view, int padding, int minWidth, int maxWidth)
 
 void HeaderSort::click(int clicked, QSortFilterProxyModel* proxy, QTreeView* view)
 {
+    BusyCursor busy;
     const bool descending = clicked == column && order == Qt::AscendingOrder;
     column = clicked;
     order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
     proxy->sort(column, order);
     const QSignalBlocker block(view->header());
     view->header()->setSortIndicator(column, order);
+    if (view->currentIndex().isValid()) {
+        view->scrollTo(view->currentIndex());
+    }
+}
+
+void HeaderSort::reapply(QSortFilterProxyModel* proxy) const
+{
+    if (column >= 0) {
+        proxy->sort(column, order);
+    }
 }
 
 } // namespace kiv::gui

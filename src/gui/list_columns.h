@@ -22,8 +22,11 @@ struct HeaderSort
     Qt::SortOrder order = Qt::AscendingOrder;
 
     // A click on column: it becomes the sort column, descending when it was ascending, else
-    // ascending. proxy sorts by it and view's header shows the indicator (without its signals).
+    // ascending. proxy sorts by it (with the busy cursor), view's header shows the indicator
+    // (without its signals) and the current row stays in view.
     void click(int clicked, QSortFilterProxyModel* proxy, QTreeView* view);
+    // Sorts proxy again by the last column clicked (after a refill); nothing before the first click.
+    void reapply(QSortFilterProxyModel* proxy) const;
 };
 
 } // namespace kiv::gui

@@ -34,20 +34,6 @@ void setUpResultView(QTreeView* view, QSortFilterProxyModel* model)
     header->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
-void sortResultView(QTreeView* view, QSortFilterProxyModel* proxy, int column, int& sortColumn, Qt::SortOrder& order)
-{
-    BusyCursor busy;
-    const bool descending = column == sortColumn && order == Qt::AscendingOrder;
-    sortColumn = column;
-    order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
-    proxy->sort(sortColumn, order);
-    const QSignalBlocker block(view->header());
-    view->header()->setSortIndicator(sortColumn, order);
-    if (view->currentIndex().isValid()) {
-        view->scrollTo(view->currentIndex());
-    }
-}
-
 void fitResultColumns(QTreeView* view, int columns)
 {
     QHeaderView* header = view->header();

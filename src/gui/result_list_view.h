@@ -18,11 +18,6 @@ namespace kiv::gui {
 // clickable headers with a sort indicator (none at first).
 void setUpResultView(QTreeView* view, QSortFilterProxyModel* model);
 
-// Sorts view's proxy by column as a header click does: descending when that column was the sort
-// column in ascending order, else ascending. sortColumn and order are the list's state; the
-// indicator follows and the current row stays in view.
-void sortResultView(QTreeView* view, QSortFilterProxyModel* proxy, int column, int& sortColumn, Qt::SortOrder& order);
-
 // Fits the first columns of view to their texts, within sensible widths.
 void fitResultColumns(QTreeView* view, int columns);
 

@@ -144,9 +144,7 @@ void StatusDialog::refill()
     m_view->setUpdatesEnabled(false);
     m_model->setRows(statusRows(search::statusDocuments(m_catalogue, m_setup.kind), Locale::system(),
                                 m_setup.settings.randomColors, m_setup.settings.brightnessFactor, m_colours));
-    if (m_sort.column >= 0) {
-        m_proxy->sort(m_sort.column, m_sort.order);
-    }
+    m_sort.reapply(m_proxy);
     m_view->setUpdatesEnabled(true);
     m_filledSinceActive = true;
 
@@ -190,11 +188,7 @@ void StatusDialog::sortByColumn(int column)
     if (column < 0 || column >= StatusColumnCount) {
         return;
     }
-    BusyCursor busy;
     m_sort.click(column, m_proxy, m_view);
-    if (m_view->currentIndex().isValid()) {
-        m_view->scrollTo(m_view->currentIndex());
-    }
 }
 
 void StatusDialog::viewCurrent()

@@ -375,7 +375,6 @@ void ThumbnailViewer::sortByColumn(int column)
     if (column < 0 || column >= ThumbColumnCount) {
         return;
     }
-    BusyCursor busy;
     m_sort.click(column, m_sorted, m_list);
 }
 
