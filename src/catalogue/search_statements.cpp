@@ -172,7 +172,10 @@ CompiledSearch compileSearch(const SearchQuery& query, const SearchTable& st)
     return c;
 }
 
-BuiltQuery buildSearch(const SearchQuery& query, const SearchTable& st, const CompiledSearch& c, Drive drive)
+// The statement of a compiled search; after, when given, holds the key of a row that every row
+// must follow in key order (the search goes on from there).
+BuiltQuery buildSearch(const SearchQuery& query, const SearchTable& st, const CompiledSearch& c, Drive drive,
+                       const std::vector<std::string>* after = nullptr)
 {
     std::string cols;
     for (const auto& col : st.columns) {
@@ -198,15 +201,24 @@ BuiltQuery buildSearch(const SearchQuery& query, const SearchTable& st, const Co
         b.params.emplace_back(c.match);
         joiner = " AND ";
     }
+    std::string order;
+    std::string marks;
+    for (const char* k : st.keyColumns) {
+        order += fmt::format("{}t.\"{}\"", order.empty() ? "" : ", ", k);
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    if (after) {
+        const std::string follows = fmt::format("({}) > ({})", order, marks);
+        where = where.empty() ? follows : where + " AND " + follows;
+    }
     if (!where.empty()) {
         b.sql += joiner + where;
     }
     b.params.insert(b.params.end(), c.whereParams.begin(), c.whereParams.end());
+    if (after) {
+        b.params.insert(b.params.end(), after->begin(), after->end());
+    }
     if (query.orderByKey) {
-        std::string order;
-        for (const char* k : st.keyColumns) {
-            order += fmt::format("{}t.\"{}\"", order.empty() ? "" : ", ", k);
-        }
         b.sql += " ORDER BY " + order;
     }
     if (query.limit > 0) {
@@ -245,19 +257,54 @@ Drive chooseDrive(detail::Db& db, const SearchQuery& query, const SearchTable& s
     return count.step() && count.integer(0) >= enough ? Drive::ByKey : Drive::ByWords;
 }
 
+// Rows read through the table in key order come first, this many at most; the word index finds
+// the rest, after the last of them. Looking each row up in the word index is what makes the first
+// rows quick, but it costs more per row than letting the index find them all.
+constexpr int64_t kKeyOrderHead = 1000;
+
+// Runs a statement, handing each row to fn; false when fn stopped the search. rows counts the
+// rows handed over; lastKey, when given, receives the key of the last of them.
+template <class Record, class Read>
+bool runStatement(detail::Db& db, const BuiltQuery& b, const SearchTable& st, Read read,
+                  const std::function<bool(const Record&)>& fn, int64_t& rows, std::vector<std::string>* lastKey)
+{
+    Query q(db, b.sql);
+    bindAll(q, b.params);
+    while (q.step()) {
+        ++rows;
+        if (lastKey) {
+            lastKey->clear();
+            for (size_t k = 0; k < st.keyColumns.size(); ++k) {
+                lastKey->push_back(q.text(static_cast<int>(k))); // the key columns come first
+            }
+        }
+        if (!fn(read(q))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <class Record, class Read>
 void forEachRow(detail::Db& db, const SearchQuery& query, const SearchTable& st, Read read,
                 const std::function<bool(const Record&)>& fn)
 {
     CompiledSearch c = compileSearch(query, st);
-    BuiltQuery b = buildSearch(query, st, c, chooseDrive(db, query, st, c));
-    Query q(db, b.sql);
-    bindAll(q, b.params);
-    while (q.step()) {
-        if (!fn(read(q))) {
-            return;
-        }
+    int64_t rows = 0;
+    if (chooseDrive(db, query, st, c) == Drive::ByWords) {
+        runStatement(db, buildSearch(query, st, c, Drive::ByWords), st, read, fn, rows, nullptr);
+        return;
     }
+    SearchQuery head = query;
+    head.limit = query.limit > 0 ? std::min(query.limit, kKeyOrderHead) : kKeyOrderHead;
+    std::vector<std::string> lastKey;
+    if (!runStatement(db, buildSearch(head, st, c, Drive::ByKey), st, read, fn, rows, &lastKey) || rows < head.limit ||
+        (query.limit > 0 && rows >= query.limit)) {
+        return;
+    }
+    SearchQuery rest = query;
+    rest.limit = query.limit > 0 ? query.limit - rows : 0;
+    runStatement(db, buildSearch(rest, st, c, Drive::ByWords, &lastKey), st, read, fn, rows, nullptr);
 }
 
 } // namespace

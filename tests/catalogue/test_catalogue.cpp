@@ -414,24 +414,25 @@ TEST(CatalogueSearch, OrGroupsOfWordSearchesFindTheSameRowsEitherWay)
     EXPECT_EQ(cat->searchDocuments(limited).size(), 2u);
 }
 
-// Key order over a word found in most rows reads the table in key order; over a rare word the
-// index finds the rows and they are sorted. Rows are inserted out of key order so that either
-// way must sort for real.
+// Key order over a word found in most rows reads the first rows through the table in key order
+// and the rest through the word index; over a rare word the index finds the rows and they are
+// sorted. Rows are inserted out of key order, and folder names differ in case, so that every way
+// must sort as the key index does (without regard to case).
 TEST(CatalogueSearch, KeyOrderHoldsForFrequentAndRareWords)
 {
     auto cat = Catalogue::openInMemory();
     std::vector<std::string> common;
     std::vector<std::string> rare;
     cat->beginTransaction();
-    for (int i = 1999; i >= 0; --i) {
+    for (int i = 2999; i >= 0; --i) {
         char name[16];
-        std::snprintf(name, sizeof name, "f%04d.pdf", (i * 7919) % 2000);
-        auto d = doc("D", "", i % 2 ? "B" : "A", name);
+        std::snprintf(name, sizeof name, "f%04d.pdf", (i * 7919) % 3000);
+        auto d = doc("D", "", i % 2 ? "B" : "a", name);
         d.title = (i % 5 == 0) ? "other words" : "common words";
         d.subject = (i % 97 == 0) ? "rare" : "";
         d.fileSize = i;
         cat->insertDocument(d);
-        std::string key = d.folder + "/" + name;
+        std::string key = (i % 2 ? "b/" : "a/") + std::string(name);
         if (i % 5 != 0) {
             common.push_back(key);
         }
@@ -446,7 +447,7 @@ TEST(CatalogueSearch, KeyOrderHoldsForFrequentAndRareWords)
         q.orderByKey = true;
         std::vector<std::string> out;
         for (const auto& d : cat->searchDocuments(q)) {
-            out.push_back(d.folder + "/" + d.fileName);
+            out.push_back((d.folder == "B" ? "b/" : "a/") + d.fileName);
         }
         return out;
     };
@@ -454,13 +455,16 @@ TEST(CatalogueSearch, KeyOrderHoldsForFrequentAndRareWords)
         return Condition::anyOfConditions(
             {Condition::textSearch("Title", words), Condition::textSearch("Subject", words)});
     };
+    auto first = [&](size_t n) { return std::vector<std::string>(common.begin(), common.begin() + n); };
     EXPECT_EQ(keys(SearchQuery().where(Condition::textSearch("Title", "common"))), common);
     EXPECT_EQ(keys(SearchQuery().where(anyOf("comm*"))), common);
     EXPECT_EQ(keys(SearchQuery().where(anyOf("rare"))), rare);
-    SearchQuery firstTen;
-    firstTen.where(anyOf("common"));
-    firstTen.limit = 10;
-    EXPECT_EQ(keys(firstTen), std::vector<std::string>(common.begin(), common.begin() + 10));
+    for (int64_t limit : {10, 1000, 1500}) {
+        SearchQuery limited;
+        limited.where(anyOf("common"));
+        limited.limit = limit;
+        EXPECT_EQ(keys(limited), first(static_cast<size_t>(limit))) << limit;
+    }
     auto small = keys(SearchQuery()
                           .where(Condition::textSearch("Title", "common"))
                           .where(Condition::compare("File size", CompareOp::Less, int64_t{100})));
