@@ -53,6 +53,7 @@ StopSignal::~StopSignal()
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+    g_stop.store(false);
 }
 
 bool StopSignal::stopRequested() const

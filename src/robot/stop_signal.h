@@ -14,7 +14,7 @@ class StopSignal
     // Installs the handlers of SIGTERM and SIGINT. One object per process; throws kiv::Error when
     // the pipe cannot be made.
     StopSignal();
-    // Restores the default handlers.
+    // Restores the default handlers and clears the flag.
     ~StopSignal();
     StopSignal(const StopSignal&) = delete;
     StopSignal& operator=(const StopSignal&) = delete;
