@@ -160,7 +160,11 @@ class RobotPass
             [this](const catalogue::DocumentKey& key, population::RecordPlan plan) { documentWritten(key, plan); });
         population::PopulationResult r;
         try {
-            run.prepare();
+            // A known drive map asks nothing: prepare() fails only by throwing (its root is missing).
+            if (!run.prepare()) {
+                failed(fmt::format("Drive map: {} not found", name));
+                return;
+            }
             r = run.execute();
         } catch (const Error& e) {
             failed(fmt::format("Drive map {}: {}", name, e.what()));

@@ -33,16 +33,7 @@ expect_exit() {
     ROBOT=
     [ "$status" = "$1" ] || { echo "exit status $status, expected $1"; exit 1; }
 }
-make_files() { # DIR COUNT: COUNT empty files in folders of 200
-    python3 - "$1" "$2" <<'PY'
-import os, sys
-root, n = sys.argv[1], int(sys.argv[2])
-for i in range(n):
-    d = os.path.join(root, "f%03d" % (i // 200))
-    os.makedirs(d, exist_ok=True)
-    open(os.path.join(d, "document %05d.txt" % i), "w").close()
-PY
-}
+source "$(dirname "$0")/lib/make_files.sh"
 
 kiv init >/dev/null
 mkdir -p "$T/small" "$T/big"
