@@ -27,6 +27,11 @@ struct PassSettings
     bool includeHidden = false;
 };
 
+std::string driveMapNotFound(const std::string& name)
+{
+    return fmt::format("Drive map: {} not found", name);
+}
+
 catalogue::SettingsFile loadSettingsFile(const std::string& catalogueDir)
 {
     catalogue::SettingsFile file((std::filesystem::path(catalogueDir) / catalogue::kSettingsFile).string());
@@ -120,7 +125,7 @@ class RobotPass
         population::PopulationInputs known;
         known.driveMap = name;
         if (!population::presetDriveMapPaths(*m_catalogue, known)) {
-            failed(fmt::format("Drive map: {} not found", name));
+            failed(driveMapNotFound(name));
             return std::nullopt;
         }
         population::PopulationInputs in =
@@ -162,7 +167,7 @@ class RobotPass
         try {
             // A known drive map asks nothing: prepare() fails only by throwing (its root is missing).
             if (!run.prepare()) {
-                failed(fmt::format("Drive map: {} not found", name));
+                failed(driveMapNotFound(name));
                 return;
             }
             r = run.execute();
