@@ -35,7 +35,7 @@ Added Office\b.txt
 Added Office\c.txt
 Pass ended (completed): 3 added, 0 changed, 0 rescan, 0 vanished, 0 problems
 OUT
-kiv docs Archive | tail -n +2 | grep -q . && { echo "Archive was populated"; exit 1; }
+[ "$(kiv docs Archive | wc -l)" = 1 ] || { echo "Archive was populated"; exit 1; }
 
 # b.txt and c.txt were reviewed; then b.txt gets a new content, c.txt a later date only, a.pdf
 # goes, and a new file comes. Every drive map is walked.
@@ -64,7 +64,7 @@ Drive	Name	Status
 Office	b.txt	Rescan
 Office	c.txt	Rescan
 OUT
-kiv doc show 'Office\b.txt' | grep -qx 'Checked by	ANN'
+kiv doc show 'Office\b.txt' | grep -x 'Checked by	ANN' >/dev/null
 
 # A gone file is reported once; back and gone again, it is reported again.
 from=$(($(lines) + 1))
@@ -126,8 +126,8 @@ set -e
 [ "$status" = 1 ] && grep -q "^kivbot: No catalogue in $T/none" "$T/err"
 
 # The command line.
-"$KIVBOT" --version | grep -qx "kivbot (WynKiv) [0-9.]*"
-"$KIVBOT" --help | grep -q -- "--once"
+"$KIVBOT" --version | grep -x "kivbot (WynKiv) [0-9.]*" >/dev/null
+"$KIVBOT" --help | grep -- "--once" >/dev/null
 set +e
 "$KIVBOT" --bogus 2>/dev/null
 status=$?

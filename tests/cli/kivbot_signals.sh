@@ -9,13 +9,16 @@ KIVBOT="$(dirname "$1")/kivbot"
 T=$(mktemp -d /tmp/kiv-cli-kivbot-sig-XXXXXX)
 ROBOT=
 trap '[ -z "$ROBOT" ] || kill -KILL "$ROBOT" 2>/dev/null || true; rm -rf "$T"' EXIT
+trap 'echo "failed at line $LINENO" >&2' ERR
 kiv() { "$KIV" --catalogue "$T/cat" "$@"; }
 LOG="$T/cat/logs/activity$(date +%Y%m%d).log"
 log() { tr -d '\r' <"$LOG" | sed 's/^[0-9-]* [0-9:]*: //'; echo; }
 # Waits (at most 20 s) until the log has at least $1 entries starting with $2.
 wait_for_lines() {
     for _ in $(seq 1000); do
-        [ "$(grep -c -- ": $2" "$LOG" 2>/dev/null || true)" -ge "$1" ] && return 0
+        local n
+        n=$(grep -c -- ": $2" "$LOG" 2>/dev/null) || true
+        [ "${n:-0}" -ge "$1" ] && return 0
         sleep 0.02
     done
     echo "the log never had $1 lines of $2"
@@ -62,7 +65,7 @@ ROBOT=$!
 wait_for_lines 300 'Added Big'
 kill -TERM "$ROBOT"
 expect_exit 0
-log | grep -q '^Pass ended (stopped): [0-9]* added, 0 changed, 0 rescan, 0 vanished, 0 problems$'
+log | grep '^Pass ended (stopped): [0-9]* added, 0 changed, 0 rescan, 0 vanished, 0 problems$' >/dev/null
 stopped_at=$(log | grep -c '^Added Big')
 [ "$stopped_at" -lt 8000 ] || { echo "the run was not stopped"; exit 1; }
 "$KIVBOT" --catalogue "$T/cat" --once Big
@@ -78,9 +81,9 @@ wait_for_lines 8300 'Added Big'
 kill -KILL "$ROBOT"
 wait "$ROBOT" 2>/dev/null || true
 ROBOT=
-log | tail -n 1 | grep -q '^Added Big' # no end line: it was killed mid-run
-kiv docs Big f000 | grep -q 'document 00000.txt'
+log | tail -n 1 | grep '^Added Big' >/dev/null # no end line: it was killed mid-run
+kiv docs Big f000 | grep 'document 00000.txt' >/dev/null
 "$KIVBOT" --catalogue "$T/cat" --once Big
-log | tail -n 1 | grep -q '^Pass ended (completed): '
+log | tail -n 1 | grep '^Pass ended (completed): ' >/dev/null
 [ "$(log | grep '^Added Big' | sort -u | wc -l)" = 16000 ]
 [ "$(kiv docs Big more/f039 | tail -n +2 | wc -l)" = 200 ]
