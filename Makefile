@@ -28,7 +28,8 @@ build: deps configure
 run: build
 	$(BUILD_DIR)/bin/wynkiv $(if $(CATALOGUE),--catalogue $(CATALOGUE))
 
-# Installs wynkiv, kiv, the user guide, the desktop entry and the icon under PREFIX (default ~/.local).
+# Installs wynkiv, kiv, kivbot, the user guide, the desktop entry, the icon and kivbot's systemd user
+# units (share/systemd/user) under PREFIX (default ~/.local).
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 	-@update-desktop-database $(PREFIX)/share/applications >/dev/null 2>&1 || true

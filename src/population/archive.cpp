@@ -2,6 +2,7 @@
 
 #include "catalogue/drive_maps.h"
 #include "population/folder_dates.h"
+#include "population/gone_documents.h"
 #include "population/listing.h"
 #include "population/skip_rules.h"
 #include "thumbnails/thumbnail_store.h"
@@ -77,31 +78,6 @@ bool makeDirectories(const std::string& dir)
     std::error_code ec;
     fs::create_directories(dir, ec);
     return isDirectory(dir);
-}
-
-// True when the file of a catalogue key exists, letter case ignored in every name below root (a
-// folder renamed from "reports" to "Reports" still holds the files of the records keyed "reports").
-bool existsIgnoringCase(const std::string& root, const std::string& parentFolders, const std::string& folder,
-                        const std::string& fileName)
-{
-    if (pathExists(catalogue::buildPath(root, parentFolders, folder, fileName))) {
-        return true;
-    }
-    std::vector<std::string> names = str::splitWords(parentFolders, str::CharSet("\\"));
-    names.push_back(folder);
-    names.push_back(fileName);
-    std::string current = root;
-    for (const auto& name : names) {
-        if (name.empty()) {
-            continue;
-        }
-        std::optional<std::string> found = findNameIgnoringCase(current, name);
-        if (!found) {
-            return false;
-        }
-        current = std::move(*found);
-    }
-    return true;
 }
 
 // The directory base/relDir ("/" between names), each name that exists below base under another
@@ -504,46 +480,14 @@ CleanUpResult cleanUp(catalogue::Catalogue& catalogue, bool useNetwork, const fi
         result.started = false;
         return result;
     }
-    std::map<std::string, std::optional<std::string>> roots; // by drive map; nullopt: not usable
-    std::vector<std::pair<catalogue::DocumentKey, std::string>> gone;
-    std::string lastDriveMap;
-    const std::optional<std::string>* root = nullptr;
-    catalogue.forEachDocument({}, [&](const catalogue::DocumentRecord& rec) {
-        if (hooks.cancelRequested()) {
-            result.cancelled = true;
-            return false;
-        }
-        if (!root || !str::sameTextStr(rec.driveMap, lastDriveMap)) {
-            lastDriveMap = rec.driveMap;
-            auto it = roots.find(str::upperStr(rec.driveMap));
-            if (it == roots.end()) {
-                std::string r = catalogue::driveMapPath(catalogue, rec.driveMap, useNetwork);
-                std::optional<std::string> usable;
-                if (r == catalogue::kUnknownDriveMap) {
-                    result.skippedDriveMaps.push_back(fmt::format(
-                        "{}: the drive map cannot be resolved; its records were not checked", rec.driveMap));
-                } else if (!rootReachable(r)) {
-                    result.skippedDriveMaps.push_back(fmt::format(
-                        "{}: the root {} cannot be reached; its records were not checked", rec.driveMap, r));
-                } else {
-                    usable = r;
-                }
-                it = roots.emplace(str::upperStr(rec.driveMap), usable).first;
-            }
-            root = &it->second;
-        }
-        if (!*root) {
-            return true;
-        }
-        ++result.checked;
-        if (!existsIgnoringCase(**root, rec.parentFolders, rec.folder, rec.fileName)) {
-            gone.emplace_back(rec.key(), catalogue::buildPath(**root, rec.parentFolders, rec.folder, rec.fileName));
-        }
-        return true;
-    });
-    if (result.cancelled) {
+    GoneDocuments found = findGoneDocuments(catalogue, useNetwork, {}, hooks);
+    result.checked = found.checked;
+    result.skippedDriveMaps = std::move(found.skippedDriveMaps);
+    if (found.cancelled) {
+        result.cancelled = true;
         return result;
     }
+    const std::vector<GoneDocument>& gone = found.gone;
     const auto count = static_cast<int64_t>(gone.size());
     int64_t done = 0;
     catalogue::writeKeepingWorkDone(catalogue, [&] {

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kiv::population {
 
@@ -81,6 +82,30 @@ std::optional<std::string> findNameIgnoringCase(const std::string& dir, const st
     }
     ::closedir(d);
     return found;
+}
+
+bool existsIgnoringCase(const std::string& root, const std::string& parentFolders, const std::string& folder,
+                        const std::string& fileName)
+{
+    struct stat st;
+    if (::stat(catalogue::buildPath(root, parentFolders, folder, fileName).c_str(), &st) == 0) {
+        return true;
+    }
+    std::vector<std::string> names = str::splitWords(parentFolders, str::CharSet("\\"));
+    names.push_back(folder);
+    names.push_back(fileName);
+    std::string current = root;
+    for (const auto& name : names) {
+        if (name.empty()) {
+            continue;
+        }
+        std::optional<std::string> found = findNameIgnoringCase(current, name);
+        if (!found) {
+            return false;
+        }
+        current = std::move(*found);
+    }
+    return true;
 }
 
 std::string folderDirectory(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder, bool useNetwork)

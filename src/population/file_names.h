@@ -46,6 +46,11 @@ bool isContainedKey(const catalogue::DocumentKey& key);
 // catalogue keys compare); the exact name is preferred. nullopt when there is none.
 std::optional<std::string> findNameIgnoringCase(const std::string& dir, const std::string& name);
 
+// True when the file of a catalogue key exists below root, letter case ignored in every name (a
+// folder renamed from "reports" to "Reports" still holds the files of the records keyed "reports").
+bool existsIgnoringCase(const std::string& root, const std::string& parentFolders, const std::string& folder,
+                        const std::string& fileName);
+
 // True when inner is outer or lies below it, both resolved (symbolic links, "." and "..") as far
 // as they exist.
 bool isSameOrInside(const std::string& inner, const std::string& outer);

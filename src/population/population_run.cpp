@@ -914,6 +914,9 @@ void PopulationRun::populate(PopulationResult& result, Batches& batches)
             metadata = std::move(outcome.metadata);
         }
         writeRecord(m_catalogue, p.key, p.plan, e.size, e.date, metadata);
+        if (m_documentWritten && p.plan != RecordPlan::Unchanged) {
+            m_documentWritten(p.key, p.plan);
+        }
         switch (p.plan) {
         case RecordPlan::Insert:
             ++stats.documentsAdded;

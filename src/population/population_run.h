@@ -97,6 +97,7 @@ class PopulationRun
 {
   public:
     using ProgressFn = std::function<void(int64_t line, int64_t count)>;
+    using DocumentWrittenFn = std::function<void(const catalogue::DocumentKey& key, RecordPlan plan)>;
 
     PopulationRun(catalogue::Catalogue& catalogue, PopulationInputs inputs);
     ~PopulationRun();
@@ -106,6 +107,12 @@ class PopulationRun
     // Called before every listing line with its 1-based number and the number of lines, which is
     // 0 while the tree is still being listed (the run writes records while the walk goes on).
     void setProgress(ProgressFn progress) { m_progress = std::move(progress); }
+    // Called after each document record the run adds or changes (plan Insert, Refresh or
+    // UpdateSize; never for a current record), with the key as listed. It runs on the thread
+    // running execute(), inside the run's transaction, so what it writes to the catalogue is
+    // committed or lost together with the record. A kiv::Error it throws ends the run as a
+    // catalogue error.
+    void setDocumentWritten(DocumentWrittenFn written) { m_documentWritten = std::move(written); }
     // Answers "Add drive mapping to the database?" (true: Yes). Without one the answer is No.
     void setQuestion(files::ConfirmFn question) { m_question = std::move(question); }
     // Threads that read files and make thumbnails (0: one per processor).
@@ -150,6 +157,7 @@ class PopulationRun
     catalogue::Catalogue& m_catalogue;
     PopulationInputs m_inputs;
     ProgressFn m_progress;
+    DocumentWrittenFn m_documentWritten;
     files::ConfirmFn m_question;
     int m_workerThreads = 0;
     std::chrono::milliseconds m_batchInterval{1000};

@@ -17,17 +17,7 @@ if check != "ok":
 print(db.execute('SELECT count(*) FROM "%s"' % sys.argv[2]).fetchone()[0])
 PY
 }
-make_files() { # DIR COUNT: COUNT small files in folders of 200
-    python3 - "$1" "$2" <<'PY'
-import os, sys
-root, n = sys.argv[1], int(sys.argv[2])
-for i in range(n):
-    d = os.path.join(root, "f%03d" % (i // 200))
-    os.makedirs(d, exist_ok=True)
-    with open(os.path.join(d, "document %05d.txt" % i), "w") as f:
-        f.write("x" * (i % 50))
-PY
-}
+source "$(dirname "$0")/lib/make_files.sh"
 
 kiv init >/dev/null
 mkdir -p "$T/root/first"

@@ -1,0 +1,93 @@
+#include "robot/robot_loop.h"
+
+#include "catalogue/activity_log.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/location.h"
+#include "catalogue/users.h"
+#include "robot/robot_lock.h"
+#include "robot/robot_pass.h"
+#include "robot/stop_signal.h"
+#include "util/system.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+
+namespace kiv::robot {
+
+namespace {
+
+// One pass; a pass that cannot start is told on stderr and, where the log can be written, in it.
+PassResult guardedPass(const std::string& dir, const RobotOptions& options, const StopSignal& stop)
+{
+    try {
+        return runPass(dir, options.driveMaps, stop);
+    } catch (const std::exception& e) {
+        std::cerr << "kivbot: " << e.what() << '\n';
+        try {
+            catalogue::logActivity(dir, std::string("Pass failed: ") + e.what());
+        } catch (const std::exception&) {
+            // Already told on stderr.
+        }
+        PassResult r;
+        r.end = PassEnd::Failed;
+        return r;
+    }
+}
+
+int exitStatus(PassEnd end)
+{
+    switch (end) {
+    case PassEnd::Completed:
+    case PassEnd::Stopped:
+        return kExitDone;
+    case PassEnd::WithProblems:
+        return kExitWithProblems;
+    case PassEnd::Failed:
+        return kExitFailed;
+    }
+    return kExitFailed;
+}
+
+// Sleeps until PollingInterval minutes after passEnded, reading the setting again every minute.
+void waitForNextPass(const std::string& dir, const StopSignal& stop, std::chrono::steady_clock::time_point passEnded)
+{
+    int minutes = 5;
+    while (!stop.stopRequested()) {
+        try {
+            minutes = pollingMinutes(dir);
+        } catch (const std::exception&) {
+            // A settings file being rewritten: keep the interval read last.
+        }
+        auto due = passEnded + std::chrono::minutes(minutes);
+        auto now = std::chrono::steady_clock::now();
+        if (now >= due) {
+            return;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now);
+        stop.sleepFor(std::min<std::chrono::milliseconds>(left, std::chrono::minutes(1)));
+    }
+}
+
+} // namespace
+
+int runRobot(const RobotOptions& options)
+{
+    const std::string dir = catalogue::resolveCatalogueDir(options.catalogueDir);
+    {
+        auto cat = catalogue::Catalogue::open(dir);
+        catalogue::checkUser(*cat, sys::getLoginUser());
+    }
+    RobotLock lock(dir);
+    StopSignal stop;
+    if (options.once) {
+        return exitStatus(guardedPass(dir, options, stop).end);
+    }
+    while (!stop.stopRequested()) {
+        guardedPass(dir, options, stop);
+        waitForNextPass(dir, stop, std::chrono::steady_clock::now());
+    }
+    return kExitDone;
+}
+
+} // namespace kiv::robot
