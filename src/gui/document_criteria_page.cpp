@@ -120,10 +120,7 @@ QWidget* DocumentCriteriaPage::buildFields()
     m_search = new QPushButton("Search");
     m_search->setObjectName("SearchBtn");
     m_search->setDefault(true);
-    m_save = new QPushButton("Save search…");
-    m_save->setObjectName("SaveSearchBtn");
-    m_save->setToolTip("Save these criteria under a name, for every workstation");
-    m_save->hide();
+    m_save = makeSaveSearchButton("Save these criteria under a name, for every workstation");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_save);

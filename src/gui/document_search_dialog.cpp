@@ -151,7 +151,9 @@ void DocumentSearchDialog::buildToolBar(QToolBar* bar)
     m_searchBox->setObjectName("SearchValue1");
     m_searchBox->setPlaceholderText("Words to find");
     m_searchBox->setClearButtonEnabled(true);
-    m_searchBox->setMinimumWidth(260);
+    // Wide enough for a few words, narrow enough that the tool bar's buttons fit 1024 pixels.
+    m_searchBox->setMinimumWidth(220);
+    m_searchBox->setMaximumWidth(240);
     m_searchBoxAction = bar->addWidget(m_searchBox);
     m_searchAction = bar->addAction(themedIcon(this, "edit-find", QStyle::SP_FileDialogContentsView), "Search");
     m_searchAction->setToolTip("Search");
@@ -335,16 +337,9 @@ void DocumentSearchDialog::setCriteria(const search::DocumentCriteria& criteria)
 
 search::SavedSearch DocumentSearchDialog::currentSearch()
 {
-    search::SavedSearch s;
-    s.kind = search::SavedSearchKind::Documents;
-    if (m_setup.mode == DocumentSearchMode::FullText) {
-        s.mode = search::SavedSearchMode::FullText;
-        s.text = toStd(m_searchBox->text());
-    } else {
-        s.mode = search::SavedSearchMode::Metadata;
-        s.documents = m_criteria->criteria();
-    }
-    return s;
+    return m_setup.mode == DocumentSearchMode::FullText
+               ? search::fullTextSavedSearch(search::SavedSearchKind::Documents, toStd(m_searchBox->text()))
+               : search::metadataSavedSearch(m_criteria->criteria());
 }
 
 void DocumentSearchDialog::saveSearch()
@@ -552,8 +547,8 @@ void DocumentSearchDialog::updateState()
     m_export->setEnabled(rowCount() > 0 && !m_searching);
     m_stop->setEnabled(m_searching);
     m_searchAction->setEnabled(!m_searching && !m_searchBox->text().isEmpty());
-    m_saveAction->setEnabled(
-        !m_searching && coreAccepts([this] { search::documentFullTextSearch(toStd(m_searchBox->text())); }));
+    m_saveAction->setEnabled(!m_searching &&
+                             coreAccepts([this] { search::documentFullTextSearch(toStd(m_searchBox->text())); }));
     m_searchBox->setReadOnly(m_searching);
     m_criteria->setEnabled(!m_searching);
     m_count->setVisible(!m_count->text().isEmpty());

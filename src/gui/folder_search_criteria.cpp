@@ -128,11 +128,8 @@ QWidget* FolderCriteriaPage::buildFields()
     search->setObjectName("SearchBtn");
     search->setIcon(themedIcon(this, "edit-find", QStyle::SP_FileDialogContentsView));
     connect(search, &QPushButton::clicked, this, &FolderCriteriaPage::searchRequested);
-    m_save = new QPushButton("Save search…");
-    m_save->setObjectName("SaveSearchBtn");
+    m_save = makeSaveSearchButton("Save these criteria under a name, for every workstation");
     m_save->setIcon(themedIcon(this, "document-save", QStyle::SP_DialogSaveButton));
-    m_save->setToolTip("Save these criteria under a name, for every workstation");
-    m_save->hide();
     connect(m_save, &QPushButton::clicked, this, &FolderCriteriaPage::saveRequested);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);

@@ -199,16 +199,8 @@ void FolderSearchDialog::setCriteria(const search::FolderCriteria& criteria)
 
 search::SavedSearch FolderSearchDialog::currentSearch() const
 {
-    search::SavedSearch s;
-    s.kind = search::SavedSearchKind::Folders;
-    if (m_setup.fullText) {
-        s.mode = search::SavedSearchMode::FullText;
-        s.text = toStd(m_searchBox->text());
-    } else {
-        s.mode = search::SavedSearchMode::Metadata;
-        s.folders = m_criteria->criteria();
-    }
-    return s;
+    return m_setup.fullText ? search::fullTextSavedSearch(search::SavedSearchKind::Folders, toStd(m_searchBox->text()))
+                            : search::metadataSavedSearch(m_criteria->criteria());
 }
 
 void FolderSearchDialog::saveSearch()
@@ -475,8 +467,7 @@ void FolderSearchDialog::updateState()
 {
     const bool idle = !m_searching;
     m_searchButton->setEnabled(idle && !m_searchBox->text().isEmpty());
-    m_saveButton->setEnabled(
-        idle && coreAccepts([this] { search::folderFullTextSearch(toStd(m_searchBox->text())); }));
+    m_saveButton->setEnabled(idle && coreAccepts([this] { search::folderFullTextSearch(toStd(m_searchBox->text())); }));
     m_searchBox->setReadOnly(!idle);
     m_criteria->setEnabled(idle);
     m_stopButton->setVisible(m_searching);

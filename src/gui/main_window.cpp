@@ -247,6 +247,8 @@ void MainWindow::buildMenus()
     status->addAction(action("StatusRescan"));
     status->addAction(action("StatusChecked"));
     search->addSeparator();
+    // The saved searches go between the two separators (which collapse into one without them).
+    m_savedSearchEnd = search->addSeparator();
     search->addAction(action("OrganiseSavedSearches"));
     m_searchMenu = search;
     connect(search, &QMenu::aboutToShow, this, [this] {
@@ -278,13 +280,13 @@ void MainWindow::fillSavedSearchEntries()
     if (!m_savedSearchNames || !runGuarded([this, &names] { names = m_savedSearchNames(); })) {
         return;
     }
-    QAction* organise = action("OrganiseSavedSearches");
     for (const std::string& name : names) {
         auto* entry = new QAction(QString(qs(name)).replace('&', "&&"), m_searchMenu);
         entry->setObjectName("SavedSearchEntry");
         entry->setStatusTip("Run the saved search " + qs(name));
-        connect(entry, &QAction::triggered, this, [this, name] { runGuarded([this, &name] { m_runSavedSearch(name); }); });
-        m_searchMenu->insertAction(organise, entry);
+        connect(entry, &QAction::triggered, this,
+                [this, name] { runGuarded([this, &name] { m_runSavedSearch(name); }); });
+        m_searchMenu->insertAction(m_savedSearchEnd, entry);
         m_savedSearchEntries.append(entry);
     }
 }

@@ -48,9 +48,10 @@ class MainWindow : public QMainWindow
 
     MainPresenter& presenter() { return m_presenter; }
 
-    // The "Search" menu's saved searches, between a separator and "Organise saved searches…": names
-    // is asked each time the menu opens (another workstation may have saved one meanwhile), one
-    // entry a name; choosing one calls run with its name. Failures of either show in the error box.
+    // The "Search" menu's saved searches, between two separators above "Organise saved searches…":
+    // names is asked each time the menu opens (another workstation may have saved one meanwhile),
+    // one entry a name; choosing one calls run with its name. Failures of either show in the error
+    // box.
     void setSavedSearchEntries(std::function<std::vector<std::string>()> names,
                                std::function<void(const std::string&)> run);
     // The "Search" menu; opening it (aboutToShow) fills the saved-search entries.
@@ -167,6 +168,7 @@ class MainWindow : public QMainWindow
     QMenu* m_folderTreePopup = nullptr;
     QMenu* m_docListPopup = nullptr;
     QMenu* m_searchMenu = nullptr;
+    QAction* m_savedSearchEnd = nullptr; // the separator below the saved searches
     QList<QAction*> m_savedSearchEntries;
     std::function<std::vector<std::string>()> m_savedSearchNames;
     std::function<void(const std::string&)> m_runSavedSearch;

@@ -6,6 +6,8 @@
 #include "gui/qt_strings.h"
 #include "util/error.h"
 
+#include <QPushButton>
+
 namespace kiv::gui {
 
 bool coreAccepts(const std::function<void()>& build)
@@ -16,6 +18,16 @@ bool coreAccepts(const std::function<void()>& build)
     } catch (const Error&) {
         return false;
     }
+}
+
+QPushButton* makeSaveSearchButton(const QString& hint)
+{
+    auto* button = new QPushButton("Save search…");
+    button->setObjectName("SaveSearchBtn");
+    button->setToolTip(hint);
+    button->setAutoDefault(false); // Enter searches, never saves
+    button->hide();
+    return button;
 }
 
 QString replaceSavedSearchQuestion(const QString& name)

@@ -7,6 +7,8 @@
 #include "search/saved_search.h"
 
 #include <QString>
+
+class QPushButton;
 #include <functional>
 #include <string>
 
@@ -28,6 +30,10 @@ bool askAndSaveSearch(catalogue::Store& store, const std::string& userId, const 
 // The saveSearch of a search window's setup: askAndSaveSearch over store as userId, its result
 // dropped. store must outlive the function.
 std::function<void(const search::SavedSearch&)> searchSaver(catalogue::Store& store, std::string userId);
+
+// The "Save search…" button of a criteria page, hidden until the page offers it; Enter never
+// presses it (it is no default button). hint is its tool tip. The caller owns it and connects it.
+QPushButton* makeSaveSearchButton(const QString& hint);
 
 // The question before replacing the saved search name.
 QString replaceSavedSearchQuestion(const QString& name);

@@ -16,36 +16,33 @@ namespace kiv::gui {
 
 namespace {
 
-// Runs search() once the window's own event loop runs, so the rows stream into the shown window.
-template <typename Dialog, typename Search> void searchWhenShown(Dialog& dialog, Search search)
+// Fills dialog with saved's words or criteria, and runs search once the window's own event loop
+// runs, so the rows stream into the shown window.
+template <typename Dialog, typename Criteria>
+void fillAndSearch(Dialog& dialog, const search::SavedSearch& saved, const Criteria& criteria, void (Dialog::*search)())
 {
+    if (saved.mode == search::SavedSearchMode::FullText) {
+        dialog.setSearchText(qs(saved.text));
+    } else {
+        dialog.setCriteria(criteria);
+    }
     QTimer::singleShot(0, &dialog, guarded([&dialog, search] { (dialog.*search)(); }));
 }
 
 int openFolderSearch(const CommandContext& context, const search::SavedSearch& saved)
 {
     const bool fullText = saved.mode == search::SavedSearchMode::FullText;
-    return runFolderSearchDialog(context, fullText, [&saved, fullText](FolderSearchDialog& dialog) {
-        if (fullText) {
-            dialog.setSearchText(qs(saved.text));
-        } else {
-            dialog.setCriteria(saved.folders);
-        }
-        searchWhenShown(dialog, &FolderSearchDialog::search);
+    return runFolderSearchDialog(context, fullText, [&saved](FolderSearchDialog& dialog) {
+        fillAndSearch(dialog, saved, saved.folders, &FolderSearchDialog::search);
     });
 }
 
 int openDocumentSearch(const CommandContext& context, const search::SavedSearch& saved)
 {
-    const bool fullText = saved.mode == search::SavedSearchMode::FullText;
-    const DocumentSearchMode mode = fullText ? DocumentSearchMode::FullText : DocumentSearchMode::Metadata;
-    return runDocumentSearchDialog(context, mode, [&saved, fullText](DocumentSearchDialog& dialog) {
-        if (fullText) {
-            dialog.setSearchText(qs(saved.text));
-        } else {
-            dialog.setCriteria(saved.documents);
-        }
-        searchWhenShown(dialog, &DocumentSearchDialog::runSearch);
+    const DocumentSearchMode mode =
+        saved.mode == search::SavedSearchMode::FullText ? DocumentSearchMode::FullText : DocumentSearchMode::Metadata;
+    return runDocumentSearchDialog(context, mode, [&saved](DocumentSearchDialog& dialog) {
+        fillAndSearch(dialog, saved, saved.documents, &DocumentSearchDialog::runSearch);
     });
 }
 
@@ -73,8 +70,7 @@ int runSavedSearch(const CommandContext& context, const std::string& name)
 
 void organiseSavedSearches(const CommandContext& context)
 {
-    SavedSearchesDialog dialog(context.session.catalogue(), context.window.presenter().state().userId,
-                               &context.window);
+    SavedSearchesDialog dialog(context.session.catalogue(), context.window.presenter().state().userId, &context.window);
     if (context.window.execDialog(dialog) == QDialog::Accepted && !dialog.chosenName().empty()) {
         runSavedSearch(context, dialog.chosenName());
     }

@@ -11,7 +11,7 @@
 #include "util/error.h"
 #include "util/strings.h"
 
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -20,6 +20,8 @@
 namespace kiv::gui {
 
 namespace {
+
+constexpr int kColumnGap = 16;
 
 // "Folders, full text", "Documents, metadata": read from the stored text; the stored kind alone
 // when that text cannot be read (running it then shows why).
@@ -50,28 +52,27 @@ SavedSearchesDialog::SavedSearchesDialog(catalogue::Store& store, std::string us
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(ColName, QHeaderView::Stretch);
-    for (int c : {ColKind, ColUser, ColDate}) {
-        m_list->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    }
 
-    auto* buttons = new QDialogButtonBox;
-    m_run = buttons->addButton("Run", QDialogButtonBox::AcceptRole);
+    m_run = new QPushButton(themedIcon(this, "system-run", QStyle::SP_MediaPlay), "Run");
     m_run->setObjectName("RunBtn");
-    m_run->setIcon(themedIcon(this, "system-run", QStyle::SP_MediaPlay));
     m_run->setToolTip("Open the search window with this search and run it");
-    m_rename = buttons->addButton("Rename…", QDialogButtonBox::ActionRole);
+    m_rename = new QPushButton("Rename…");
     m_rename->setObjectName("RenameBtn");
-    m_delete = buttons->addButton("Delete", QDialogButtonBox::DestructiveRole);
+    m_rename->setToolTip("Give the saved search another name");
+    m_delete = new QPushButton(themedIcon(this, "edit-delete", QStyle::SP_TrashIcon), "Delete");
     m_delete->setObjectName("DeleteBtn");
-    m_delete->setIcon(themedIcon(this, "edit-delete", QStyle::SP_TrashIcon));
-    QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
+    m_delete->setToolTip("Delete the saved search from the catalogue");
+    auto* close = new QPushButton(themedIcon(this, "window-close", QStyle::SP_DialogCloseButton), "Close");
     close->setObjectName("CloseBtn");
-    for (QPushButton* b : {m_run, m_rename, m_delete, close}) {
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {m_run, m_rename, m_delete}) {
         b->setAutoDefault(false);
+        buttons->addWidget(b);
     }
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    close->setAutoDefault(false);
 
-    // The buttons' roles only place them: each does its own work.
-    disconnect(buttons, nullptr, this, nullptr);
     connect(m_run, &QPushButton::clicked, this, [this] { runSelected(); });
     connect(m_rename, &QPushButton::clicked, this, guarded([this] { renameSelected(); }));
     connect(m_delete, &QPushButton::clicked, this, guarded([this] { deleteSelected(); }));
@@ -81,7 +82,7 @@ SavedSearchesDialog::SavedSearchesDialog(catalogue::Store& store, std::string us
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list, 1);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
     resize(640, 360);
 
     runGuarded([this] { refresh(); });
@@ -98,6 +99,11 @@ void SavedSearchesDialog::refresh()
         item->setText(ColKind, kindText(rec));
         item->setText(ColUser, qs(rec.userId));
         item->setText(ColDate, qs(search::dateTimeText(rec.date, Locale::system())));
+    }
+    // Kind, User and Date fit their texts with a gap; the name takes the rest.
+    for (int c : {ColKind, ColUser, ColDate}) {
+        m_list->resizeColumnToContents(c);
+        m_list->header()->resizeSection(c, m_list->header()->sectionSize(c) + kColumnGap);
     }
     selectName(selected);
     updateButtons();

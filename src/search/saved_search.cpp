@@ -198,6 +198,33 @@ const char* savedSearchKindName(SavedSearchKind kind)
     return kind == SavedSearchKind::Folders ? "folders" : "documents";
 }
 
+SavedSearch fullTextSavedSearch(SavedSearchKind kind, std::string text)
+{
+    SavedSearch s;
+    s.kind = kind;
+    s.mode = SavedSearchMode::FullText;
+    s.text = std::move(text);
+    return s;
+}
+
+SavedSearch metadataSavedSearch(FolderCriteria criteria)
+{
+    SavedSearch s;
+    s.kind = SavedSearchKind::Folders;
+    s.mode = SavedSearchMode::Metadata;
+    s.folders = std::move(criteria);
+    return s;
+}
+
+SavedSearch metadataSavedSearch(DocumentCriteria criteria)
+{
+    SavedSearch s;
+    s.kind = SavedSearchKind::Documents;
+    s.mode = SavedSearchMode::Metadata;
+    s.documents = std::move(criteria);
+    return s;
+}
+
 std::string savedSearchText(const SavedSearch& search)
 {
     SavedSearch copy = search;

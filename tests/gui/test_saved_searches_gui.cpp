@@ -48,18 +48,8 @@ void whenReady(const std::function<bool()>& ready, const std::function<void()>& 
 // The next search window of type T, once its first search has listed rows and ended.
 template <typename T> void onSearchedDialog(std::function<int(T*)> rows, std::function<void(T*)> act)
 {
-    test::onNextDialog<T>([rows, act](T* d) {
-        whenReady([d, rows] { return rows(d) > 0 && !d->isSearching(); }, [d, act] { act(d); });
-    });
-}
-
-search::SavedSearch fullText(search::SavedSearchKind kind, const std::string& text)
-{
-    search::SavedSearch s;
-    s.kind = kind;
-    s.mode = search::SavedSearchMode::FullText;
-    s.text = text;
-    return s;
+    test::onNextDialog<T>(
+        [rows, act](T* d) { whenReady([d, rows] { return rows(d) > 0 && !d->isSearching(); }, [d, act] { act(d); }); });
 }
 
 void saveAs(Wired& w, const std::string& userId, const std::string& name, const search::SavedSearch& s)
@@ -137,14 +127,18 @@ QStringList folderRows(FolderSearchDialog* d)
     return rows;
 }
 
-// The Search menu's entries after its last separator, as the menu shows them when it opens.
-QStringList savedSearchEntries(Wired& w)
+// The Search menu's items as it shows them when it opens ("-" a separator, consecutive ones
+// shown as one).
+QStringList searchMenuItems(Wired& w)
 {
     QMenu* menu = w.window->searchMenu();
     emit menu->aboutToShow();
     QStringList texts;
     for (QAction* a : menu->actions()) {
-        texts = a->isSeparator() ? QStringList{} : texts << a->text();
+        const QString text = a->isSeparator() ? "-" : a->text();
+        if (text != "-" || texts.isEmpty() || texts.back() != "-") {
+            texts << text;
+        }
     }
     return texts;
 }
@@ -163,8 +157,8 @@ QAction* savedSearchEntry(Wired& w, const QString& name)
 bool typeClient(FolderCriteriaPage* page, const QString& client)
 {
     return page->formView()
-        ->runScriptAndWait(QString("document.getElementsByName('wyn:metadata/Client')[0].value = '%1'; true")
-                               .arg(client))
+        ->runScriptAndWait(
+            QString("document.getElementsByName('wyn:metadata/Client')[0].value = '%1'; true").arg(client))
         .toBool();
 }
 
@@ -202,7 +196,7 @@ class TestSavedSearchesGui : public QObject
 
         catalogue::Catalogue& cat = w.session->catalogue();
         QCOMPARE(search::loadSavedSearch(cat, "invoices"),
-                 fullText(search::SavedSearchKind::Documents, "annual invoice"));
+                 search::fullTextSavedSearch(search::SavedSearchKind::Documents, "annual invoice"));
         const auto rec = cat.findSavedSearch("Invoices");
         QCOMPARE(rec->userId, std::string("TESTER"));
         QCOMPARE(rec->kind, std::string("documents"));
@@ -215,10 +209,14 @@ class TestSavedSearchesGui : public QObject
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("size");
         QTest::addColumn<bool>("offered");
-        QTest::newRow("nothing") << "" << "" << false;
-        QTest::newRow("a title") << "invoice" << "" << true;
-        QTest::newRow("a size") << "" << "<=1000" << true;
-        QTest::newRow("not a size") << "invoice" << "lots" << false;
+        QTest::newRow("nothing") << ""
+                                 << "" << false;
+        QTest::newRow("a title") << "invoice"
+                                 << "" << true;
+        QTest::newRow("a size") << ""
+                                << "<=1000" << true;
+        QTest::newRow("not a size") << "invoice"
+                                    << "lots" << false;
     }
 
     void saveIsOfferedForCriteriaTheCoreAccepts()
@@ -252,7 +250,7 @@ class TestSavedSearchesGui : public QObject
     {
         QFETCH(bool, yes);
         Wired w;
-        saveAs(w, "TESTER", "Invoices", fullText(search::SavedSearchKind::Documents, "old words"));
+        saveAs(w, "TESTER", "Invoices", search::fullTextSavedSearch(search::SavedSearchKind::Documents, "old words"));
         QVERIFY(startMainWindow(w.context()));
         test::onNextDialog<DocumentSearchDialog>([&](DocumentSearchDialog* d) {
             d->setSearchText("new words");
@@ -281,17 +279,17 @@ class TestSavedSearchesGui : public QObject
         addContracts(w);
         addUser(w, sys::getLoginUser("colleague"), "User");
         QVERIFY(startMainWindow(w.context()));
-        QCOMPARE(savedSearchEntries(w), QStringList{"Organise saved searches…"});
+        const QStringList searches{"Folder search", "Document search", "Document status", "-"};
+        QCOMPARE(searchMenuItems(w), searches + QStringList{"Organise saved searches…"});
 
         const QString dir = w.dir.path() + "/cat";
         const test::KivRun save = test::runKivOn(
             dir, {"search", "save", "K-4711 & co", "documents", "--type", "Contract", "--xmp", "K-4711"});
         QVERIFY2(save.exitCode == 0, qPrintable(save.err));
-        const test::KivRun listed =
-            test::runKivOn(dir, {"search", "--saved", "K-4711 & co", "--format", "csv"});
+        const test::KivRun listed = test::runKivOn(dir, {"search", "--saved", "K-4711 & co", "--format", "csv"});
         QVERIFY2(listed.out.contains("a.pdf") && !listed.out.contains("b.pdf"), qPrintable(listed.out + listed.err));
 
-        QCOMPARE(savedSearchEntries(w), (QStringList{"K-4711 && co", "Organise saved searches…"}));
+        QCOMPARE(searchMenuItems(w), (searches + QStringList{"K-4711 && co", "-", "Organise saved searches…"}));
         QStringList names;
         search::DocumentCriteria shown;
         onSearchedDialog<DocumentSearchDialog>([](DocumentSearchDialog* d) { return d->rowCount(); },
@@ -343,7 +341,7 @@ class TestSavedSearchesGui : public QObject
                                                  runGuarded([&] { shown = d->criteriaPage()->criteria(); });
                                                  d->reject();
                                              });
-        savedSearchEntries(w);
+        searchMenuItems(w);
         savedSearchEntry(w, "Hollis projects")->trigger();
         QCOMPARE(again, first);
         QCOMPARE(shown, typed);
@@ -356,8 +354,8 @@ class TestSavedSearchesGui : public QObject
     {
         Wired w("CLERK2");
         addUser(w, "CLERK2", "User");
-        saveAs(w, "TESTER", "Invoices", fullText(search::SavedSearchKind::Documents, "invoice"));
-        saveAs(w, "CLERK2", "Mine", fullText(search::SavedSearchKind::Folders, "top"));
+        saveAs(w, "TESTER", "Invoices", search::fullTextSavedSearch(search::SavedSearchKind::Documents, "invoice"));
+        saveAs(w, "CLERK2", "Mine", search::fullTextSavedSearch(search::SavedSearchKind::Folders, "top"));
         QVERIFY(startMainWindow(w.context()));
         QStringList before;
         QString refusal;
@@ -392,7 +390,7 @@ class TestSavedSearchesGui : public QObject
     void runInTheOrganiseDialogOpensTheSearch()
     {
         Wired w;
-        saveAs(w, "TESTER", "Top folders", fullText(search::SavedSearchKind::Folders, "top"));
+        saveAs(w, "TESTER", "Top folders", search::fullTextSavedSearch(search::SavedSearchKind::Folders, "top"));
         QVERIFY(startMainWindow(w.context()));
         test::onNextDialog<SavedSearchesDialog>([](SavedSearchesDialog* d) {
             d->selectRow(0);
