@@ -202,15 +202,13 @@ SavedSearch fullTextSavedSearch(SavedSearchKind kind, std::string text)
 {
     SavedSearch s;
     s.kind = kind;
-    s.mode = SavedSearchMode::FullText;
     s.text = std::move(text);
     return s;
 }
 
 SavedSearch metadataSavedSearch(FolderCriteria criteria)
 {
-    SavedSearch s;
-    s.kind = SavedSearchKind::Folders;
+    SavedSearch s = fullTextSavedSearch(SavedSearchKind::Folders, {});
     s.mode = SavedSearchMode::Metadata;
     s.folders = std::move(criteria);
     return s;
@@ -218,8 +216,7 @@ SavedSearch metadataSavedSearch(FolderCriteria criteria)
 
 SavedSearch metadataSavedSearch(DocumentCriteria criteria)
 {
-    SavedSearch s;
-    s.kind = SavedSearchKind::Documents;
+    SavedSearch s = fullTextSavedSearch(SavedSearchKind::Documents, {});
     s.mode = SavedSearchMode::Metadata;
     s.documents = std::move(criteria);
     return s;
