@@ -41,6 +41,15 @@ SavedSearchRecord requireSavedSearch(const Store& store, const std::string& name
     return *rec;
 }
 
+std::optional<SavedSearchRecord> savedSearchInTheWay(const Store& store, const std::string& name)
+{
+    const std::string trimmed = str::trimBlanks(name);
+    if (trimmed.empty()) {
+        return std::nullopt;
+    }
+    return store.findSavedSearch(trimmed);
+}
+
 void storeSavedSearch(Store& store, SavedSearchRecord rec, bool replace, const UserRecord& user, const DateTime& now)
 {
     rec.name = checkedName(rec.name);

@@ -7,12 +7,18 @@
 #include "catalogue/store.h"
 #include "util/datetime.h"
 
+#include <optional>
 #include <string>
 
 namespace kiv::catalogue {
 
 // The saved search named name (letter case ignored). Throws "Saved search %s not found".
 SavedSearchRecord requireSavedSearch(const Store& store, const std::string& name);
+
+// The saved search that storing under name would meet (blanks trimmed, letter case ignored, as
+// storeSavedSearch compares names): saving there needs replace, so a caller asks first. Nothing for
+// a free name, also for one storeSavedSearch would refuse (empty, or holding a tab or line break).
+std::optional<SavedSearchRecord> savedSearchInTheWay(const Store& store, const std::string& name);
 
 // Stores rec under its name (blanks trimmed) as saved by user at now. Without replace, a saved
 // search of the same name throws "A saved search named %s already exists"; with replace it gives

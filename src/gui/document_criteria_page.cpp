@@ -1,11 +1,13 @@
 #include "gui/document_criteria_page.h"
 
 #include "catalogue/catalogue.h"
+#include "gui/criteria_fill.h"
 #include "gui/date_search_dialog.h"
 #include "gui/error_handler.h"
 #include "gui/form_packet.h"
 #include "gui/html_view.h"
 #include "gui/qt_strings.h"
+#include "gui/save_search_prompt.h"
 #include "gui/size_range_dialog.h"
 #include "search/criteria_lists.h"
 
@@ -118,8 +120,10 @@ QWidget* DocumentCriteriaPage::buildFields()
     m_search = new QPushButton("Search");
     m_search->setObjectName("SearchBtn");
     m_search->setDefault(true);
+    m_save = makeSaveSearchButton("Save these criteria under a name, for every workstation");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    buttons->addWidget(m_save);
     buttons->addWidget(m_search);
 
     auto* column = new QVBoxLayout(fields);
@@ -130,12 +134,60 @@ QWidget* DocumentCriteriaPage::buildFields()
 
     connect(m_docType, &QComboBox::currentTextChanged, this, [this] { typeChanged(); });
     connect(m_search, &QPushButton::clicked, this, &DocumentCriteriaPage::searchRequested);
+    connect(m_save, &QPushButton::clicked, this, &DocumentCriteriaPage::saveRequested);
     connect(m_dateButton, &QToolButton::clicked, this, guarded([this] { chooseDate(); }));
     connect(m_sizeButton, &QToolButton::clicked, this, guarded([this] { chooseSize(); }));
     for (QLineEdit* e : {m_fileName, m_title, m_fileDate, m_fileSize, m_subject, m_category, m_author}) {
         connect(e, &QLineEdit::returnPressed, this, &DocumentCriteriaPage::searchRequested);
     }
+    watchChanges();
+    updateSave();
     return fields;
+}
+
+void DocumentCriteriaPage::watchChanges()
+{
+    connect(m_docType, &QComboBox::currentIndexChanged, this, &DocumentCriteriaPage::changed);
+    for (QLineEdit* e : {m_fileName, m_title, m_fileDate, m_fileSize, m_subject, m_category, m_author}) {
+        connect(e, &QLineEdit::textChanged, this, &DocumentCriteriaPage::changed);
+    }
+    for (QPlainTextEdit* e : {m_description, m_keywords}) {
+        connect(e, &QPlainTextEdit::textChanged, this, &DocumentCriteriaPage::changed);
+    }
+    connect(this, &DocumentCriteriaPage::changed, this, &DocumentCriteriaPage::updateSave);
+}
+
+void DocumentCriteriaPage::setSaveOffered(bool offered)
+{
+    m_save->setVisible(offered);
+}
+
+bool DocumentCriteriaPage::saveEnabled() const
+{
+    return m_save->isEnabled();
+}
+
+void DocumentCriteriaPage::updateSave()
+{
+    m_save->setEnabled(coreAccepts([this] { search::documentMetadataSearch(fieldCriteria()); }));
+}
+
+bool DocumentCriteriaPage::setCriteria(const search::DocumentCriteria& c)
+{
+    m_fileName->setText(qs(c.fileName));
+    m_title->setText(qs(c.title));
+    chooseListed(m_docType, qs(c.documentType));
+    m_fileDate->setText(qs(c.fileDate));
+    m_fileSize->setText(qs(c.fileSize));
+    m_subject->setText(qs(c.subject));
+    m_category->setText(qs(c.category));
+    m_author->setText(qs(c.author));
+    m_description->setPlainText(qs(c.description));
+    m_keywords->setPlainText(qs(c.keywords));
+    if (!formShown()) {
+        return !c.formShown;
+    }
+    return c.formShown && fillSearchForm(*m_form, c.formLines);
 }
 
 void DocumentCriteriaPage::chooseDate()
@@ -176,7 +228,7 @@ bool DocumentCriteriaPage::formShown() const
     return !m_form->isHidden();
 }
 
-search::DocumentCriteria DocumentCriteriaPage::criteria()
+search::DocumentCriteria DocumentCriteriaPage::fieldCriteria() const
 {
     search::DocumentCriteria c;
     c.fileName = toStd(m_fileName->text());
@@ -189,6 +241,12 @@ search::DocumentCriteria DocumentCriteriaPage::criteria()
     c.author = toStd(m_author->text());
     c.description = toStd(m_description->toPlainText());
     c.keywords = toStd(m_keywords->toPlainText());
+    return c;
+}
+
+search::DocumentCriteria DocumentCriteriaPage::criteria()
+{
+    search::DocumentCriteria c = fieldCriteria();
     c.formShown = formShown();
     if (c.formShown) {
         c.formLines = searchFormLines(*m_form);

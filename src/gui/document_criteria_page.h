@@ -44,6 +44,16 @@ class DocumentCriteriaPage : public QWidget
     void chooseDocumentType(const QString& type);
     // True while the document type's form is shown.
     bool formShown() const;
+    // Fills the fields with criteria as choosing and typing them would (a document type no longer
+    // listed is added to the list); the type's form shows when it has one and its lines are put
+    // back in it (fillSearchForm). Returns false when the form could not be given those lines, so
+    // they are not what criteria() reads.
+    bool setCriteria(const search::DocumentCriteria& criteria);
+
+    // "Save search…" beside "Search": shown only when offered; enabled while the fields make a
+    // search the core accepts (the form aside: it is shown only with a document type, a criterion).
+    void setSaveOffered(bool offered);
+    bool saveEnabled() const;
     HtmlView* formView() const { return m_form; }
 
     // The fields by criterion, for the dialog's tests and its first focus.
@@ -57,10 +67,18 @@ class DocumentCriteriaPage : public QWidget
   signals:
     // "Search" was pressed.
     void searchRequested();
+    // "Save search…" was pressed.
+    void saveRequested();
+    // A field was changed by the user or by setCriteria.
+    void changed();
 
   private:
     QWidget* buildFields();
     void typeChanged();
+    void watchChanges();
+    // The fields' criteria without the form's lines (reading those waits for the page).
+    search::DocumentCriteria fieldCriteria() const;
+    void updateSave();
 
     const catalogue::Catalogue& m_catalogue;
     QLineEdit* m_fileName = nullptr;
@@ -76,6 +94,7 @@ class DocumentCriteriaPage : public QWidget
     QToolButton* m_dateButton = nullptr;
     QToolButton* m_sizeButton = nullptr;
     QPushButton* m_search = nullptr;
+    QPushButton* m_save = nullptr;
     HtmlView* m_form = nullptr;
 };
 

@@ -5,12 +5,14 @@
 #include "gui/file_list_commands.h"
 #include "gui/main_window.h"
 #include "gui/main_wiring.h"
+#include "gui/save_search_prompt.h"
 
 #include <utility>
 
 namespace kiv::gui {
 
-int runDocumentSearchDialog(const CommandContext& context, DocumentSearchMode mode)
+int runDocumentSearchDialog(const CommandContext& context, DocumentSearchMode mode,
+                            const DocumentSearchPreparer& prepare)
 {
     const MainState& state = context.window.presenter().state();
     DocumentSearchSetup setup;
@@ -27,7 +29,11 @@ int runDocumentSearchDialog(const CommandContext& context, DocumentSearchMode mo
     setup.sendAsEmail = [target](const std::vector<catalogue::DocumentKey>& keys) {
         sendDocumentsAsEmail(target, keys);
     };
+    setup.saveSearch = searchSaver(context.session.catalogue(), state.userId);
     DocumentSearchDialog dialog(context.session.catalogue(), std::move(setup), &context.window);
+    if (prepare) {
+        prepare(dialog);
+    }
     return context.window.execDialog(dialog);
 }
 

@@ -9,6 +9,7 @@
 #include "gui/prompts.h"
 #include "gui/qt_strings.h"
 #include "gui/result_list_view.h"
+#include "gui/save_search_prompt.h"
 #include "gui/tool_buttons.h"
 #include "population/file_names.h"
 #include "population/file_operations.h"
@@ -82,6 +83,8 @@ DocumentSearchDialog::DocumentSearchDialog(const catalogue::Catalogue& catalogue
     m_resultsPage = buildResultsPage();
     m_pages->addTab(m_resultsPage, "Results");
     connect(m_criteria, &DocumentCriteriaPage::searchRequested, this, guarded([this] { runSearch(); }));
+    connect(m_criteria, &DocumentCriteriaPage::saveRequested, this, guarded([this] { saveSearch(); }));
+    connect(m_criteria, &DocumentCriteriaPage::changed, this, [this] { m_given.reset(); });
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { pageChanged(); });
 
     m_count = new QLabel;
@@ -97,6 +100,8 @@ DocumentSearchDialog::DocumentSearchDialog(const catalogue::Catalogue& catalogue
     m_pages->setTabVisible(CriteriaPage, !fullText);
     m_searchBoxAction->setVisible(fullText);
     m_searchAction->setVisible(fullText);
+    m_saveAction->setVisible(fullText && m_setup.saveSearch);
+    m_criteria->setSaveOffered(!fullText && m_setup.saveSearch);
     m_pages->setCurrentIndex(fullText ? ResultsPage : CriteriaPage);
     m_pages->setTabVisible(ResultsPage, fullText);
     if (fullText) {
@@ -146,7 +151,9 @@ void DocumentSearchDialog::buildToolBar(QToolBar* bar)
     m_searchBox->setObjectName("SearchValue1");
     m_searchBox->setPlaceholderText("Words to find");
     m_searchBox->setClearButtonEnabled(true);
-    m_searchBox->setMinimumWidth(260);
+    // Wide enough for a few words, narrow enough that the tool bar's buttons fit 1024 pixels.
+    m_searchBox->setMinimumWidth(220);
+    m_searchBox->setMaximumWidth(240);
     m_searchBoxAction = bar->addWidget(m_searchBox);
     m_searchAction = bar->addAction(themedIcon(this, "edit-find", QStyle::SP_FileDialogContentsView), "Search");
     m_searchAction->setToolTip("Search");
@@ -157,6 +164,9 @@ void DocumentSearchDialog::buildToolBar(QToolBar* bar)
                 }
             }));
     connect(m_searchAction, &QAction::triggered, this, guarded([this] { runSearch(); }));
+    m_saveAction = bar->addAction(themedIcon(this, "document-save", QStyle::SP_DialogSaveButton), "Save search…");
+    m_saveAction->setToolTip("Save these words under a name, for every workstation");
+    connect(m_saveAction, &QAction::triggered, this, guarded([this] { saveSearch(); }));
 
     auto* viewButton = addToolButton(bar, "ViewBtn", "View", m_viewDoc->icon(), "View");
     auto* viewMenu = new QMenu(viewButton);
@@ -265,8 +275,10 @@ void DocumentSearchDialog::runSearch()
         return;
     }
     const bool fullText = m_setup.mode == DocumentSearchMode::FullText;
-    const search::DocumentSearch search = fullText ? search::documentFullTextSearch(toStd(m_searchBox->text()))
-                                                   : search::documentMetadataSearch(m_criteria->criteria());
+    const search::DocumentSearch search =
+        fullText ? search::documentFullTextSearch(toStd(m_searchBox->text()))
+                 : search::documentMetadataSearch(m_given ? *m_given : m_criteria->criteria());
+    m_given.reset();
     clearResults();
     m_searching = true;
     m_stopRequested = false;
@@ -310,6 +322,40 @@ void DocumentSearchDialog::stopSearch()
     if (m_searching) {
         m_stopRequested = true;
     }
+}
+
+void DocumentSearchDialog::setSearchText(const QString& text)
+{
+    m_searchBox->setText(text);
+}
+
+void DocumentSearchDialog::setCriteria(const search::DocumentCriteria& criteria)
+{
+    m_criteria->setCriteria(criteria);
+    m_given = criteria; // after the page's changes, which forget an earlier one
+}
+
+search::SavedSearch DocumentSearchDialog::currentSearch()
+{
+    return m_setup.mode == DocumentSearchMode::FullText
+               ? search::fullTextSavedSearch(search::SavedSearchKind::Documents, toStd(m_searchBox->text()))
+               : search::metadataSavedSearch(m_criteria->criteria());
+}
+
+void DocumentSearchDialog::saveSearch()
+{
+    if (m_setup.saveSearch && !m_searching) {
+        m_setup.saveSearch(currentSearch());
+    }
+}
+
+bool DocumentSearchDialog::saveEnabled() const
+{
+    if (!m_setup.saveSearch) {
+        return false;
+    }
+    return m_setup.mode == DocumentSearchMode::FullText ? m_saveAction->isEnabled()
+                                                        : m_criteria->saveEnabled() && m_criteria->isEnabled();
 }
 
 void DocumentSearchDialog::searchEnded(int64_t rows)
@@ -501,6 +547,8 @@ void DocumentSearchDialog::updateState()
     m_export->setEnabled(rowCount() > 0 && !m_searching);
     m_stop->setEnabled(m_searching);
     m_searchAction->setEnabled(!m_searching && !m_searchBox->text().isEmpty());
+    m_saveAction->setEnabled(!m_searching &&
+                             coreAccepts([this] { search::documentFullTextSearch(toStd(m_searchBox->text())); }));
     m_searchBox->setReadOnly(m_searching);
     m_criteria->setEnabled(!m_searching);
     m_count->setVisible(!m_count->text().isEmpty());

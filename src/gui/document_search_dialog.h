@@ -11,6 +11,7 @@
 #include "gui/catalogue_browser.h"
 #include "gui/list_columns.h"
 #include "search/document_search.h"
+#include "search/saved_search.h"
 
 #include <QDialog>
 #include <functional>
@@ -48,6 +49,9 @@ struct DocumentSearchSetup
     // "Send" > "Any folder" and "As email attachment" of the selected documents; null leaves Send off.
     std::function<void(const std::vector<catalogue::DocumentKey>&)> sendToFolder;
     std::function<void(const std::vector<catalogue::DocumentKey>&)> sendAsEmail;
+    // "Save search…": receives the window's search to save under a name (askAndSaveSearch); null
+    // leaves the button off.
+    std::function<void(const search::SavedSearch&)> saveSearch;
 };
 
 class DocumentSearchDialog : public QDialog
@@ -68,6 +72,19 @@ class DocumentSearchDialog : public QDialog
     void runSearch();
     // Asks a running search to stop before its next batch.
     void stopSearch();
+    // Full-text mode: the search box's words (as typing them does: the results are cleared).
+    void setSearchText(const QString& text);
+    // Metadata mode: fills the "Metadata search" page with criteria (DocumentCriteriaPage::
+    // setCriteria). The next search runs with criteria as they are, also when a form line could not
+    // be put back in the form; a change on the page before it makes it read the page again.
+    void setCriteria(const search::DocumentCriteria& criteria);
+    // The search the window holds, as a saved search keeps it: the search box's words, or the
+    // page's criteria. Throws kiv::Error when the form values cannot be read.
+    search::SavedSearch currentSearch();
+    // "Save search…": hands currentSearch() to the setup's saveSearch. Throws what that throws.
+    void saveSearch();
+    // Whether "Save search…" is offered and enabled (the core accepts the mode's criteria).
+    bool saveEnabled() const;
     bool isSearching() const { return m_searching; }
     // True when the last search was stopped before its end.
     bool lastSearchStopped() const { return m_stopped; }
@@ -159,6 +176,7 @@ class DocumentSearchDialog : public QDialog
     std::optional<catalogue::DocumentRecord> m_positioned;
     bool m_pdfPending = false;
     QString m_loadedPdf;
+    std::optional<search::DocumentCriteria> m_given; // setCriteria's criteria, for the next search
 
     DocumentResultModel* m_model;
     DocumentResultProxy* m_proxy;
@@ -173,6 +191,7 @@ class DocumentSearchDialog : public QDialog
     QLineEdit* m_searchBox = nullptr;
     QAction* m_searchBoxAction = nullptr;
     QAction* m_searchAction = nullptr;
+    QAction* m_saveAction = nullptr;
     QAction* m_viewDoc = nullptr;
     QAction* m_summaryInfo = nullptr;
     QAction* m_edit = nullptr;

@@ -5,18 +5,20 @@
 #include "gui/doc_meta_dialog.h"
 #include "gui/folder_search_dialog.h"
 #include "gui/main_window.h"
+#include "gui/save_search_prompt.h"
 
 #include <QApplication>
 #include <utility>
 
 namespace kiv::gui {
 
-int runFolderSearchDialog(const CommandContext& context, bool fullText)
+int runFolderSearchDialog(const CommandContext& context, bool fullText, const FolderSearchPreparer& prepare)
 {
-    return runFolderSearchDialog(context.window, context.session.catalogue(), context.browser, fullText);
+    return runFolderSearchDialog(context.window, context.session.catalogue(), context.browser, fullText, prepare);
 }
 
-int runFolderSearchDialog(MainWindow& window, catalogue::Catalogue& catalogue, CatalogueBrowser& browser, bool fullText)
+int runFolderSearchDialog(MainWindow& window, catalogue::Catalogue& catalogue, CatalogueBrowser& browser, bool fullText,
+                          const FolderSearchPreparer& prepare)
 {
     const MainState& state = window.presenter().state();
     FolderSearchSetup setup;
@@ -30,7 +32,11 @@ int runFolderSearchDialog(MainWindow& window, catalogue::Catalogue& catalogue, C
         DocMetaDialog dialog(catalogue, request, true, QApplication::activeModalWidget());
         window.execDialog(dialog);
     };
+    setup.saveSearch = searchSaver(catalogue, state.userId);
     FolderSearchDialog dialog(catalogue, std::move(setup), &window);
+    if (prepare) {
+        prepare(dialog);
+    }
     const int result = window.execDialog(dialog);
     if (result == QDialog::Accepted && dialog.chosenFolder()) {
         browser.gotoFolder(*dialog.chosenFolder());

@@ -6,6 +6,8 @@
 
 #include "gui/main_wiring.h"
 
+#include <functional>
+
 namespace kiv::catalogue {
 class Catalogue;
 }
@@ -13,18 +15,23 @@ class Catalogue;
 namespace kiv::gui {
 
 class CatalogueBrowser;
+class FolderSearchDialog;
 class MainWindow;
+
+// Called with the window before it shows (a saved search fills it in and starts its search).
+using FolderSearchPreparer = std::function<void(FolderSearchDialog&)>;
 
 // Sets the handlers of FolderFullTextSearch and FolderMetadataSearch. Everything in context must
 // outlive the handlers.
 void bindFolderSearchCommands(const CommandContext& context);
 
 // Runs the "Folders search" window modally through execDialog with the window's user id, settings
-// and network-paths flag; after "Select" the browser positions on the chosen folder. Returns the
-// dialog's result.
-int runFolderSearchDialog(const CommandContext& context, bool fullText);
+// and network-paths flag; its "Save search…" saves in the catalogue as that user; after "Select"
+// the browser positions on the chosen folder. prepare, when given, gets the window before it
+// shows. Returns the dialog's result.
+int runFolderSearchDialog(const CommandContext& context, bool fullText, const FolderSearchPreparer& prepare = {});
 // The same over a window, its catalogue and the browser listing that catalogue.
-int runFolderSearchDialog(MainWindow& window, catalogue::Catalogue& catalogue, CatalogueBrowser& browser,
-                          bool fullText);
+int runFolderSearchDialog(MainWindow& window, catalogue::Catalogue& catalogue, CatalogueBrowser& browser, bool fullText,
+                          const FolderSearchPreparer& prepare = {});
 
 } // namespace kiv::gui

@@ -1,10 +1,12 @@
 #include "gui/folder_search_criteria.h"
 
+#include "gui/criteria_fill.h"
 #include "gui/date_search_dialog.h"
 #include "gui/error_handler.h"
 #include "gui/form_packet.h"
 #include "gui/html_view.h"
 #include "gui/qt_strings.h"
+#include "gui/save_search_prompt.h"
 #include "gui/tool_buttons.h"
 #include "search/criteria_lists.h"
 #include "search/display.h"
@@ -79,6 +81,22 @@ FolderCriteriaPage::FolderCriteriaPage(const catalogue::Catalogue& catalogue, QW
     for (QLineEdit* edit : {m_folder, m_title, m_date}) {
         connect(edit, &QLineEdit::returnPressed, this, &FolderCriteriaPage::searchRequested);
     }
+    watchChanges();
+    updateSave();
+}
+
+void FolderCriteriaPage::watchChanges()
+{
+    for (QComboBox* box : {m_drive, m_parentFolders, m_folderType, m_owner}) {
+        connect(box, &QComboBox::currentIndexChanged, this, &FolderCriteriaPage::changed);
+    }
+    for (QLineEdit* edit : {m_folder, m_title, m_date}) {
+        connect(edit, &QLineEdit::textChanged, this, &FolderCriteriaPage::changed);
+    }
+    for (QPlainTextEdit* edit : {m_description, m_keywords}) {
+        connect(edit, &QPlainTextEdit::textChanged, this, &FolderCriteriaPage::changed);
+    }
+    connect(this, &FolderCriteriaPage::changed, this, &FolderCriteriaPage::updateSave);
 }
 
 QWidget* FolderCriteriaPage::buildFields()
@@ -110,8 +128,12 @@ QWidget* FolderCriteriaPage::buildFields()
     search->setObjectName("SearchBtn");
     search->setIcon(themedIcon(this, "edit-find", QStyle::SP_FileDialogContentsView));
     connect(search, &QPushButton::clicked, this, &FolderCriteriaPage::searchRequested);
+    m_save = makeSaveSearchButton("Save these criteria under a name, for every workstation");
+    m_save->setIcon(themedIcon(this, "document-save", QStyle::SP_DialogSaveButton));
+    connect(m_save, &QPushButton::clicked, this, &FolderCriteriaPage::saveRequested);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
+    buttonRow->addWidget(m_save);
     buttonRow->addWidget(search);
 
     auto* fields = new QWidget;
@@ -184,7 +206,45 @@ bool FolderCriteriaPage::formShown() const
     return !m_form->isHidden();
 }
 
-search::FolderCriteria FolderCriteriaPage::criteria() const
+void FolderCriteriaPage::setSaveOffered(bool offered)
+{
+    m_save->setVisible(offered);
+}
+
+bool FolderCriteriaPage::saveEnabled() const
+{
+    return m_save->isEnabled();
+}
+
+void FolderCriteriaPage::updateSave()
+{
+    m_save->setEnabled(coreAccepts([this] { search::folderMetadataSearch(fieldCriteria()); }));
+}
+
+bool FolderCriteriaPage::setCriteria(const search::FolderCriteria& c)
+{
+    chooseListed(m_drive, qs(c.driveMap));
+    chooseDrive(qs(c.driveMap));
+    if (!c.parentFolders.empty() && m_parentFolders->findData(qs(c.parentFolders)) < 0) {
+        m_parentFolders->addItem(qs(search::shownPath(c.parentFolders)), qs(c.parentFolders));
+    }
+    m_parentFolders->setCurrentIndex(c.parentFolders.empty() ? -1 : m_parentFolders->findData(qs(c.parentFolders)));
+    chooseListed(m_folderType, qs(c.folderType));
+    chooseFolderType(qs(c.folderType));
+    chooseListed(m_owner, qs(c.owner));
+    m_folder->setText(qs(c.folder));
+    m_title->setText(qs(c.folderTitle));
+    m_description->setPlainText(qs(c.description));
+    m_keywords->setPlainText(qs(c.keywords));
+    m_date->setText(qs(c.date));
+    m_date->setReadOnly(c.date.empty()); // a date taken may be changed by hand, as after askDate
+    if (!formShown()) {
+        return !c.formShown;
+    }
+    return c.formShown && fillSearchForm(*m_form, c.formLines);
+}
+
+search::FolderCriteria FolderCriteriaPage::fieldCriteria() const
 {
     search::FolderCriteria c;
     c.driveMap = toStd(m_drive->currentText());
@@ -196,6 +256,12 @@ search::FolderCriteria FolderCriteriaPage::criteria() const
     c.description = toStd(m_description->toPlainText());
     c.keywords = toStd(m_keywords->toPlainText());
     c.date = toStd(m_date->text());
+    return c;
+}
+
+search::FolderCriteria FolderCriteriaPage::criteria() const
+{
+    search::FolderCriteria c = fieldCriteria();
     c.formShown = formShown();
     if (c.formShown) {
         c.formLines = searchFormLines(*m_form);

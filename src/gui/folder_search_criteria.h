@@ -13,6 +13,7 @@
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 
 namespace kiv::gui {
@@ -34,6 +35,16 @@ class FolderCriteriaPage : public QWidget
     search::FolderCriteria criteria() const;
     // True while the folder type's form is shown.
     bool formShown() const;
+    // Fills the fields with criteria, as choosing and typing them would (a drive, parent path,
+    // folder type or owner no longer listed is added to its list); the folder type's form shows
+    // when the type has one and its lines are put back in it (fillSearchForm). Returns false when
+    // the form could not be given those lines, so they are not what criteria() reads.
+    bool setCriteria(const search::FolderCriteria& criteria);
+
+    // "Save search…" beside "Search": shown only when offered; enabled while the fields make a
+    // search the core accepts (the form aside: it is shown only with a folder type, a criterion).
+    void setSaveOffered(bool offered);
+    bool saveEnabled() const;
 
     // Choosing a drive: "Parent folders" lists its folders' parent paths and "Folder type" the
     // folder types used on it; an empty drive lists every folder type and no parent folders.
@@ -59,10 +70,18 @@ class FolderCriteriaPage : public QWidget
   signals:
     // Enter in a one-line field: the page asks for the search.
     void searchRequested();
+    // "Save search…" was pressed.
+    void saveRequested();
+    // A field was changed by the user or by setCriteria.
+    void changed();
 
   private:
     QWidget* buildFields();
+    void watchChanges();
     static void setChoices(QComboBox* box, const std::vector<std::string>& choices);
+    // The fields' criteria without the form's lines (reading those waits for the page).
+    search::FolderCriteria fieldCriteria() const;
+    void updateSave();
 
     const catalogue::Catalogue& m_catalogue;
     QComboBox* m_drive;
@@ -75,6 +94,7 @@ class FolderCriteriaPage : public QWidget
     QPlainTextEdit* m_keywords;
     QLineEdit* m_date;
     QToolButton* m_dateButton;
+    QPushButton* m_save = nullptr;
     HtmlView* m_form;
 };
 

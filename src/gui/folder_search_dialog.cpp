@@ -9,6 +9,7 @@
 #include "gui/input_memo_dialog.h"
 #include "gui/prompts.h"
 #include "gui/qt_strings.h"
+#include "gui/save_search_prompt.h"
 #include "gui/tool_buttons.h"
 #include "reports/csv.h"
 #include "reports/search_reports.h"
@@ -70,6 +71,9 @@ FolderSearchDialog::FolderSearchDialog(const catalogue::Catalogue& catalogue, Fo
         updateState();
     });
     connect(m_criteria, &FolderCriteriaPage::searchRequested, this, guarded([this] { search(); }));
+    connect(m_criteria, &FolderCriteriaPage::saveRequested, this, guarded([this] { saveSearch(); }));
+    connect(m_criteria, &FolderCriteriaPage::changed, this, [this] { m_given.reset(); });
+    m_criteria->setSaveOffered(!m_setup.fullText && m_setup.saveSearch);
 
     auto* layout = qobject_cast<QVBoxLayout*>(this->layout());
     layout->addWidget(m_pages, 1);
@@ -103,6 +107,9 @@ void FolderSearchDialog::buildToolBar()
     m_searchButton =
         addToolButton(bar, "SearchBtn1", "Search", themedIcon(this, "edit-find", QStyle::SP_FileDialogContentsView),
                       "Search the folders for the words");
+    m_saveButton = addToolButton(bar, "SaveSearchBtn1", "Save search…",
+                                 themedIcon(this, "document-save", QStyle::SP_DialogSaveButton),
+                                 "Save these words under a name, for every workstation");
     bar->addSeparator();
     m_selectButton =
         addToolButton(bar, "SelectBtn", "Select", themedIcon(this, "go-jump", QStyle::SP_DialogApplyButton),
@@ -115,14 +122,15 @@ void FolderSearchDialog::buildToolBar()
                                 themedIcon(this, "window-close", QStyle::SP_DialogCloseButton), "Close");
     auto* help =
         addToolButton(bar, "HelpBtn", "Help", themedIcon(this, "help-contents", QStyle::SP_DialogHelpButton), "Help");
-    if (!m_setup.fullText) {
-        box->setVisible(false);
-        for (QAction* a : bar->actions()) {
-            if (bar->widgetForAction(a) == m_searchButton) {
-                a->setVisible(false);
-            }
+    const bool offerSave = m_setup.fullText && m_setup.saveSearch;
+    for (QAction* a : bar->actions()) {
+        if (bar->widgetForAction(a) == m_searchButton) {
+            a->setVisible(m_setup.fullText);
+        } else if (bar->widgetForAction(a) == m_saveButton) {
+            a->setVisible(offerSave);
         }
     }
+    box->setVisible(m_setup.fullText);
     connect(m_searchBox, &QLineEdit::textChanged, this, [this] { searchChanged(); });
     connect(m_searchBox, &QLineEdit::returnPressed, this, guarded([this] {
                 if (!m_searchBox->text().isEmpty()) {
@@ -130,6 +138,7 @@ void FolderSearchDialog::buildToolBar()
                 }
             }));
     connect(m_searchButton, &QToolButton::clicked, this, guarded([this] { search(); }));
+    connect(m_saveButton, &QToolButton::clicked, this, guarded([this] { saveSearch(); }));
     connect(m_selectButton, &QToolButton::clicked, this, guarded([this] { selectFolder(); }));
     connect(m_printButton, &QToolButton::clicked, this, guarded([this] { print(); }));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
@@ -182,6 +191,33 @@ void FolderSearchDialog::setSearchText(const QString& text)
     m_searchBox->setText(text);
 }
 
+void FolderSearchDialog::setCriteria(const search::FolderCriteria& criteria)
+{
+    m_criteria->setCriteria(criteria);
+    m_given = criteria; // after the page's changes, which forget an earlier one
+}
+
+search::SavedSearch FolderSearchDialog::currentSearch() const
+{
+    return m_setup.fullText ? search::fullTextSavedSearch(search::SavedSearchKind::Folders, toStd(m_searchBox->text()))
+                            : search::metadataSavedSearch(m_criteria->criteria());
+}
+
+void FolderSearchDialog::saveSearch()
+{
+    if (m_setup.saveSearch && !m_searching) {
+        m_setup.saveSearch(currentSearch());
+    }
+}
+
+bool FolderSearchDialog::saveEnabled() const
+{
+    if (!m_setup.saveSearch) {
+        return false;
+    }
+    return m_setup.fullText ? m_saveButton->isEnabled() : m_criteria->saveEnabled() && m_criteria->isEnabled();
+}
+
 // Typing in the search box: the old results go, and the search waits for words.
 void FolderSearchDialog::searchChanged()
 {
@@ -196,9 +232,13 @@ void FolderSearchDialog::search()
     if (m_searching) {
         return;
     }
-    const search::FolderSearch built = m_setup.fullText ? search::folderFullTextSearch(toStd(m_searchBox->text()))
-                                                        : search::folderMetadataSearch(m_criteria->criteria());
-    runSearch(built);
+    if (m_setup.fullText) {
+        runSearch(search::folderFullTextSearch(toStd(m_searchBox->text())));
+        return;
+    }
+    const search::FolderCriteria criteria = m_given ? *m_given : m_criteria->criteria();
+    m_given.reset();
+    runSearch(search::folderMetadataSearch(criteria));
 }
 
 void FolderSearchDialog::runSearch(const search::FolderSearch& built)
@@ -427,6 +467,7 @@ void FolderSearchDialog::updateState()
 {
     const bool idle = !m_searching;
     m_searchButton->setEnabled(idle && !m_searchBox->text().isEmpty());
+    m_saveButton->setEnabled(idle && coreAccepts([this] { search::folderFullTextSearch(toStd(m_searchBox->text())); }));
     m_searchBox->setReadOnly(!idle);
     m_criteria->setEnabled(idle);
     m_stopButton->setVisible(m_searching);

@@ -13,6 +13,7 @@
 #include "gui/list_columns.h"
 #include "reports/search_reports.h"
 #include "search/folder_search.h"
+#include "search/saved_search.h"
 
 #include <QDialog>
 #include <optional>
@@ -46,6 +47,17 @@ class FolderSearchDialog : public QDialog
 
     // Full-text mode: the search box's text (as typing it does: the results are cleared).
     void setSearchText(const QString& text);
+    // Metadata mode: fills the "Metadata search" page with criteria (FolderCriteriaPage::
+    // setCriteria). The next search runs with criteria as they are, also when a form line could not
+    // be put back in the form; a change on the page before it makes it read the page again.
+    void setCriteria(const search::FolderCriteria& criteria);
+    // The search the window holds, as a saved search keeps it: the search box's words, or the
+    // page's criteria. Throws kiv::Error when the form values cannot be read.
+    search::SavedSearch currentSearch() const;
+    // "Save search…": hands currentSearch() to the setup's saveSearch. Throws what that throws.
+    void saveSearch();
+    // Whether "Save search…" is offered and enabled (the core accepts the mode's criteria).
+    bool saveEnabled() const;
     // Runs the search of the mode. The rows are shown as they are found; window events are let
     // through between batches so the search can be stopped. Throws kiv::Error "No search condition
     // specified" when nothing is filled in (nothing is run); shows "No results returned" when
@@ -120,6 +132,7 @@ class FolderSearchDialog : public QDialog
     QToolButton* m_searchButton = nullptr;
     QToolButton* m_selectButton = nullptr;
     QToolButton* m_printButton = nullptr;
+    QToolButton* m_saveButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QPushButton* m_exportButton = nullptr;
     QLabel* m_status = nullptr;
@@ -130,6 +143,7 @@ class FolderSearchDialog : public QDialog
     int m_closeAfterSearch = -1; // the dialog's result to end with once the search has stopped
     std::vector<std::string> m_problems;
     std::optional<catalogue::FolderKey> m_result;
+    std::optional<search::FolderCriteria> m_given; // setCriteria's criteria, for the next search
     HeaderSort m_sort;
 };
 

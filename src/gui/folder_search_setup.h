@@ -4,6 +4,7 @@
 
 #include "catalogue/settings.h"
 #include "gui/catalogue_browser.h"
+#include "search/saved_search.h"
 
 #include <functional>
 #include <string>
@@ -19,6 +20,9 @@ struct FolderSearchSetup
     std::string privateDir;           // scratch directory of e-mail attachment copies
     // "Metadata": shows a document's metadata read-only; empty leaves the command off.
     std::function<void(const DocumentEditRequest&)> viewMetadata;
+    // "Save search…": receives the window's search to save under a name (askAndSaveSearch); empty
+    // leaves the button off.
+    std::function<void(const search::SavedSearch&)> saveSearch;
 };
 
 } // namespace kiv::gui

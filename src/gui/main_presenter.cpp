@@ -80,6 +80,7 @@ std::vector<Command> buildCommands()
     add("StatusUnchecked", "Unchecked", "Search for unchecked documents");
     add("StatusRescan", "Rescan", "Check for documents marked for rescanning");
     add("StatusChecked", "Checked", "Search for checked documents");
+    add("OrganiseSavedSearches", "Organise saved searches…", "Run, rename or delete the saved searches");
 
     // "Help" menu.
     add("HelpContents", "Contents", "Help contents");

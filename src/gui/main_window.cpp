@@ -246,12 +246,49 @@ void MainWindow::buildMenus()
     status->addAction(action("StatusUnchecked"));
     status->addAction(action("StatusRescan"));
     status->addAction(action("StatusChecked"));
-    connect(search, &QMenu::aboutToShow, this, &MainWindow::refreshActions);
+    search->addSeparator();
+    // The saved searches go between the two separators (which collapse into one without them).
+    m_savedSearchEnd = search->addSeparator();
+    search->addAction(action("OrganiseSavedSearches"));
+    m_searchMenu = search;
+    connect(search, &QMenu::aboutToShow, this, [this] {
+        refreshActions();
+        fillSavedSearchEntries();
+    });
 
     auto* helpMenu = bar->addMenu("&Help");
     helpMenu->setObjectName("HelpMenu");
     helpMenu->addAction(action("HelpContents"));
     helpMenu->addAction(action("About"));
+}
+
+void MainWindow::setSavedSearchEntries(std::function<std::vector<std::string>()> names,
+                                       std::function<void(const std::string&)> run)
+{
+    m_savedSearchNames = std::move(names);
+    m_runSavedSearch = std::move(run);
+}
+
+void MainWindow::fillSavedSearchEntries()
+{
+    for (QAction* entry : std::as_const(m_savedSearchEntries)) {
+        m_searchMenu->removeAction(entry);
+        entry->deleteLater(); // the entry being triggered may still be on the stack
+    }
+    m_savedSearchEntries.clear();
+    std::vector<std::string> names;
+    if (!m_savedSearchNames || !runGuarded([this, &names] { names = m_savedSearchNames(); })) {
+        return;
+    }
+    for (const std::string& name : names) {
+        auto* entry = new QAction(QString(qs(name)).replace('&', "&&"), m_searchMenu);
+        entry->setObjectName("SavedSearchEntry");
+        entry->setStatusTip("Run the saved search " + qs(name));
+        connect(entry, &QAction::triggered, this,
+                [this, name] { runGuarded([this, &name] { m_runSavedSearch(name); }); });
+        m_searchMenu->insertAction(m_savedSearchEnd, entry);
+        m_savedSearchEntries.append(entry);
+    }
 }
 
 QToolButton* MainWindow::addMenuButton(QToolBar* bar, const QString& name, const QString& text, const QString& hint,

@@ -10,6 +10,9 @@
 #include <QMainWindow>
 #include <QMultiHash>
 #include <QStyle>
+#include <functional>
+#include <string>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -44,6 +47,15 @@ class MainWindow : public QMainWindow
     explicit MainWindow(MainPresenter& presenter, QWidget* parent = nullptr);
 
     MainPresenter& presenter() { return m_presenter; }
+
+    // The "Search" menu's saved searches, between two separators above "Organise saved searches…":
+    // names is asked each time the menu opens (another workstation may have saved one meanwhile),
+    // one entry a name; choosing one calls run with its name. Failures of either show in the error
+    // box.
+    void setSavedSearchEntries(std::function<std::vector<std::string>()> names,
+                               std::function<void(const std::string&)> run);
+    // The "Search" menu; opening it (aboutToShow) fills the saved-search entries.
+    QMenu* searchMenu() const { return m_searchMenu; }
 
     // The first QAction of a command (objectName = the command's name); nullptr for an unknown name.
     QAction* action(const QString& name) const;
@@ -132,6 +144,7 @@ class MainWindow : public QMainWindow
     void buildStatusBar();
     void addFocusKeys();
     void refreshActions();
+    void fillSavedSearchEntries();
     void showHint(const QString& hint);
 
     MainPresenter& m_presenter;
@@ -154,6 +167,11 @@ class MainWindow : public QMainWindow
     QCheckBox* m_showSubFolders = nullptr;
     QMenu* m_folderTreePopup = nullptr;
     QMenu* m_docListPopup = nullptr;
+    QMenu* m_searchMenu = nullptr;
+    QAction* m_savedSearchEnd = nullptr; // the separator below the saved searches
+    QList<QAction*> m_savedSearchEntries;
+    std::function<std::vector<std::string>()> m_savedSearchNames;
+    std::function<void(const std::string&)> m_runSavedSearch;
     QLabel* m_panels[3] = {nullptr, nullptr, nullptr};
 };
 

@@ -9,6 +9,7 @@
 #include "gui/error_handler.h"
 #include "gui/folder_search_commands.h"
 #include "gui/main_window.h"
+#include "gui/saved_search_commands.h"
 #include "gui/status_commands.h"
 #include "gui/thumbnail_commands.h"
 #include "gui/type_config_commands.h"
@@ -33,6 +34,7 @@ void wireMainWindow(const CommandContext& context)
     bindTypeConfigCommands(context);
     bindFolderSearchCommands(context);
     bindDocumentSearchCommands(context);
+    bindSavedSearchCommands(context);
 
     browser.setIncludeHiddenFiles(population::includeHiddenFiles(session.settingsFile()));
 }

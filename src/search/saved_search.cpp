@@ -198,6 +198,30 @@ const char* savedSearchKindName(SavedSearchKind kind)
     return kind == SavedSearchKind::Folders ? "folders" : "documents";
 }
 
+SavedSearch fullTextSavedSearch(SavedSearchKind kind, std::string text)
+{
+    SavedSearch s;
+    s.kind = kind;
+    s.text = std::move(text);
+    return s;
+}
+
+SavedSearch metadataSavedSearch(FolderCriteria criteria)
+{
+    SavedSearch s = fullTextSavedSearch(SavedSearchKind::Folders, {});
+    s.mode = SavedSearchMode::Metadata;
+    s.folders = std::move(criteria);
+    return s;
+}
+
+SavedSearch metadataSavedSearch(DocumentCriteria criteria)
+{
+    SavedSearch s = fullTextSavedSearch(SavedSearchKind::Documents, {});
+    s.mode = SavedSearchMode::Metadata;
+    s.documents = std::move(criteria);
+    return s;
+}
+
 std::string savedSearchText(const SavedSearch& search)
 {
     SavedSearch copy = search;

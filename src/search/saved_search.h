@@ -34,6 +34,12 @@ struct SavedSearch
 // The kind as stored and typed: "folders" or "documents".
 const char* savedSearchKindName(SavedSearchKind kind);
 
+// A full-text search of kind for text, and the metadata search of folder or document criteria:
+// what a search window holds, as a saved search keeps it.
+SavedSearch fullTextSavedSearch(SavedSearchKind kind, std::string text);
+SavedSearch metadataSavedSearch(FolderCriteria criteria);
+SavedSearch metadataSavedSearch(DocumentCriteria criteria);
+
 // The stored text: the line "WynKiv saved search 1" (1 is the format version), then "kind=",
 // "mode=" and one "key=value" line per filled field of the kind and mode in a fixed order (form
 // lines as repeated "line=" lines, in order). Inside values a backslash, tab, CR and LF are

@@ -191,4 +191,25 @@ TEST(SavedSearchRules, AnyUserMaySaveANewNameAndReplacingAnAbsentOneSavesIt)
                 HasSubstr("Saved search nothing not found"));
 }
 
+// The name a saver would meet is found as storing compares names (trimmed, letter case ignored),
+// so the question before replacing comes exactly when storing without replace would refuse.
+TEST(SavedSearchRules, TheSearchInTheWayIsTheOneStoringWouldMeet)
+{
+    auto cat = Catalogue::openInMemory();
+    storeSavedSearch(*cat, saved("Q1 invoices"), false, user("ANNA"), kMonday);
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Q1 invoices", true}, {"  q1 INVOICES ", true}, {"Q1", false}, {"", false}, {"   ", false}};
+    for (const auto& [typed, taken] : cases) {
+        const auto found = savedSearchInTheWay(*cat, typed);
+        EXPECT_EQ(found.has_value(), taken) << typed;
+        if (found) {
+            EXPECT_EQ(found->name, "Q1 invoices") << typed;
+            EXPECT_THAT(
+                threwMessage([&] { storeSavedSearch(*cat, saved(typed, "new"), false, user("ANNA"), kTuesday); }),
+                HasSubstr("already exists"))
+                << typed;
+        }
+    }
+}
+
 } // namespace

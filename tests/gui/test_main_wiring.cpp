@@ -40,7 +40,7 @@ class TestMainWiring : public QObject
             "DriveMapping", "ThumbnailImages", "FolderTypeConfig", "DocTypeConfig", "UserOptions", "UsersMaintenance", "RobotActivityLog",
             "Exit",
             "FolderFullTextSearch", "FolderMetadataSearch", "DocFullTextSearch", "DocMetadataSearch",
-            "StatusUnchecked", "StatusRescan", "StatusChecked",
+            "StatusUnchecked", "StatusRescan", "StatusChecked", "OrganiseSavedSearches",
             "HelpContents", "About",
             "ImportFolder", "ImportFile", "UpdateList", "CleanUp", "WriteListSummaryInfo",
             "ViewDoc", "Summaryinfo", "WriteSummaryInfo", "EditDocProp", "DeleteDoc", "CopyDocs", "CutDocs",

@@ -10,6 +10,7 @@
 #include "gui/input_memo_dialog.h"
 #include "gui/navigator.h"
 #include "gui/prompts.h"
+#include "gui/run_kiv.h"
 #include "gui/type_config_dialog.h"
 #include "gui/wired_window.h"
 #include "gui/xmp_definition_dialog.h"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -140,14 +140,11 @@ QString folderReportWithMetadata(Wired& w)
 // Runs kiv on the window's catalogue; its standard output.
 QString runKiv(const Wired& w, const QStringList& args)
 {
-    QProcess p;
-    p.start(QString(KIV_BIN_DIR) + "/kiv", QStringList{"--catalogue", w.dir.path() + "/cat"} + args);
-    p.waitForFinished(30000);
-    const QByteArray problems = p.readAllStandardError();
-    if (!problems.isEmpty()) {
-        qWarning("kiv: %s", problems.constData());
+    const test::KivRun run = test::runKivOn(w.dir.path() + "/cat", args);
+    if (!run.err.isEmpty()) {
+        qWarning("kiv: %s", qPrintable(run.err));
     }
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return run.out;
 }
 
 } // namespace
