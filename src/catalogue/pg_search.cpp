@@ -1,0 +1,182 @@
+// Search statements of the PostgreSQL catalogue: a SearchQuery compiled into one SELECT with
+// parameters (typed text never becomes SQL). Comparisons of key columns ignore the case of ASCII
+// letters, as the SQLite catalogue's NOCASE columns do; TEXTSEARCH looks the words up in the
+// word tables, which hold every word of every column, stop words included, so that it gives the
+// rows that the SQLite catalogue's word index and kiv_textsearch() give.
+
+#include "catalogue/pg_db.h"
+#include "catalogue/pg_records.h"
+#include "catalogue/pg_schema.h"
+#include "catalogue/pg_store.h"
+#include "catalogue/schema.h"
+#include "catalogue/word_index.h"
+#include "util/strings.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace kiv::catalogue {
+
+using namespace detail;
+
+namespace {
+
+struct SearchTable
+{
+    const char* table;
+    const std::vector<ColumnInfo>& columns;
+    const char* words;
+    std::vector<std::string_view> noCase; // columns compared ignoring letter case
+    size_t keyColumns;                    // the first keyColumns columns are the key
+};
+
+const SearchTable& folderTable()
+{
+    static const SearchTable t{"Folders",
+                               folderColumns(),
+                               kPgFolderWords,
+                               {"DriveMap", "Parent folders", "Folder", "Folder Title", "Folder type"},
+                               3};
+    return t;
+}
+
+const SearchTable& documentTable()
+{
+    static const SearchTable t{
+        "Documents", documentColumns(), kPgDocumentWords, {"DriveMap", "Parent folders", "Folder", "File name"}, 4};
+    return t;
+}
+
+size_t findColumn(const SearchTable& t, const std::string& name)
+{
+    for (size_t i = 0; i < t.columns.size(); ++i) {
+        if (str::sameTextStr(t.columns[i].name, str::trimBlanks(name))) {
+            return i;
+        }
+    }
+    throw Error(fmt::format("Table {} has no field '{}'", t.table, name));
+}
+
+bool ignoresCase(const SearchTable& t, const char* column)
+{
+    return std::find(t.noCase.begin(), t.noCase.end(), std::string_view(column)) != t.noCase.end();
+}
+
+// $n of the value just added.
+std::string lastParam(const PgParams& p)
+{
+    return fmt::format("${}", p.size());
+}
+
+// A LIKE pattern for the words that begin with prefix.
+std::string likePrefix(const std::string& prefix)
+{
+    std::string out;
+    for (char c : prefix) {
+        if (c == '\\' || c == '%' || c == '_') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + '%';
+}
+
+std::string compileTextSearch(const Condition& c, const SearchTable& t, size_t col, PgParams& p)
+{
+    const std::string* text = std::get_if<std::string>(&c.value);
+    std::vector<SearchTerm> terms = searchTerms(text ? *text : std::string());
+    std::string sql;
+    for (const auto& term : terms) {
+        if (term.word.find('*') != std::string::npos) {
+            return "FALSE"; // an asterisk inside a word: no column word can hold it
+        }
+        p.add(static_cast<int64_t>(col));
+        std::string part =
+            fmt::format(R"(t."rowid" IN (SELECT "rowid" FROM "{}" WHERE "col" = {})", t.words, lastParam(p));
+        if (!term.prefix) {
+            p.add(term.word);
+            part += R"( AND "word" = )" + lastParam(p);
+        } else if (!term.word.empty()) {
+            p.add(likePrefix(term.word));
+            part += R"( AND "word" LIKE )" + lastParam(p);
+        }
+        sql += (sql.empty() ? "" : " AND ") + part + ")";
+    }
+    return sql.empty() ? "TRUE" : sql;
+}
+
+std::string compileCondition(const Condition& c, const SearchTable& t, PgParams& p)
+{
+    if (c.op == CompareOp::AnyOf) {
+        std::string sql;
+        for (const auto& sub : c.anyOf) {
+            sql += (sql.empty() ? "" : " OR ") + compileCondition(sub, t, p);
+        }
+        return sql.empty() ? "FALSE" : "(" + sql + ")";
+    }
+    const size_t col = findColumn(t, c.column);
+    if (c.op == CompareOp::TextSearch) {
+        return compileTextSearch(c, t, col, p);
+    }
+    std::visit([&p](const auto& v) { p.add(v); }, c.value);
+    const char* name = t.columns[col].name;
+    if (ignoresCase(t, name)) {
+        return fmt::format(R"(lower(t."{}") {} lower({}))", name, compareOperatorText(c.op), lastParam(p));
+    }
+    return fmt::format(R"(t."{}" {} {})", name, compareOperatorText(c.op), lastParam(p));
+}
+
+std::string buildSearch(const SearchQuery& query, const SearchTable& t, PgParams& p)
+{
+    std::string where;
+    for (const auto& c : query.conditions) {
+        where += (where.empty() ? " WHERE " : " AND ") + compileCondition(c, t, p);
+    }
+    std::string cols;
+    for (const auto& c : t.columns) {
+        cols += fmt::format(R"({}t."{}")", cols.empty() ? "" : ", ", c.name);
+    }
+    // Without an order by key, records come in the order they were added.
+    std::string order;
+    if (query.orderByKey) {
+        for (size_t i = 0; i < t.keyColumns; ++i) {
+            order += fmt::format(R"({}lower(t."{}"))", order.empty() ? "" : ", ", t.columns[i].name);
+        }
+    } else {
+        order = R"(t."rowid")";
+    }
+    std::string sql = fmt::format(R"(SELECT {} FROM "{}" AS t{} ORDER BY {})", cols, t.table, where, order);
+    if (query.limit > 0) {
+        p.add(query.limit);
+        sql += " LIMIT " + lastParam(p);
+    }
+    return sql;
+}
+
+} // namespace
+
+void PgStore::forEachDocument(const SearchQuery& query, const std::function<bool(const DocumentRecord&)>& fn) const
+{
+    PgParams p;
+    std::string sql = buildSearch(query, documentTable(), p);
+    PgResult r = m_db->query(sql, p);
+    for (int row = 0; row < r.rows(); ++row) {
+        if (!fn(pgReadDocument(r, row))) {
+            return;
+        }
+    }
+}
+
+void PgStore::forEachFolder(const SearchQuery& query, const std::function<bool(const FolderRecord&)>& fn) const
+{
+    PgParams p;
+    std::string sql = buildSearch(query, folderTable(), p);
+    PgResult r = m_db->query(sql, p);
+    for (int row = 0; row < r.rows(); ++row) {
+        if (!fn(pgReadFolder(r, row))) {
+            return;
+        }
+    }
+}
+
+} // namespace kiv::catalogue

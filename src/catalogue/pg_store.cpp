@@ -1,0 +1,108 @@
+// The PostgreSQL catalogue: connecting, transactions and tables.
+
+#include "catalogue/pg_store.h"
+
+#include "catalogue/pg_db.h"
+#include "catalogue/pg_records.h"
+#include "catalogue/pg_schema.h"
+
+#include <fmt/format.h>
+
+namespace kiv::catalogue {
+
+using detail::PgConnection;
+
+PgStore::PgStore(std::unique_ptr<PgConnection> db) : m_db(std::move(db))
+{
+}
+
+PgStore::~PgStore()
+{
+    try {
+        rollback();
+    } catch (...) {
+    }
+}
+
+std::unique_ptr<PgStore> PgStore::open(const std::string& uri)
+{
+    auto db = std::make_unique<PgConnection>(uri);
+    detail::pgInstallSchema(*db);
+    return std::unique_ptr<PgStore>(new PgStore(std::move(db)));
+}
+
+void PgStore::requireTable(Table table) const
+{
+    if (!detail::pgTableExists(*m_db, tableName(table))) {
+        throw Error(fmt::format("Table {} is missing from the catalogue on the server", tableName(table)));
+    }
+}
+
+// --- Transactions ------------------------------------------------------------------------
+// A transaction that a failed statement has spoiled counts as ended (the server takes none of
+// its work): inTransaction() is false for it, as for a transaction that SQLite rolled back
+// itself, and the next begin or rollback clears it.
+
+void PgStore::beginTransaction()
+{
+    if (inTransaction()) {
+        throw Error("A transaction is already active");
+    }
+    rollback();
+    m_db->exec("BEGIN");
+}
+
+void PgStore::commit()
+{
+    if (!inTransaction()) {
+        rollback();
+        throw Error("No transaction is active");
+    }
+    try {
+        m_db->exec("COMMIT");
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void PgStore::rollback()
+{
+    if (m_db->inTransaction()) {
+        m_db->exec("ROLLBACK");
+    }
+}
+
+bool PgStore::inTransaction() const
+{
+    return m_db->inTransaction() && !m_db->transactionFailed();
+}
+
+// --- Tables ------------------------------------------------------------------------------
+
+bool PgStore::tableExists(Table table) const
+{
+    return detail::pgTableExists(*m_db, tableName(table));
+}
+
+int64_t PgStore::recordCount(Table table) const
+{
+    requireTable(table);
+    return m_db->query(fmt::format(R"(SELECT count(*) FROM "{}")", tableName(table))).integer(0, 0);
+}
+
+void PgStore::verifyWordIndex() const
+{
+    detail::pgVerifyWords(*m_db, Table::Folders);
+    detail::pgVerifyWords(*m_db, Table::Documents);
+}
+
+void PgStore::rebuildWordIndex()
+{
+    Transaction tx(*this);
+    detail::pgRebuildWords(*m_db, Table::Folders);
+    detail::pgRebuildWords(*m_db, Table::Documents);
+    tx.commit();
+}
+
+} // namespace kiv::catalogue
