@@ -1,0 +1,85 @@
+#include "store_backends.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/pg_db.h"
+#include "catalogue/pg_store.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fmt/format.h>
+#include <random>
+#include <unistd.h>
+
+using namespace kiv::catalogue;
+
+namespace {
+
+std::string serverUri()
+{
+    const char* uri = std::getenv("KIV_TEST_PG");
+    return uri ? uri : "";
+}
+
+bool underCi()
+{
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
+// A schema name no other test process uses at the same time.
+std::string freshSchemaName()
+{
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    return fmt::format("kivtest_{}_{}_{}", ::getpid(), ++counter, rd() % 100000);
+}
+
+// uri with the schema first on the search path (the connection option of libpq).
+std::string uriWithSchema(const std::string& uri, const std::string& schema)
+{
+    return uri + (uri.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema;
+}
+
+} // namespace
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info)
+{
+    return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+void StoreTest::SetUp()
+{
+    if (GetParam() == Backend::SQLite) {
+        return;
+    }
+    m_uri = serverUri();
+    if (m_uri.empty()) {
+        if (underCi()) {
+            FAIL() << "KIV_TEST_PG names no PostgreSQL server, which CI requires (make test starts one)";
+        }
+        GTEST_SKIP() << "KIV_TEST_PG is not set: no PostgreSQL server to test against (make test starts one)";
+    }
+}
+
+std::unique_ptr<Store> StoreTest::newStore()
+{
+    if (GetParam() == Backend::SQLite) {
+        return Catalogue::openInMemory();
+    }
+    const std::string schema = freshSchemaName();
+    detail::PgConnection admin(m_uri);
+    admin.exec(fmt::format("CREATE SCHEMA \"{}\"", schema));
+    m_schemas.push_back(schema);
+    return PgStore::open(uriWithSchema(m_uri, schema));
+}
+
+void StoreTest::TearDown()
+{
+    if (m_schemas.empty()) {
+        return;
+    }
+    detail::PgConnection admin(m_uri);
+    for (const auto& schema : m_schemas) {
+        admin.exec(fmt::format("DROP SCHEMA \"{}\" CASCADE", schema));
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// Store tests that run once per backend: the SQLite catalogue in memory, and the PostgreSQL
+// catalogue in a schema of its own on the test server named by KIV_TEST_PG (make test starts
+// one). Without KIV_TEST_PG the PostgreSQL runs are skipped, except under CI=true, where a
+// missing server fails them.
+
+#include "catalogue/store.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class Backend { SQLite, PostgreSQL };
+
+class StoreTest : public ::testing::TestWithParam<Backend>
+{
+  protected:
+    // Skips the PostgreSQL run when there is no server (fails it under CI=true).
+    void SetUp() override;
+    // Drops the PostgreSQL schemas of the test; the stores must be gone by then.
+    void TearDown() override;
+    // A new empty catalogue of the backend under test, with all nine tables; the caller owns it.
+    std::unique_ptr<kiv::catalogue::Store> newStore();
+
+  private:
+    std::string m_uri;
+    std::vector<std::string> m_schemas;
+};
+
+// "SQLite" or "PostgreSQL", for test names.
+std::string backendName(const ::testing::TestParamInfo<Backend>& info);
+
+// Runs the tests of a StoreTest fixture against both backends.
+#define KIV_STORE_TEST_SUITE(Fixture)                                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Backends, Fixture, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), backendName)
