@@ -12,7 +12,8 @@ namespace kiv::catalogue {
 
 using detail::PgConnection;
 
-PgStore::PgStore(std::unique_ptr<PgConnection> db) : m_db(std::move(db))
+PgStore::PgStore(std::unique_ptr<PgConnection> db, std::optional<detail::UserKeys> userKeys)
+    : m_db(std::move(db)), m_userKeys(userKeys)
 {
 }
 
@@ -24,11 +25,47 @@ PgStore::~PgStore()
     }
 }
 
-std::unique_ptr<PgStore> PgStore::open(const std::string& uri)
+namespace {
+
+// The keys of tablePassword, checked against the catalogue's check value; the first opening with
+// a password stores the check value of its keys.
+std::optional<detail::UserKeys> openUserKeys(PgConnection& db, const std::string& tablePassword)
+{
+    if (tablePassword.empty()) {
+        return std::nullopt;
+    }
+    if (!detail::isGeneratedKey(tablePassword)) {
+        throw Error("The table password of a catalogue on a server must be a generated key of 64 hex digits");
+    }
+    detail::initSodium();
+    const auto master = detail::fromHex(tablePassword);
+    detail::UserKeys keys = detail::subKeys(master.data());
+    detail::PgParams p;
+    p.add(detail::makeCheckValue(keys));
+    db.query(R"(INSERT INTO "meta" ("Key", "Value") VALUES ('users_check', $1) ON CONFLICT DO NOTHING)", p);
+    auto check = db.query(R"(SELECT "Value" FROM "meta" WHERE "Key" = 'users_check')");
+    if (check.rows() == 0 || !detail::opensCheckValue(keys, check.text(0, 0))) {
+        throw Error("The table password does not open the users table of the catalogue on the server");
+    }
+    return keys;
+}
+
+} // namespace
+
+std::unique_ptr<PgStore> PgStore::open(const std::string& uri, const std::string& tablePassword)
 {
     auto db = std::make_unique<PgConnection>(uri);
     detail::pgInstallSchema(*db);
-    return std::unique_ptr<PgStore>(new PgStore(std::move(db)));
+    auto keys = openUserKeys(*db, tablePassword);
+    return std::unique_ptr<PgStore>(new PgStore(std::move(db), keys));
+}
+
+const detail::UserKeys& PgStore::userKeys() const
+{
+    if (!m_userKeys) {
+        throw Error("The users table of the catalogue on the server cannot be read without its table password");
+    }
+    return *m_userKeys;
 }
 
 void PgStore::requireTable(Table table) const

@@ -10,6 +10,7 @@
 // can be shown to the user; a message of the server is passed on as it is.
 
 #include "catalogue/store.h"
+#include "catalogue/user_crypto.h"
 
 #include <memory>
 #include <string>
@@ -24,9 +25,12 @@ class PgStore final : public Store
 {
   public:
     // Connects to uri (postgresql://user@host:port/database?options=...) and installs whatever
-    // of the catalogue's tables, word tables and roles is missing (see pg_schema.h). Throws
-    // kiv::Error when the server cannot be reached or refuses the schema.
-    static std::unique_ptr<PgStore> open(const std::string& uri);
+    // of the catalogue's tables, word tables and roles is missing (see pg_schema.h). The users
+    // table is sealed under tablePassword (a generated one: 64 hex digits), which the first
+    // opening fixes for the catalogue; without it the users functions throw. Throws kiv::Error
+    // when the server cannot be reached or refuses the schema, and when tablePassword is not a
+    // generated one or not the catalogue's.
+    static std::unique_ptr<PgStore> open(const std::string& uri, const std::string& tablePassword = {});
 
     ~PgStore() override;
     PgStore(const PgStore&) = delete;
@@ -109,11 +113,15 @@ class PgStore final : public Store
     bool deleteSavedSearchRecord(const std::string& name) override;
 
   private:
-    explicit PgStore(std::unique_ptr<detail::PgConnection> db);
+    PgStore(std::unique_ptr<detail::PgConnection> db, std::optional<detail::UserKeys> userKeys);
     // Throws a clear error naming the table when it is missing (FolderCfg, DocCfg, FileExt).
     void requireTable(Table table) const;
 
+    // The keys of the users table; throws when the store was opened without the table password.
+    const detail::UserKeys& userKeys() const;
+
     std::unique_ptr<detail::PgConnection> m_db;
+    std::optional<detail::UserKeys> m_userKeys;
 };
 
 } // namespace kiv::catalogue

@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/pg_db.h"
 #include "catalogue/pg_store.h"
+#include "catalogue/settings.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -70,7 +71,7 @@ std::unique_ptr<Store> StoreTest::newStore()
     detail::PgConnection admin(m_uri);
     admin.exec(fmt::format("CREATE SCHEMA \"{}\"", schema));
     m_schemas.push_back(schema);
-    return PgStore::open(uriWithSchema(m_uri, schema));
+    return PgStore::open(uriWithSchema(m_uri, schema), generateTablePassword());
 }
 
 void StoreTest::TearDown()

@@ -9,10 +9,17 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 enum class Backend { SQLite, PostgreSQL };
+
+// The backend's name in failure messages.
+inline void PrintTo(Backend b, std::ostream* os)
+{
+    *os << (b == Backend::SQLite ? "SQLite" : "PostgreSQL");
+}
 
 class StoreTest : public ::testing::TestWithParam<Backend>
 {
