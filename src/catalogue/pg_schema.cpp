@@ -218,8 +218,28 @@ bool pgTableExists(PgConnection& db, const char* name)
                .rows() > 0;
 }
 
+namespace {
+
+// True when the current schema holds every table of a catalogue: opening it then needs no
+// rights beyond those of its role.
+bool schemaComplete(PgConnection& db)
+{
+    PgParams p;
+    p.add(R"({"meta","DriveMap","Folders","Folders_words","Documents","Documents_words","Thumbnails","users",)"
+          R"("FolderCfg","DocCfg","FileExt","SavedSearches"})");
+    return db.query("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema()"
+                    " AND tablename = ANY ($1::text[])",
+                    p)
+               .integer(0, 0) == 12;
+}
+
+} // namespace
+
 void pgInstallSchema(PgConnection& db)
 {
+    if (schemaComplete(db)) {
+        return;
+    }
     db.exec("BEGIN");
     try {
         db.exec(R"(CREATE TABLE IF NOT EXISTS "meta" ("Key" text COLLATE "C" NOT NULL PRIMARY KEY,

@@ -27,7 +27,8 @@ inline constexpr const char* kPgDocumentWords = "Documents_words";
 bool pgTableExists(PgConnection& db, const char* name);
 // Creates, in one transaction, whatever of the nine tables, their word tables and the meta
 // table is missing from the current schema, then the two roles (when missing) and their grants.
-// Throws kiv::Error naming the table that cannot be created.
+// A complete schema is left alone, so that roles without rights to change it open it. Throws
+// kiv::Error naming the table that cannot be created.
 void pgInstallSchema(PgConnection& db);
 
 } // namespace kiv::catalogue::detail

@@ -40,10 +40,13 @@ std::optional<detail::UserKeys> openUserKeys(PgConnection& db, const std::string
     detail::initSodium();
     const auto master = detail::fromHex(tablePassword);
     detail::UserKeys keys = detail::subKeys(master.data());
-    detail::PgParams p;
-    p.add(detail::makeCheckValue(keys));
-    db.query(R"(INSERT INTO "meta" ("Key", "Value") VALUES ('users_check', $1) ON CONFLICT DO NOTHING)", p);
-    auto check = db.query(R"(SELECT "Value" FROM "meta" WHERE "Key" = 'users_check')");
+    constexpr const char* kCheckSql = R"(SELECT "Value" FROM "meta" WHERE "Key" = 'users_check')";
+    if (db.query(kCheckSql).rows() == 0) {
+        detail::PgParams p;
+        p.add(detail::makeCheckValue(keys));
+        db.query(R"(INSERT INTO "meta" ("Key", "Value") VALUES ('users_check', $1) ON CONFLICT DO NOTHING)", p);
+    }
+    auto check = db.query(kCheckSql);
     if (check.rows() == 0 || !detail::opensCheckValue(keys, check.text(0, 0))) {
         throw Error("The table password does not open the users table of the catalogue on the server");
     }

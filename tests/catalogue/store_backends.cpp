@@ -15,7 +15,7 @@ using namespace kiv::catalogue;
 
 namespace {
 
-std::string serverUri()
+std::string serverAddress()
 {
     const char* uri = std::getenv("KIV_TEST_PG");
     return uri ? uri : "";
@@ -53,7 +53,7 @@ void StoreTest::SetUp()
     if (GetParam() == Backend::SQLite) {
         return;
     }
-    m_uri = serverUri();
+    m_uri = serverAddress();
     if (m_uri.empty()) {
         if (underCi()) {
             FAIL() << "KIV_TEST_PG names no PostgreSQL server, which CI requires (make test starts one)";
@@ -67,11 +67,24 @@ std::unique_ptr<Store> StoreTest::newStore()
     if (GetParam() == Backend::SQLite) {
         return Catalogue::openInMemory();
     }
+    return PgStore::open(newSchemaUri(), generateTablePassword());
+}
+
+std::string StoreTest::newSchemaUri(const std::string& user)
+{
     const std::string schema = freshSchemaName();
     detail::PgConnection admin(m_uri);
     admin.exec(fmt::format("CREATE SCHEMA \"{}\"", schema));
     m_schemas.push_back(schema);
-    return PgStore::open(uriWithSchema(m_uri, schema), generateTablePassword());
+    const std::string uri = uriWithSchema(m_uri, schema);
+    return user.empty() ? uri : uriForUser(uri, user);
+}
+
+std::string StoreTest::uriForUser(const std::string& uri, const std::string& user)
+{
+    const size_t start = uri.find("://") + 3;
+    const size_t at = uri.find('@', start);
+    return uri.substr(0, start) + user + (at == std::string::npos ? "@" + uri.substr(start) : uri.substr(at));
 }
 
 void StoreTest::TearDown()

@@ -30,6 +30,13 @@ class StoreTest : public ::testing::TestWithParam<Backend>
     void TearDown() override;
     // A new empty catalogue of the backend under test, with all nine tables; the caller owns it.
     std::unique_ptr<kiv::catalogue::Store> newStore();
+    // PostgreSQL: the address of a new empty schema (dropped at the end) for user, or for the
+    // server's superuser when user is empty.
+    std::string newSchemaUri(const std::string& user = {});
+    // PostgreSQL: the address of the schema of uri for another user.
+    static std::string uriForUser(const std::string& uri, const std::string& user);
+    // PostgreSQL: a connection of the server's superuser, for set-up outside the store.
+    std::string serverUri() const { return m_uri; }
 
   private:
     std::string m_uri;
