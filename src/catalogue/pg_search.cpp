@@ -13,7 +13,9 @@
 #include "util/strings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fmt/format.h>
+#include <optional>
 
 namespace kiv::catalogue {
 
@@ -81,6 +83,38 @@ std::string likePrefix(const std::string& prefix)
     return out + '%';
 }
 
+bool isNumberColumn(std::string_view column)
+{
+    return column == "File size" || column == "NoOfPages";
+}
+
+// A comparison with a number column. A text that is a whole number compares as that number; any
+// other text or a date-time compares as SQLite compares a text with a number: every number is
+// less than every text.
+std::string compileNumberCompare(const Condition& c, const char* name, PgParams& p)
+{
+    std::optional<int64_t> number;
+    if (const auto* n = std::get_if<int64_t>(&c.value)) {
+        number = *n;
+    } else if (const auto* text = std::get_if<std::string>(&c.value)) {
+        int64_t v = 0;
+        const std::string trimmed(str::trimBlanks(*text));
+        auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), v);
+        if (ec == std::errc() && end == trimmed.data() + trimmed.size() && !trimmed.empty()) {
+            number = v;
+        }
+    } else if (std::get<kiv::DateTime>(c.value).isZero()) {
+        return "FALSE"; // NULL: no comparison holds
+    }
+    if (!number) {
+        const bool numberIsLess =
+            c.op == CompareOp::Less || c.op == CompareOp::LessEqual || c.op == CompareOp::NotEqual;
+        return numberIsLess ? "TRUE" : "FALSE";
+    }
+    p.add(*number);
+    return fmt::format(R"(t."{}" {} {})", name, compareOperatorText(c.op), lastParam(p));
+}
+
 std::string compileTextSearch(const Condition& c, const SearchTable& t, size_t col, PgParams& p)
 {
     const std::string* text = std::get_if<std::string>(&c.value);
@@ -118,8 +152,11 @@ std::string compileCondition(const Condition& c, const SearchTable& t, PgParams&
     if (c.op == CompareOp::TextSearch) {
         return compileTextSearch(c, t, col, p);
     }
-    std::visit([&p](const auto& v) { p.add(v); }, c.value);
     const char* name = t.columns[col].name;
+    if (isNumberColumn(name)) {
+        return compileNumberCompare(c, name, p);
+    }
+    std::visit([&p](const auto& v) { p.add(v); }, c.value);
     if (ignoresCase(t, name)) {
         return fmt::format(R"(lower(t."{}") {} lower({}))", name, compareOperatorText(c.op), lastParam(p));
     }
