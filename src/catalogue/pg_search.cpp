@@ -163,7 +163,13 @@ std::string compileCondition(const Condition& c, const SearchTable& t, PgParams&
     return fmt::format(R"(t."{}" {} {})", name, compareOperatorText(c.op), lastParam(p));
 }
 
-std::string buildSearch(const SearchQuery& query, const SearchTable& t, PgParams& p)
+// The rows of a search come in pages of this many, so that a search over a whole catalogue
+// holds one page in memory and fn may run statements of its own between pages.
+constexpr int64_t kPageRows = 1000;
+
+// The SELECT of a search: every column, then "rowid". Without an order by key the rows come in
+// the order they were added, one page after afterRowid; with one, all of them (up to the limit).
+std::string buildSearch(const SearchQuery& query, const SearchTable& t, PgParams& p, int64_t afterRowid)
 {
     std::string where;
     for (const auto& c : query.conditions) {
@@ -171,49 +177,65 @@ std::string buildSearch(const SearchQuery& query, const SearchTable& t, PgParams
     }
     std::string cols;
     for (const auto& c : t.columns) {
-        cols += fmt::format(R"({}t."{}")", cols.empty() ? "" : ", ", c.name);
+        cols += fmt::format(R"(t."{}", )", c.name);
     }
-    // Without an order by key, records come in the order they were added.
+    cols += R"(t."rowid")";
     std::string order;
+    int64_t limit = query.limit;
     if (query.orderByKey) {
         for (size_t i = 0; i < t.keyColumns; ++i) {
             order += fmt::format(R"({}lower(t."{}"))", order.empty() ? "" : ", ", t.columns[i].name);
         }
     } else {
+        p.add(afterRowid);
+        where += (where.empty() ? " WHERE " : " AND ") + std::string(R"(t."rowid" > )") + lastParam(p);
         order = R"(t."rowid")";
+        limit = limit > 0 ? std::min(limit, kPageRows) : kPageRows;
     }
     std::string sql = fmt::format(R"(SELECT {} FROM "{}" AS t{} ORDER BY {})", cols, t.table, where, order);
-    if (query.limit > 0) {
-        p.add(query.limit);
+    if (limit > 0) {
+        p.add(limit);
         sql += " LIMIT " + lastParam(p);
     }
     return sql;
+}
+
+// Runs a search page by page and calls fn with each record that read makes of a row.
+template <typename Record, typename Read>
+void forEachRow(PgConnection& db, SearchQuery query, const SearchTable& t, Read read,
+                const std::function<bool(const Record&)>& fn)
+{
+    int64_t afterRowid = 0;
+    const int rowidColumn = static_cast<int>(t.columns.size());
+    for (;;) {
+        PgParams p;
+        const std::string sql = buildSearch(query, t, p, afterRowid);
+        PgResult r = db.query(sql, p);
+        for (int row = 0; row < r.rows(); ++row) {
+            if (!fn(read(r, row, 0))) {
+                return;
+            }
+        }
+        if (query.orderByKey || r.rows() < kPageRows || (query.limit > 0 && query.limit <= r.rows())) {
+            return;
+        }
+        afterRowid = r.integer(r.rows() - 1, rowidColumn);
+        if (query.limit > 0) {
+            query.limit -= r.rows();
+        }
+    }
 }
 
 } // namespace
 
 void PgStore::forEachDocument(const SearchQuery& query, const std::function<bool(const DocumentRecord&)>& fn) const
 {
-    PgParams p;
-    std::string sql = buildSearch(query, documentTable(), p);
-    PgResult r = m_db->query(sql, p);
-    for (int row = 0; row < r.rows(); ++row) {
-        if (!fn(pgReadDocument(r, row))) {
-            return;
-        }
-    }
+    forEachRow(*m_db, query, documentTable(), pgReadDocument, fn);
 }
 
 void PgStore::forEachFolder(const SearchQuery& query, const std::function<bool(const FolderRecord&)>& fn) const
 {
-    PgParams p;
-    std::string sql = buildSearch(query, folderTable(), p);
-    PgResult r = m_db->query(sql, p);
-    for (int row = 0; row < r.rows(); ++row) {
-        if (!fn(pgReadFolder(r, row))) {
-            return;
-        }
-    }
+    forEachRow(*m_db, query, folderTable(), pgReadFolder, fn);
 }
 
 } // namespace kiv::catalogue

@@ -5,6 +5,7 @@
 #include "catalogue/catalogue.h"
 #include "store_backends.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 using namespace kiv::catalogue;
@@ -142,4 +143,51 @@ TEST_P(BackendAgreement, SearchesGiveTheSameRows)
     added.limit = 1;
     EXPECT_EQ(files(*sqlite, added), V{"budget.xls"});
     EXPECT_EQ(files(*server, added), V{"budget.xls"});
+}
+
+class LongSearches : public StoreTest
+{
+};
+KIV_STORE_TEST_SUITE(LongSearches);
+
+// A search over more records than fit one page of a server's answer: every record once, in the
+// order added, a limit across pages kept, and writes from the callback between rows allowed.
+TEST_P(LongSearches, EveryRecordOnceInTheOrderAdded)
+{
+    auto s = newStore();
+    constexpr int kCount = 2345;
+    {
+        Transaction tx(*s);
+        for (int i = kCount; i > 0; --i) { // key order is the reverse of the order added
+            DocumentRecord d;
+            d.driveMap = "Docs";
+            d.fileName = fmt::format("{:05d}.pdf", i);
+            d.title = i % 2 ? "odd" : "even";
+            s->insertDocument(d);
+        }
+        tx.commit();
+    }
+    int expected = kCount;
+    int seen = 0;
+    bool inOrder = true;
+    s->forEachDocument(SearchQuery{}, [&](const DocumentRecord& d) {
+        inOrder = inOrder && d.fileName == fmt::format("{:05d}.pdf", expected--);
+        ++seen;
+        if (seen % 500 == 0) {
+            DocumentRecord changed = d;
+            changed.status = "Checked";
+            s->updateDocument(changed);
+        }
+        return true;
+    });
+    EXPECT_EQ(seen, kCount);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(s->documentsByStatus("checked").size(), 4u);
+
+    SearchQuery limited;
+    limited.where(Condition::textSearch("Title", "odd"));
+    limited.limit = 1100;
+    const auto odd = s->searchDocuments(limited);
+    ASSERT_EQ(odd.size(), 1100u);
+    EXPECT_EQ(odd.back().fileName, fmt::format("{:05d}.pdf", kCount - 2 * 1099));
 }
