@@ -1,5 +1,7 @@
 #include "catalogue/migration.h"
 
+#include "catalogue/catalogue.h"
+#include "catalogue/pg_store.h"
 #include "catalogue/user_crypto.h"
 #include "util/error.h"
 #include "util/strings.h"
@@ -275,6 +277,14 @@ std::vector<TableChecksum> copyCatalogue(const Store& from, Store& to)
     }
     tx.commit();
     return copied;
+}
+
+std::unique_ptr<Store> openStore(const std::string& location, const std::string& tablePassword)
+{
+    if (isServerLocation(location)) {
+        return PgStore::open(location, tablePassword);
+    }
+    return Catalogue::open(location);
 }
 
 bool isServerLocation(const std::string& location)

@@ -37,4 +37,9 @@ std::vector<TableChecksum> copyCatalogue(const Store& from, Store& to);
 // True when location names a catalogue on a PostgreSQL server (postgresql:// or postgres://).
 bool isServerLocation(const std::string& location);
 
+// Opens the catalogue at location: a catalogue on a server (PgStore::open, its users sealed
+// under tablePassword) or a catalogue directory (Catalogue::open, tablePassword unused: the
+// directory's settings file holds its own). The caller owns the store. Throws what those throw.
+std::unique_ptr<Store> openStore(const std::string& location, const std::string& tablePassword);
+
 } // namespace kiv::catalogue

@@ -2,7 +2,6 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/migration.h"
-#include "catalogue/pg_store.h"
 #include "catalogue/settings.h"
 #include "catalogue/users.h"
 #include "cli/common.h"
@@ -48,10 +47,10 @@ std::vector<catalogue::TableChecksum> migrate(const MigrateArgs& a)
         auto from = catalogue::Catalogue::open(a.from);
         requireAdmin(*from);
         const std::string password = catalogue::loadUserSettings(from->directory()).tablePassword;
-        auto to = catalogue::PgStore::open(a.to, serverTablePassword(password));
+        auto to = catalogue::openStore(a.to, serverTablePassword(password));
         return catalogue::copyCatalogue(*from, *to);
     }
-    auto from = catalogue::PgStore::open(a.from, serverTablePassword({}));
+    auto from = catalogue::openStore(a.from, serverTablePassword({}));
     requireAdmin(*from);
     auto to = catalogue::Catalogue::create(a.to, currentUserId());
     return catalogue::copyCatalogue(*from, *to);
