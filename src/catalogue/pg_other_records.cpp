@@ -89,20 +89,6 @@ int64_t PgStore::deleteThumbnailsOfDriveMap(const std::string& driveMap)
 
 namespace {
 
-struct TypeTable
-{
-    Table table;
-    const char* name;
-    const char* key;
-    const char* what;
-};
-
-TypeTable typeTable(TypeKind kind)
-{
-    return kind == TypeKind::Folder ? TypeTable{Table::FolderCfg, "FolderCfg", "FolderType", "Folder type"}
-                                    : TypeTable{Table::DocCfg, "DocCfg", "DocumentType", "Document type"};
-}
-
 std::vector<TypeConfigRecord> readTypes(const PgResult& r)
 {
     std::vector<TypeConfigRecord> out;
@@ -120,7 +106,7 @@ std::vector<TypeConfigRecord> readTypes(const PgResult& r)
     return out;
 }
 
-std::string typeSelect(const TypeTable& t)
+std::string typeSelect(const detail::TypeTable& t)
 {
     return fmt::format(R"(SELECT "{}", "Description", "XMP Definition", "HTMLForm", "XSL Doc", "Date", "UserID"
  FROM "{}")",
@@ -141,7 +127,7 @@ PgParams& addTypeFields(PgParams& p, const TypeConfigRecord& rec)
 
 std::optional<TypeConfigRecord> PgStore::findType(TypeKind kind, const std::string& name) const
 {
-    TypeTable t = typeTable(kind);
+    detail::TypeTable t = detail::typeTable(kind);
     requireTable(t.table);
     PgParams p;
     auto found =
@@ -154,7 +140,7 @@ std::optional<TypeConfigRecord> PgStore::findType(TypeKind kind, const std::stri
 
 std::vector<TypeConfigRecord> PgStore::types(TypeKind kind) const
 {
-    TypeTable t = typeTable(kind);
+    detail::TypeTable t = detail::typeTable(kind);
     requireTable(t.table);
     return readTypes(m_db->query(typeSelect(t) + fmt::format(R"( ORDER BY lower("{}"))", t.key)));
 }
@@ -170,7 +156,7 @@ std::vector<std::string> PgStore::typeNames(TypeKind kind) const
 
 void PgStore::insertTypeRecord(TypeKind kind, const TypeConfigRecord& rec)
 {
-    TypeTable t = typeTable(kind);
+    detail::TypeTable t = detail::typeTable(kind);
     requireTable(t.table);
     if (rec.typeName.empty()) {
         throw Error(fmt::format("Field '{}' must have a value", t.key));
@@ -188,7 +174,7 @@ void PgStore::insertTypeRecord(TypeKind kind, const TypeConfigRecord& rec)
 
 void PgStore::updateTypeRecord(TypeKind kind, const TypeConfigRecord& rec)
 {
-    TypeTable t = typeTable(kind);
+    detail::TypeTable t = detail::typeTable(kind);
     requireTable(t.table);
     PgParams p;
     addTypeFields(p, rec).add(rec.typeName);
@@ -203,7 +189,7 @@ void PgStore::updateTypeRecord(TypeKind kind, const TypeConfigRecord& rec)
 
 bool PgStore::deleteType(TypeKind kind, const std::string& name)
 {
-    TypeTable t = typeTable(kind);
+    detail::TypeTable t = detail::typeTable(kind);
     requireTable(t.table);
     PgParams p;
     return m_db->query(fmt::format(R"(DELETE FROM "{}" WHERE lower("{}") = lower($1))", t.name, t.key), p.add(name))

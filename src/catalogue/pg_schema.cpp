@@ -44,13 +44,6 @@ CREATE UNIQUE INDEX "Folders_Primary" ON "Folders" (lower("DriveMap"), lower("Pa
 CREATE INDEX "FolderTitle" ON "Folders" (lower("Folder Title"));
 CREATE INDEX "FolderType" ON "Folders" (lower("Folder type"));
 CREATE INDEX "ParentFolders" ON "Folders" (lower("Parent folders"));
-CREATE TABLE "Folders_words" (
-  "rowid" bigint NOT NULL REFERENCES "Folders" ("rowid") ON DELETE CASCADE,
-  "col" smallint NOT NULL,
-  "word" text COLLATE "C" NOT NULL,
-  PRIMARY KEY ("col", "word", "rowid")
-);
-CREATE INDEX "Folders_words_rowid" ON "Folders_words" ("rowid");
 )";
 
 constexpr const char* kDocumentsSql = R"(
@@ -81,13 +74,6 @@ CREATE TABLE "Documents" (
 CREATE UNIQUE INDEX "Documents_Primary" ON "Documents"
   (lower("DriveMap"), lower("Parent folders"), lower("Folder"), lower("File name"));
 CREATE INDEX "DocumentStatus" ON "Documents" (lower("Status")) WHERE "Status" <> '';
-CREATE TABLE "Documents_words" (
-  "rowid" bigint NOT NULL REFERENCES "Documents" ("rowid") ON DELETE CASCADE,
-  "col" smallint NOT NULL,
-  "word" text COLLATE "C" NOT NULL,
-  PRIMARY KEY ("col", "word", "rowid")
-);
-CREATE INDEX "Documents_words_rowid" ON "Documents_words" ("rowid");
 )";
 
 constexpr const char* kThumbnailsSql = R"(
@@ -151,15 +137,30 @@ CREATE TABLE "SavedSearches" (
 CREATE UNIQUE INDEX "SavedSearches_Primary" ON "SavedSearches" (lower("Name"));
 )";
 
+// The word table of Folders or Documents.
+std::string wordTableSql(const char* table)
+{
+    return fmt::format(R"(
+CREATE TABLE "{0}_words" (
+  "rowid" bigint NOT NULL REFERENCES "{0}" ("rowid") ON DELETE CASCADE,
+  "col" smallint NOT NULL,
+  "word" text COLLATE "C" NOT NULL,
+  PRIMARY KEY ("col", "word", "rowid")
+);
+CREATE INDEX "{0}_words_rowid" ON "{0}_words" ("rowid");
+)",
+                       table);
+}
+
 std::string tableSql(Table t)
 {
     switch (t) {
     case Table::DriveMap:
         return kDriveMapSql;
     case Table::Folders:
-        return kFoldersSql;
+        return kFoldersSql + wordTableSql("Folders");
     case Table::Documents:
-        return kDocumentsSql;
+        return kDocumentsSql + wordTableSql("Documents");
     case Table::Thumbnails:
         return kThumbnailsSql;
     case Table::Users:
