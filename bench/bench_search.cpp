@@ -3,9 +3,10 @@
 // deliver its first batch of rows (what the search window shows first), and the folder report of a folder holding
 // 10,000 documents (gathering the rows and building the text).
 //
-//   bench_search [--docs N] [--queries Q] [--dir DIR [--reuse]]
+//   bench_search [--docs N] [--queries Q] [--dir DIR [--reuse]] [--only TEXT]
 //
-// --reuse runs the queries on the catalogue a previous run left in DIR.
+// --reuse runs the queries on the catalogue a previous run left in DIR; --only runs only the
+// measurements whose name holds TEXT.
 //
 // Defaults: 200,000 documents (make bench); pass --docs 1000000 for the full-size measurement.
 
@@ -114,6 +115,14 @@ void report(const char* what, const Timings& t, size_t rows)
                 p95, cpuMedian, cpuP95, static_cast<double>(rows) / static_cast<double>(t.wall.size()));
 }
 
+// --only TEXT: only the measurements whose name holds TEXT run (the catalogue is still made).
+std::string g_only;
+
+bool wanted(const char* what)
+{
+    return g_only.empty() || std::string(what).find(g_only) != std::string::npos;
+}
+
 const char* const kTypes[] = {"Report", "Invoice", "Letter", "Memo", "Contract", "Manual", "Minutes", "Plan"};
 
 } // namespace
@@ -134,8 +143,10 @@ int main(int argc, char** argv)
             dir = argv[++i];
         } else if (a == "--reuse") {
             reuse = true;
+        } else if (a == "--only" && i + 1 < argc) {
+            g_only = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_search [--docs N] [--queries Q] [--dir DIR [--reuse]]\n");
+            std::fprintf(stderr, "usage: bench_search [--docs N] [--queries Q] [--dir DIR [--reuse]] [--only TEXT]\n");
             return 2;
         }
     }
@@ -212,6 +223,9 @@ int main(int argc, char** argv)
         texts.push_back(t);
     }
     auto fullText = [&](const char* what, const search::SearchOptions& o) {
+        if (!wanted(what)) {
+            return;
+        }
         Timings times;
         size_t rows = 0;
         for (const auto& t : texts) {
@@ -230,6 +244,9 @@ int main(int argc, char** argv)
 
     // Title words, document type and a one-year date range.
     auto metadataSearch = [&](const char* what, const search::SearchOptions& o) {
+        if (!wanted(what)) {
+            return;
+        }
         Timings times;
         size_t rows = 0;
         for (int i = 0; i < queries; ++i) {
@@ -250,6 +267,9 @@ int main(int argc, char** argv)
     // its first batch of rows; the sink stops the search there.
     auto firstBatch = [&](const char* what, const std::vector<search::DocumentSearch>& searches,
                           const search::SearchOptions& o) {
+        if (!wanted(what)) {
+            return;
+        }
         Timings times;
         size_t rows = 0;
         for (const auto& built : searches) {
@@ -289,7 +309,7 @@ int main(int argc, char** argv)
         common.push_back(search::documentFullTextSearch(w));
     }
     firstBatch("streamed full-text of a frequent word, first batch", common, windowOrder);
-    {
+    if (wanted("full-text of a frequent word, every row")) {
         Timings times;
         size_t rows = 0;
         for (const auto& built : common) {
@@ -300,6 +320,9 @@ int main(int argc, char** argv)
 
     catalogue::UserSettings settings;
     for (bool withMetadata : {false, true}) {
+        if (!wanted("folder report")) {
+            continue;
+        }
         Timings times;
         size_t bytes = 0;
         for (int i = 0; i < 5; ++i) {

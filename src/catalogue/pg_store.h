@@ -4,7 +4,7 @@
 // workstations and the robot share one catalogue. A PgStore owns one connection; the catalogue
 // lives in the connection's current schema (the first of its search_path), so one database can
 // hold several catalogues. Its parts live in files by concern: connecting, transactions and
-// tables (pg_store.cpp), the word tables (pg_words.cpp), drive maps, folders, documents and the
+// tables (pg_store.cpp), record columns and word tables (pg_records.cpp), drive maps, folders, documents and the
 // other tables (pg_*_records.cpp), searches (pg_search.cpp). Keys compare without regard to the
 // case of ASCII letters, as in the SQLite catalogue. Every failure is a kiv::Error whose message
 // can be shown to the user; a message of the server is passed on as it is.

@@ -23,32 +23,6 @@ QVariant captionOf(const std::vector<std::string>& headers, int section, Qt::Ori
 
 } // namespace
 
-void setUpListView(QTreeView* view, QAbstractItemModel* model, QAbstractItemView::SelectionMode selection)
-{
-    view->setModel(model);
-    view->setRootIsDecorated(false);
-    view->setUniformRowHeights(true);
-    view->setAllColumnsShowFocus(true);
-    view->setSelectionMode(selection);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QHeaderView* header = view->header();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
-}
-
-void fitColumns(QTreeView* view, std::initializer_list<int> columns, int minWidth, int maxWidth)
-{
-    // Room beside the longest text, so that it does not touch the next column.
-    constexpr int kPadding = 16;
-    for (int column : columns) {
-        view->resizeColumnToContents(column);
-        const int fitted = view->header()->sectionSize(column) + kPadding;
-        view->header()->resizeSection(column, std::clamp(fitted, minWidth, std::max(minWidth, maxWidth)));
-    }
-}
-
 FolderResultModel::FolderResultModel(QObject* parent) : QAbstractTableModel(parent)
 {
 }

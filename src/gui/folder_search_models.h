@@ -5,6 +5,7 @@
 
 #include "catalogue/records.h"
 #include "gui/document_list_model.h"
+#include "gui/list_columns.h"
 #include "util/locale.h"
 
 #include <QAbstractItemView>
@@ -17,13 +18,6 @@
 class QTreeView;
 
 namespace kiv::gui {
-
-// Sets up a read-only list view over model: whole rows selected (selection as given), no tree
-// decoration, and a clickable header that shows the sort column.
-void setUpListView(QTreeView* view, QAbstractItemModel* model, QAbstractItemView::SelectionMode selection);
-
-// Fits each of columns to the texts of the rows in view, within minWidth and maxWidth pixels.
-void fitColumns(QTreeView* view, std::initializer_list<int> columns, int minWidth, int maxWidth);
 
 enum FolderResultColumn {
     FolderResultColDrive = 0,

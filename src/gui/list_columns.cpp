@@ -10,16 +10,40 @@
 
 namespace kiv::gui {
 
-void fitColumnsToTexts(QTreeView* view, int padding, int minWidth, int maxWidth)
+void setUpListView(QTreeView* view, QAbstractItemModel* model, QAbstractItemView::SelectionMode selection)
+{
+    view->setModel(model);
+    view->setRootIsDecorated(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionMode(selection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QHeaderView* header = view->header();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void fitColumns(QTreeView* view, const std::vector<int>& columns, int minWidth, int maxWidth, int padding)
 {
     QHeaderView* header = view->header();
-    for (int c = 0; c + 1 < header->count(); ++c) {
-        if (view->isColumnHidden(c)) {
-            continue;
-        }
-        view->resizeColumnToContents(c);
-        header->resizeSection(c, std::clamp(header->sectionSize(c) + padding, minWidth, maxWidth));
+    for (int column : columns) {
+        view->resizeColumnToContents(column);
+        header->resizeSection(
+            column, std::clamp(header->sectionSize(column) + padding, minWidth, std::max(minWidth, maxWidth)));
     }
+}
+
+void fitColumnsToTexts(QTreeView* view, int minWidth, int maxWidth, int padding)
+{
+    std::vector<int> shown;
+    for (int c = 0; c + 1 < view->header()->count(); ++c) {
+        if (!view->isColumnHidden(c)) {
+            shown.push_back(c);
+        }
+    }
+    fitColumns(view, shown, minWidth, maxWidth, padding);
 }
 
 void HeaderSort::click(int clicked, QSortFilterProxyModel* proxy, QTreeView* view)

@@ -2,11 +2,14 @@
 
 #include "gui/error_handler.h"
 #include "gui/group_colours.h"
+#include "gui/list_columns.h"
 
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace kiv::gui {
 
@@ -15,32 +18,19 @@ namespace {
 // Widths the columns may take when fitted to their texts.
 constexpr int kMinColumnWidth = 60;
 constexpr int kMaxColumnWidth = 360;
-// Room beside the longest text, so that it does not touch the next column.
-constexpr int kColumnPadding = 12;
 
 } // namespace
 
 void setUpResultView(QTreeView* view, QSortFilterProxyModel* model)
 {
-    view->setModel(model);
-    view->setRootIsDecorated(false);
-    view->setUniformRowHeights(true);
-    view->setAllColumnsShowFocus(true);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QHeaderView* header = view->header();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
+    setUpListView(view, model);
 }
 
 void fitResultColumns(QTreeView* view, int columns)
 {
-    QHeaderView* header = view->header();
-    for (int c = 0; c < columns; ++c) {
-        view->resizeColumnToContents(c);
-        header->resizeSection(c, std::clamp(header->sectionSize(c) + kColumnPadding, kMinColumnWidth, kMaxColumnWidth));
-    }
+    std::vector<int> first(static_cast<size_t>(std::max(columns, 0)));
+    std::iota(first.begin(), first.end(), 0);
+    fitColumns(view, first, kMinColumnWidth, kMaxColumnWidth);
 }
 
 void selectResultRow(QTreeView* view, int viewRow)

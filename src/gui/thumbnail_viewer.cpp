@@ -36,10 +36,9 @@ namespace {
 
 // Thumbnail rows are always coloured by sub-folder, lightened by this factor.
 constexpr int kGroupBrightness = 7;
-// Widths the columns may take when fitted to their texts, and the room beside the longest text.
+// Widths the columns may take when fitted to their texts.
 constexpr int kMinColumnWidth = 60;
 constexpr int kMaxColumnWidth = 320;
-constexpr int kColumnPadding = 16;
 
 } // namespace
 
@@ -274,7 +273,7 @@ void ThumbnailViewer::refill()
 
 void ThumbnailViewer::fitColumns()
 {
-    fitColumnsToTexts(m_list, kColumnPadding, kMinColumnWidth, kMaxColumnWidth);
+    fitColumnsToTexts(m_list, kMinColumnWidth, kMaxColumnWidth);
 }
 
 void ThumbnailViewer::rebuildExtensions()

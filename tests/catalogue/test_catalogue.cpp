@@ -385,6 +385,119 @@ TEST_P(CatalogueSearch, ConditionsCombine)
     EXPECT_EQ(folders[0].folder, "Bridge");
 }
 
+// OR groups of word searches run as one word-index expression when the index answers every
+// member, and through subqueries otherwise; both ways give the rows the search rules give.
+TEST_P(CatalogueSearch, OrGroupsOfWordSearchesFindTheSameRowsEitherWay)
+{
+    auto cat = newStore();
+    auto add = [&](const char* file, const char* title, const char* subject) {
+        auto d = doc("D", "", "F", file);
+        d.title = title;
+        d.subject = subject;
+        cat->insertDocument(d);
+    };
+    add("a.pdf", "Annual report", "");
+    add("b.pdf", "Annual budget", "theatre");
+    add("c.txt", "Minutes", "annual meeting");
+    add("d.txt", "Other", "");
+    auto anyOf = [](const char* title, const char* subject) {
+        return Condition::anyOfConditions(
+            {Condition::textSearch("Title", title), Condition::textSearch("Subject", subject)});
+    };
+    using V = std::vector<std::string>;
+    struct Case
+    {
+        const char* title;
+        const char* subject;
+        V expected;
+    };
+    const Case cases[] = {
+        {"annual", "annual", {"a.pdf", "b.pdf", "c.txt"}},
+        {"annual budget", "annual budget", {"b.pdf"}},
+        {"ann*", "meet*", {"a.pdf", "b.pdf", "c.txt"}},
+        {"minutes", "th*", {"b.pdf", "c.txt"}}, // stop words begin with "th": the column text decides too
+        {"an*x", "annual", {"c.txt"}},          // an impossible member adds nothing
+        {"an*x", "mee*ting", {}},               // every member impossible
+        {"the", "nothing", {"a.pdf", "b.pdf", "c.txt", "d.txt"}}, // no words left: every row
+    };
+    for (const auto& c : cases) {
+        SearchQuery q;
+        q.where(anyOf(c.title, c.subject));
+        q.orderByKey = true;
+        V got;
+        for (const auto& d : cat->searchDocuments(q)) {
+            got.push_back(d.fileName);
+        }
+        EXPECT_EQ(got, c.expected) << c.title << " | " << c.subject;
+    }
+    SearchQuery both;
+    both.where(Condition::textSearch("Title", "minutes")).where(anyOf("annual", "annual"));
+    ASSERT_EQ(cat->searchDocuments(both).size(), 1u);
+    EXPECT_EQ(cat->searchDocuments(both)[0].fileName, "c.txt");
+    SearchQuery limited;
+    limited.where(anyOf("annual", "annual"));
+    limited.limit = 2;
+    EXPECT_EQ(cat->searchDocuments(limited).size(), 2u);
+}
+
+// Key order over a word found in most rows reads the first rows through the table in key order
+// and the rest through the word index; over a rare word the index finds the rows and they are
+// sorted. Rows are inserted out of key order, and folder names differ in case, so that every way
+// must sort as the key index does (without regard to case).
+TEST_P(CatalogueSearch, KeyOrderHoldsForFrequentAndRareWords)
+{
+    auto cat = newStore();
+    std::vector<std::string> common;
+    std::vector<std::string> rare;
+    cat->beginTransaction();
+    for (int i = 2999; i >= 0; --i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04d.pdf", (i * 7919) % 3000);
+        auto d = doc("D", "", i % 2 ? "B" : "a", name);
+        d.title = (i % 5 == 0) ? "other words" : "common words";
+        d.subject = (i % 97 == 0) ? "rare" : "";
+        d.fileSize = i;
+        cat->insertDocument(d);
+        std::string key = (i % 2 ? "b/" : "a/") + std::string(name);
+        if (i % 5 != 0) {
+            common.push_back(key);
+        }
+        if (i % 97 == 0) {
+            rare.push_back(key);
+        }
+    }
+    cat->commit();
+    std::sort(common.begin(), common.end());
+    std::sort(rare.begin(), rare.end());
+    auto keys = [&](SearchQuery q) {
+        q.orderByKey = true;
+        std::vector<std::string> out;
+        for (const auto& d : cat->searchDocuments(q)) {
+            out.push_back((d.folder == "B" ? "b/" : "a/") + d.fileName);
+        }
+        return out;
+    };
+    auto anyOf = [](const char* words) {
+        return Condition::anyOfConditions(
+            {Condition::textSearch("Title", words), Condition::textSearch("Subject", words)});
+    };
+    auto first = [&](size_t n) { return std::vector<std::string>(common.begin(), common.begin() + n); };
+    EXPECT_EQ(keys(SearchQuery().where(Condition::textSearch("Title", "common"))), common);
+    EXPECT_EQ(keys(SearchQuery().where(anyOf("comm*"))), common);
+    EXPECT_EQ(keys(SearchQuery().where(anyOf("rare"))), rare);
+    for (int64_t limit : {10, 1000, 1500}) {
+        SearchQuery limited;
+        limited.where(anyOf("common"));
+        limited.limit = limit;
+        EXPECT_EQ(keys(limited), first(static_cast<size_t>(limit))) << limit;
+    }
+    auto small = keys(SearchQuery()
+                          .where(Condition::textSearch("Title", "common"))
+                          .where(Condition::compare("File size", CompareOp::Less, int64_t{100})));
+    EXPECT_EQ(small.size(), 80u);
+    EXPECT_TRUE(std::is_sorted(small.begin(), small.end()));
+}
+
 class CatalogueTypes : public StoreTest
 {
 };
