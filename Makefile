@@ -35,7 +35,13 @@ install: build
 	-@update-desktop-database $(PREFIX)/share/applications >/dev/null 2>&1 || true
 	-@gtk-update-icon-cache -q -t $(PREFIX)/share/icons/hicolor >/dev/null 2>&1 || true
 
+# The PostgreSQL catalogue's tests run against a server of their own, started here and stopped
+# when ctest ends, also when it fails; they find it through KIV_TEST_PG.
+PG_URI_FILE := $(abspath $(BUILD_DIR))/pg-test.uri
 test: build
+	@trap '$(CURDIR)/scripts/pg-test-server.sh stop $(PG_URI_FILE)' EXIT; \
+	$(CURDIR)/scripts/pg-test-server.sh start $(PG_URI_FILE) >/dev/null && \
+	export KIV_TEST_PG="$$(cat $(PG_URI_FILE))" && \
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build

@@ -11,6 +11,8 @@ PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # Qt 6 (widgets, printing, web engine, PDF)
     qt6-base-dev qt6-webengine-dev qt6-pdf-dev qt6-tools-dev qt6-svg-dev libgl-dev
+    # the PostgreSQL catalogue: client library, and a server for its tests
+    libpq-dev postgresql
     # core libraries
     libxml2-dev libxslt1-dev libsqlite3-dev libqpdf-dev libgsf-1-dev libvips-dev
     libmuparser-dev libsodium-dev libutf8proc-dev libfmt-dev libcli11-dev nlohmann-json3-dev

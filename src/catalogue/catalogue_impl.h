@@ -5,6 +5,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/checkpointer.h"
 #include "catalogue/sqlite_db.h"
+#include "catalogue/user_crypto.h"
 
 #include <array>
 #include <memory>
@@ -23,11 +24,7 @@ struct Catalogue::Impl
     std::unique_ptr<detail::Checkpointer> checkpointer;
 
     // Users table keys, derived on first use from the table password.
-    struct UserKeys
-    {
-        std::array<unsigned char, 32> seal{};
-        std::array<unsigned char, 32> hash{};
-    };
+    using UserKeys = detail::UserKeys;
     std::string tablePassword; // in memory only; files read it from wynkiv.ini
     std::optional<UserKeys> userKeys;
 

@@ -58,6 +58,21 @@ ThumbnailRecord readThumbnail(const Query& q);
 void bindFolderKey(Query& q, const FolderKey& k);
 void bindDocKey(Query& q, const DocumentKey& k);
 
+// The table of a kind of type (FolderCfg or DocCfg): its name, its key column, and the kind as
+// messages name it ("Folder type", "Document type").
+struct TypeTable
+{
+    Table table;
+    const char* name;
+    const char* key;
+    const char* what;
+};
+inline TypeTable typeTable(TypeKind kind)
+{
+    return kind == TypeKind::Folder ? TypeTable{Table::FolderCfg, "FolderCfg", "FolderType", "Folder type"}
+                                    : TypeTable{Table::DocCfg, "DocCfg", "DocumentType", "Document type"};
+}
+
 // A key as shown in messages: parts joined by "/".
 std::string showFolderKey(const FolderKey& k);
 std::string showDocumentKey(const DocumentKey& k);

@@ -3,6 +3,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_impl.h"
+#include "catalogue/record_columns.h"
 #include "util/error.h"
 #include "util/strings.h"
 
@@ -14,20 +15,6 @@ namespace kiv::catalogue {
 using detail::Query;
 
 namespace {
-
-struct TypeTable
-{
-    Table table;
-    const char* name;
-    const char* key;
-    const char* what;
-};
-
-TypeTable typeTable(TypeKind kind)
-{
-    return kind == TypeKind::Folder ? TypeTable{Table::FolderCfg, "FolderCfg", "FolderType", "Folder type"}
-                                    : TypeTable{Table::DocCfg, "DocCfg", "DocumentType", "Document type"};
-}
 
 TypeConfigRecord readType(const Query& q)
 {
@@ -42,7 +29,7 @@ TypeConfigRecord readType(const Query& q)
     return r;
 }
 
-std::string typeSelect(const TypeTable& t)
+std::string typeSelect(const detail::TypeTable& t)
 {
     return fmt::format(R"(SELECT "{}", "Description", "XMP Definition", "HTMLForm", "XSL Doc", "Date", "UserID"
  FROM "{}")",
@@ -53,7 +40,7 @@ std::string typeSelect(const TypeTable& t)
 
 std::optional<TypeConfigRecord> Catalogue::findType(TypeKind kind, const std::string& name) const
 {
-    TypeTable t = typeTable(kind);
+    detail::TypeTable t = detail::typeTable(kind);
     m_impl->requireTable(t.table);
     Query q(*m_impl->db, typeSelect(t) + fmt::format(R"( WHERE "{}" = ?)", t.key));
     q.bind(1, name);
@@ -65,7 +52,7 @@ std::optional<TypeConfigRecord> Catalogue::findType(TypeKind kind, const std::st
 
 std::vector<TypeConfigRecord> Catalogue::types(TypeKind kind) const
 {
-    TypeTable t = typeTable(kind);
+    detail::TypeTable t = detail::typeTable(kind);
     m_impl->requireTable(t.table);
     std::vector<TypeConfigRecord> out;
     Query q(*m_impl->db, typeSelect(t) + fmt::format(R"( ORDER BY "{}")", t.key));
@@ -77,7 +64,7 @@ std::vector<TypeConfigRecord> Catalogue::types(TypeKind kind) const
 
 std::vector<std::string> Catalogue::typeNames(TypeKind kind) const
 {
-    TypeTable t = typeTable(kind);
+    detail::TypeTable t = detail::typeTable(kind);
     m_impl->requireTable(t.table);
     std::vector<std::string> out;
     Query q(*m_impl->db, fmt::format(R"(SELECT "{0}" FROM "{1}" ORDER BY "{0}")", t.key, t.name));
@@ -89,7 +76,7 @@ std::vector<std::string> Catalogue::typeNames(TypeKind kind) const
 
 void Catalogue::insertTypeRecord(TypeKind kind, const TypeConfigRecord& rec)
 {
-    TypeTable t = typeTable(kind);
+    detail::TypeTable t = detail::typeTable(kind);
     m_impl->requireTable(t.table);
     Query q(*m_impl->db, fmt::format(R"(INSERT INTO "{}" ("{}", "Description", "XMP Definition", "HTMLForm", "XSL Doc",
  "Date", "UserID") VALUES (?, ?, ?, ?, ?, ?, ?))",
@@ -113,7 +100,7 @@ void Catalogue::insertTypeRecord(TypeKind kind, const TypeConfigRecord& rec)
 
 void Catalogue::updateTypeRecord(TypeKind kind, const TypeConfigRecord& rec)
 {
-    TypeTable t = typeTable(kind);
+    detail::TypeTable t = detail::typeTable(kind);
     m_impl->requireTable(t.table);
     Query q(*m_impl->db, fmt::format(R"(UPDATE "{}" SET "Description" = ?, "XMP Definition" = ?, "HTMLForm" = ?,
  "XSL Doc" = ?, "Date" = ?, "UserID" = ? WHERE "{}" = ?)",
@@ -133,7 +120,7 @@ void Catalogue::updateTypeRecord(TypeKind kind, const TypeConfigRecord& rec)
 
 bool Catalogue::deleteType(TypeKind kind, const std::string& name)
 {
-    TypeTable t = typeTable(kind);
+    detail::TypeTable t = detail::typeTable(kind);
     m_impl->requireTable(t.table);
     Query q(*m_impl->db, fmt::format(R"(DELETE FROM "{}" WHERE "{}" = ?)", t.name, t.key));
     q.bind(1, name).run();

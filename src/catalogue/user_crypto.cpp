@@ -2,6 +2,7 @@
 
 #include "util/error.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <sodium.h>
 
@@ -66,6 +67,43 @@ std::optional<std::vector<unsigned char>> openBox(const UserKey& key, const std:
 }
 
 // Record layout: version byte 1, then each field as a 4-byte little-endian length and bytes.
+UserKeys subKeys(const unsigned char* master)
+{
+    UserKeys k;
+    crypto_kdf_derive_from_key(k.seal.data(), k.seal.size(), 1, "kivusers", master);
+    crypto_kdf_derive_from_key(k.hash.data(), k.hash.size(), 2, "kivusers", master);
+    return k;
+}
+
+bool isGeneratedKey(const std::string& password)
+{
+    return password.size() == 64 && std::all_of(password.begin(), password.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+namespace {
+
+constexpr const char* kCheckText = "WynKiv users table";
+
+} // namespace
+
+std::string makeCheckValue(const UserKeys& keys)
+{
+    const std::string text = kCheckText;
+    Sealed s = seal(keys.seal, std::vector<unsigned char>(text.begin(), text.end()));
+    return toHex(s.nonce.data(), s.nonce.size()) + ":" + toHex(s.box.data(), s.box.size());
+}
+
+bool opensCheckValue(const UserKeys& keys, const std::string& check)
+{
+    auto colon = check.find(':');
+    auto plain = colon == std::string::npos
+                     ? std::nullopt
+                     : openBox(keys.seal, fromHex(check.substr(0, colon)), fromHex(check.substr(colon + 1)));
+    return plain && std::string(plain->begin(), plain->end()) == kCheckText;
+}
+
 std::vector<unsigned char> serialize(const UserRecord& u)
 {
     std::vector<unsigned char> out{1};

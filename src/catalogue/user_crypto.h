@@ -15,6 +15,24 @@ namespace kiv::catalogue::detail {
 
 using UserKey = std::array<unsigned char, 32>;
 
+// The two keys of a users table: seal seals the records, hash makes the look-up hashes.
+struct UserKeys
+{
+    UserKey seal{};
+    UserKey hash{};
+};
+
+// The keys derived from a 32-byte master key (libsodium's BLAKE2b key derivation).
+UserKeys subKeys(const unsigned char* master);
+// True for a table password made by this program: 64 lower-case hex digits (256 random bits),
+// used as the master key itself.
+bool isGeneratedKey(const std::string& password);
+// The check value kept beside a users table ("nonce hex:box hex"): a known text sealed under
+// keys, so that a wrong table password is told apart from a damaged record.
+std::string makeCheckValue(const UserKeys& keys);
+// True when keys open the check value.
+bool opensCheckValue(const UserKeys& keys, const std::string& check);
+
 // Initialises libsodium once. Throws kiv::Error when it cannot be.
 void initSodium();
 

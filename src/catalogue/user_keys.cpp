@@ -25,12 +25,13 @@ namespace kiv::catalogue {
 
 using detail::fromHex;
 using detail::initSodium;
+using detail::isGeneratedKey;
+using detail::subKeys;
 using detail::Query;
 using detail::toHex;
 
 namespace {
 
-constexpr const char* kCheckText = "WynKiv users table";
 constexpr const char* kArgonPrefix = "argon2id13:";
 // The key scheme of generated table passwords: the password's 32 bytes are the master key.
 constexpr const char* kKeyScheme = "key256-kdf1";
@@ -42,30 +43,11 @@ std::string settingsPathOf(const std::string& dir)
     return (std::filesystem::path(dir) / kSettingsFile).string();
 }
 
-bool isLowerHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
-
-// A table password made by this program today: 64 lower-case hex digits (256 random bits).
-bool isGeneratedKey(const std::string& password)
-{
-    return password.size() == 64 && std::all_of(password.begin(), password.end(), isLowerHex);
-}
-
 // A table password made by earlier versions: nine lower-case letters and digits.
 bool isShortGeneratedPassword(const std::string& password)
 {
     return password.size() == 9 && std::all_of(password.begin(), password.end(),
                                                [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
-}
-
-Catalogue::Impl::UserKeys subKeys(const unsigned char* master)
-{
-    Catalogue::Impl::UserKeys k;
-    crypto_kdf_derive_from_key(k.seal.data(), k.seal.size(), 1, "kivusers", master);
-    crypto_kdf_derive_from_key(k.hash.data(), k.hash.size(), 2, "kivusers", master);
-    return k;
 }
 
 // The keys of password under the scheme kdf (the meta value "users_kdf"); nothing when the
@@ -99,22 +81,12 @@ std::optional<Catalogue::Impl::UserKeys> deriveKeys(detail::Db& db, const std::s
 bool opensCheck(detail::Db& db, const Catalogue::Impl::UserKeys& keys)
 {
     auto check = detail::metaValue(db, "users_check");
-    if (!check) {
-        return true;
-    }
-    auto colon = check->find(':');
-    auto plain = colon == std::string::npos
-                     ? std::nullopt
-                     : detail::openBox(keys.seal, fromHex(check->substr(0, colon)), fromHex(check->substr(colon + 1)));
-    return plain && std::string(plain->begin(), plain->end()) == kCheckText;
+    return !check || detail::opensCheckValue(keys, *check);
 }
 
 void writeCheck(detail::Db& db, const Catalogue::Impl::UserKeys& keys)
 {
-    const std::string text = kCheckText;
-    detail::Sealed s = detail::seal(keys.seal, std::vector<unsigned char>(text.begin(), text.end()));
-    detail::setMetaValue(db, "users_check",
-                         toHex(s.nonce.data(), s.nonce.size()) + ":" + toHex(s.box.data(), s.box.size()));
+    detail::setMetaValue(db, "users_check", detail::makeCheckValue(keys));
 }
 
 // The table passwords to try, in order: the current one, then the one a sealing under a new key

@@ -5,6 +5,7 @@
 #include "catalogue/file_extensions.h"
 #include "catalogue/type_records.h"
 #include "catalogue_fixture.h"
+#include "store_backends.h"
 #include "util/error.h"
 
 #include <chrono>
@@ -98,9 +99,14 @@ void rawExec(const std::string& dbFile, const std::string& sql)
     sqlite3_close(db);
 }
 
-TEST(CatalogueKeys, KeysIgnoreLetterCase)
+class CatalogueKeys : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(CatalogueKeys);
+
+TEST_P(CatalogueKeys, KeysIgnoreLetterCase)
+{
+    auto cat = newStore();
     cat->insertFolder(folder("Docs", "Annual", "Reports"));
     auto found = cat->findFolder({"DOCS", "annual", "REPORTS"});
     ASSERT_TRUE(found);
@@ -124,9 +130,9 @@ TEST(CatalogueKeys, KeysIgnoreLetterCase)
     EXPECT_EQ(cat->recordCount(Table::Documents), 2);
 }
 
-TEST(CatalogueKeys, RootAndTopLevelFolders)
+TEST_P(CatalogueKeys, RootAndTopLevelFolders)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     cat->insertFolder(folder("D", "", ""));       // the drive map's root record
     cat->insertFolder(folder("D", "", "Top"));    // directly under the root
     cat->insertFolder(folder("D", "Top", "Sub")); // one level down
@@ -145,9 +151,14 @@ TEST(CatalogueKeys, RootAndTopLevelFolders)
     EXPECT_FALSE(cat->driveMapHasFolders("F"));
 }
 
-TEST(CatalogueRanges, DocumentsBelowAFolderSkipSiblingsWithTheSamePrefix)
+class CatalogueRanges : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(CatalogueRanges);
+
+TEST_P(CatalogueRanges, DocumentsBelowAFolderSkipSiblingsWithTheSamePrefix)
+{
+    auto cat = newStore();
     for (const auto& d : {
              doc("D", "", "", "root.pdf"),
              doc("D", "", "Reports", "own.pdf"),             // the folder's own document
@@ -194,9 +205,9 @@ TEST(CatalogueRanges, DocumentsBelowAFolderSkipSiblingsWithTheSamePrefix)
     EXPECT_EQ(cat->documentsBelow({"D", "", "Reports"}).size(), 3u);
 }
 
-TEST(CatalogueRanges, DocumentsByStatusIgnoreCase)
+TEST_P(CatalogueRanges, DocumentsByStatusIgnoreCase)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     auto a = doc("D", "", "F", "a");
     a.status = "Checked";
     auto b = doc("D", "", "F", "b");
@@ -217,9 +228,14 @@ TEST(CatalogueRanges, DocumentsByStatusIgnoreCase)
     EXPECT_EQ(keysOf(cat->documentsByStatus("")), (std::vector<std::string>{"|A|n2"}));
 }
 
-TEST(CatalogueRecords, AllFieldsRoundTrip)
+class CatalogueRecords : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(CatalogueRecords);
+
+TEST_P(CatalogueRecords, AllFieldsRoundTrip)
+{
+    auto cat = newStore();
     const DocumentRecord d = fullDoc("D", "A\\B", "C", "r.pdf");
     cat->insertDocument(d);
     auto r = cat->findDocument(d.key());
@@ -245,9 +261,9 @@ TEST(CatalogueRecords, AllFieldsRoundTrip)
 
 // Empty texts are written as '' without being bound, so a statement used again must not carry the
 // texts of the record written before it, and an update to empty texts must empty them.
-TEST(CatalogueRecords, EmptyTextsStayEmptyAfterFullRecords)
+TEST_P(CatalogueRecords, EmptyTextsStayEmptyAfterFullRecords)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     const DocumentRecord full = fullDoc("D", "A", "B", "full.pdf");
     cat->insertDocument(full);
 
@@ -270,9 +286,14 @@ TEST(CatalogueRecords, EmptyTextsStayEmptyAfterFullRecords)
     EXPECT_EQ(cat->findFolder(h.key()), h);
 }
 
-TEST(CatalogueTransactions, BeginCommitRollback)
+class CatalogueTransactions : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(CatalogueTransactions);
+
+TEST_P(CatalogueTransactions, BeginCommitRollback)
+{
+    auto cat = newStore();
     cat->beginTransaction();
     EXPECT_TRUE(cat->inTransaction());
     EXPECT_THAT(threwMessage([&] { cat->beginTransaction(); }), HasSubstr("already active"));
@@ -305,9 +326,14 @@ TEST(CatalogueTransactions, BeginCommitRollback)
     EXPECT_THROW(cat->commit(), kiv::Error);
 }
 
-TEST(CatalogueSearch, ConditionsCombine)
+class CatalogueSearch : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(CatalogueSearch);
+
+TEST_P(CatalogueSearch, ConditionsCombine)
+{
+    auto cat = newStore();
     auto a = doc("D", "", "F", "a.pdf");
     a.title = "Annual report";
     a.fileSize = 100;
@@ -361,9 +387,9 @@ TEST(CatalogueSearch, ConditionsCombine)
 
 // OR groups of word searches run as one word-index expression when the index answers every
 // member, and through subqueries otherwise; both ways give the rows the search rules give.
-TEST(CatalogueSearch, OrGroupsOfWordSearchesFindTheSameRowsEitherWay)
+TEST_P(CatalogueSearch, OrGroupsOfWordSearchesFindTheSameRowsEitherWay)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     auto add = [&](const char* file, const char* title, const char* subject) {
         auto d = doc("D", "", "F", file);
         d.title = title;
@@ -418,9 +444,9 @@ TEST(CatalogueSearch, OrGroupsOfWordSearchesFindTheSameRowsEitherWay)
 // and the rest through the word index; over a rare word the index finds the rows and they are
 // sorted. Rows are inserted out of key order, and folder names differ in case, so that every way
 // must sort as the key index does (without regard to case).
-TEST(CatalogueSearch, KeyOrderHoldsForFrequentAndRareWords)
+TEST_P(CatalogueSearch, KeyOrderHoldsForFrequentAndRareWords)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     std::vector<std::string> common;
     std::vector<std::string> rare;
     cat->beginTransaction();
@@ -472,9 +498,14 @@ TEST(CatalogueSearch, KeyOrderHoldsForFrequentAndRareWords)
     EXPECT_TRUE(std::is_sorted(small.begin(), small.end()));
 }
 
-TEST(CatalogueTypes, LookupsAndExcludedExtensions)
+class CatalogueTypes : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(CatalogueTypes);
+
+TEST_P(CatalogueTypes, LookupsAndExcludedExtensions)
+{
+    auto cat = newStore();
     TypeConfigRecord t;
     t.typeName = "Project";
     t.htmlForm = "<form/>";
@@ -502,9 +533,14 @@ TEST(CatalogueTypes, LookupsAndExcludedExtensions)
     EXPECT_EQ(cat->recordCount(Table::FileExt), 2);
 }
 
-TEST(CatalogueThumbnails, PutReplacesAndDriveMapPurgeRemoves)
+class CatalogueThumbnails : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(CatalogueThumbnails);
+
+TEST_P(CatalogueThumbnails, PutReplacesAndDriveMapPurgeRemoves)
+{
+    auto cat = newStore();
     ThumbnailRecord t;
     t.driveMap = "D";
     t.folder = "Pics";

@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/drive_maps.h"
 #include "catalogue_fixture.h"
+#include "store_backends.h"
 #include "util/error.h"
 
 #include <gmock/gmock.h>
@@ -70,9 +71,14 @@ TEST(DriveMapPaths, KeyPathsRoundTrip)
     EXPECT_EQ(displayPath("A\\B\\C"), "A/B/C");
 }
 
-TEST(DriveMapResolution, LocalNetworkAndUnknown)
+class DriveMapResolution : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(DriveMapResolution);
+
+TEST_P(DriveMapResolution, LocalNetworkAndUnknown)
+{
+    auto cat = newStore();
     addDriveMap(*cat, {"Docs", "/srv/docs", "/mnt/server/docs"});
     addDriveMap(*cat, {"Local", "/srv/local", ""});
     EXPECT_EQ(buildPath(driveMapPath(*cat, "docs", false), "A", "B", "r.pdf"), "/srv/docs/A/B/r.pdf");
@@ -86,9 +92,14 @@ TEST(DriveMapResolution, LocalNetworkAndUnknown)
     EXPECT_EQ(driveMapPath(*cat, "Rel", false), "Error");
 }
 
-TEST(DriveMapRules, AddEditDeleteAndRemove)
+class DriveMapRules : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(DriveMapRules);
+
+TEST_P(DriveMapRules, AddEditDeleteAndRemove)
+{
+    auto cat = newStore();
     addDriveMap(*cat, {"Docs", "/srv/docs", ""});
     EXPECT_EQ(threwMessage([&] { addDriveMap(*cat, {"DOCS", "/x", ""}); }), "Drive map: DOCS already defined");
     EXPECT_THAT(threwMessage([&] {

@@ -1,6 +1,7 @@
 // Catalogue::folderDriveMaps: the drive maps the folder tree shows at its top level.
 
 #include "catalogue/catalogue.h"
+#include "store_backends.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,14 @@ FolderRecord folder(const std::string& driveMap, const std::string& parent, cons
 
 } // namespace
 
-TEST(FolderDriveMaps, EveryDriveMapWithFolderRecordsOnceInKeyOrder)
+class FolderDriveMaps : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(FolderDriveMaps);
+
+TEST_P(FolderDriveMaps, EveryDriveMapWithFolderRecordsOnceInKeyOrder)
+{
+    auto cat = newStore();
     EXPECT_TRUE(cat->folderDriveMaps().empty());
     cat->insertDriveMap({"Unused", "/srv/unused", ""});
     cat->insertFolder(folder("beta", "", ""));

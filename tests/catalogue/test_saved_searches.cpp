@@ -4,6 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/saved_searches.h"
 #include "catalogue_fixture.h"
+#include "store_backends.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,9 +46,14 @@ std::vector<std::string> names(const Store& store)
 
 // --- The table ---------------------------------------------------------------------------
 
-TEST(SavedSearchTable, KeepsEveryFieldAndFindsNamesIgnoringCase)
+class SavedSearchTable : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(SavedSearchTable);
+
+TEST_P(SavedSearchTable, KeepsEveryFieldAndFindsNamesIgnoringCase)
+{
+    auto cat = newStore();
     SavedSearchRecord r = saved("Annual reports", "line one\nline \"two\"\r\n\\");
     r.kind = "folders";
     r.userId = "ANNA";
@@ -63,18 +69,18 @@ TEST(SavedSearchTable, KeepsEveryFieldAndFindsNamesIgnoringCase)
     EXPECT_FALSE(cat->findSavedSearch("Annual"));
 }
 
-TEST(SavedSearchTable, ListsInNameOrderIgnoringCase)
+TEST_P(SavedSearchTable, ListsInNameOrderIgnoringCase)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     for (const char* n : {"beta", "Gamma", "alpha", "Beta2"}) {
         cat->putSavedSearchRecord(saved(n), false);
     }
     EXPECT_EQ(names(*cat), (std::vector<std::string>{"alpha", "beta", "Beta2", "Gamma"}));
 }
 
-TEST(SavedSearchTable, ReplacesASameNamedOneOnlyWhenAsked)
+TEST_P(SavedSearchTable, ReplacesASameNamedOneOnlyWhenAsked)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     cat->putSavedSearchRecord(saved("Reports", "old"), false);
     EXPECT_THAT(threwMessage([&] { cat->putSavedSearchRecord(saved("REPORTS", "new"), false); }),
                 HasSubstr("A saved search named REPORTS already exists"));
@@ -85,9 +91,9 @@ TEST(SavedSearchTable, ReplacesASameNamedOneOnlyWhenAsked)
     EXPECT_EQ(cat->findSavedSearch("reports")->definition, "new");
 }
 
-TEST(SavedSearchTable, RenameKeepsTheRestAndRefusesClashesAndUnknownNames)
+TEST_P(SavedSearchTable, RenameKeepsTheRestAndRefusesClashesAndUnknownNames)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     cat->putSavedSearchRecord(saved("a", "first"), false);
     cat->putSavedSearchRecord(saved("b", "second"), false);
 
@@ -108,9 +114,14 @@ TEST(SavedSearchTable, RenameKeepsTheRestAndRefusesClashesAndUnknownNames)
 
 // --- The rules ---------------------------------------------------------------------------
 
-TEST(SavedSearchRules, SavingStampsWhoAndWhenAndTrimsTheName)
+class SavedSearchRules : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(SavedSearchRules);
+
+TEST_P(SavedSearchRules, SavingStampsWhoAndWhenAndTrimsTheName)
+{
+    auto cat = newStore();
     SavedSearchRecord r = saved("  Q1 invoices ");
     r.userId = "SOMEONE ELSE";
     storeSavedSearch(*cat, r, false, user("ANNA"), kMonday);
@@ -121,9 +132,9 @@ TEST(SavedSearchRules, SavingStampsWhoAndWhenAndTrimsTheName)
     EXPECT_THAT(threwMessage([&] { requireSavedSearch(*cat, "Q2"); }), HasSubstr("Saved search Q2 not found"));
 }
 
-TEST(SavedSearchRules, RefusesNamesThatCannotBeShownOrTyped)
+TEST_P(SavedSearchRules, RefusesNamesThatCannotBeShownOrTyped)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", "A saved search needs a name"},
         {"   ", "A saved search needs a name"},
@@ -142,7 +153,7 @@ TEST(SavedSearchRules, RefusesNamesThatCannotBeShownOrTyped)
 }
 
 // Each change of a search that ANNA saved, tried by ANNA, by another user and by an Admin.
-TEST(SavedSearchRules, OnlyTheOwnerOrAnAdminChangesASavedSearch)
+TEST_P(SavedSearchRules, OnlyTheOwnerOrAnAdminChangesASavedSearch)
 {
     struct Change
     {
@@ -162,7 +173,7 @@ TEST(SavedSearchRules, OnlyTheOwnerOrAnAdminChangesASavedSearch)
         {user("anna"), true}, {user("BOB"), false}, {user("BOSS", "Admin"), true}};
     for (const auto& change : changes) {
         for (const auto& [who, allowed] : users) {
-            auto cat = Catalogue::openInMemory();
+            auto cat = newStore();
             storeSavedSearch(*cat, saved("Mine", "old"), false, user("ANNA"), kMonday);
             const std::string message = threwMessage([&] { change.apply(*cat, who); });
             if (allowed) {
@@ -179,9 +190,9 @@ TEST(SavedSearchRules, OnlyTheOwnerOrAnAdminChangesASavedSearch)
     }
 }
 
-TEST(SavedSearchRules, AnyUserMaySaveANewNameAndReplacingAnAbsentOneSavesIt)
+TEST_P(SavedSearchRules, AnyUserMaySaveANewNameAndReplacingAnAbsentOneSavesIt)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     storeSavedSearch(*cat, saved("Mine"), false, user("ANNA"), kMonday);
     storeSavedSearch(*cat, saved("Bobs"), true, user("BOB"), kMonday);
     EXPECT_EQ(names(*cat), (std::vector<std::string>{"Bobs", "Mine"}));

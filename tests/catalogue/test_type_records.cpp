@@ -1,5 +1,6 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/type_records.h"
+#include "store_backends.h"
 #include "util/error.h"
 
 #include <functional>
@@ -30,9 +31,14 @@ TEST(TypeRecordBeforePost, FillsEmptyUserAndDateOnly)
     }
 }
 
-TEST(TypeRecordBeforePost, PostedRecordKeepsWhatWasFilled)
+class TypeRecordBeforePostStore : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(TypeRecordBeforePostStore);
+
+TEST_P(TypeRecordBeforePostStore, PostedRecordKeepsWhatWasFilled)
+{
+    auto cat = newStore();
     TypeConfigRecord rec;
     rec.typeName = "Invoice";
     prepareTypeRecordForPost(rec, "ann", DateTime{2024, 5, 6, 7, 8, 9, 0});
@@ -48,9 +54,14 @@ TEST(TypeRecordBeforePost, PostedRecordKeepsWhatWasFilled)
     EXPECT_EQ(stored.description, "changed");
 }
 
-TEST(TypeRecordPost, NewTypeGetsCreatorAndDateEditKeepsThem)
+class TypeRecordPost : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(TypeRecordPost);
+
+TEST_P(TypeRecordPost, NewTypeGetsCreatorAndDateEditKeepsThem)
+{
+    auto cat = newStore();
     TypeConfigRecord rec;
     rec.typeName = "Project";
     rec.description = "first";
@@ -72,9 +83,9 @@ TEST(TypeRecordPost, NewTypeGetsCreatorAndDateEditKeepsThem)
     EXPECT_FALSE(cat->findType(TypeKind::Document, "Project"));
 }
 
-TEST(TypeRecordPost, RefusalsOfInsertEditAndDelete)
+TEST_P(TypeRecordPost, RefusalsOfInsertEditAndDelete)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     TypeConfigRecord rec;
     rec.typeName = "Invoice";
     postType(*cat, TypeKind::Document, rec, true, "ann", DateTime::now());

@@ -5,6 +5,7 @@
 #include "catalogue/settings.h"
 #include "catalogue/users.h"
 #include "catalogue_fixture.h"
+#include "store_backends.h"
 #include "util/error.h"
 #include "util/strings.h"
 
@@ -27,9 +28,14 @@ UserRecord user(const std::string& id, const std::string& name, const std::strin
     return u;
 }
 
-TEST(Users, EmptyTableRefusesEveryoneWithAHint)
+class Users : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(Users);
+
+TEST_P(Users, EmptyTableRefusesEveryoneWithAHint)
+{
+    auto cat = newStore();
     EXPECT_THAT(threwMessage([&] { checkUser(*cat, "anyone"); }),
                 ::testing::AllOf(HasSubstr("You have no rights to use the application"), HasSubstr("kiv users add")));
     // The first user is always an Admin.
@@ -37,9 +43,9 @@ TEST(Users, EmptyTableRefusesEveryoneWithAHint)
     EXPECT_TRUE(cat->findUser("FIRST")->isAdmin());
 }
 
-TEST(Users, IdsAreUpperCasedAndMatchIgnoringCase)
+TEST_P(Users, IdsAreUpperCasedAndMatchIgnoringCase)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     addUser(*cat, user("admin", "Admin person", "Admin"));
     addUser(*cat, user("jsmith", "John Smith"));
     auto u = cat->findUser("JSmith");
@@ -71,9 +77,9 @@ TEST(Users, IdsAreUpperCasedAndMatchIgnoringCase)
     EXPECT_EQ(ids, (std::vector<std::string>{"ADMIN", "JSMITH", "OLD", "OTHER"}));
 }
 
-TEST(Users, OwnRecordAndLastAdminAreProtected)
+TEST_P(Users, OwnRecordAndLastAdminAreProtected)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     addUser(*cat, user("boss", "Boss", "Admin"));
     addUser(*cat, user("clerk", "Clerk"));
     EXPECT_EQ(threwMessage([&] { deleteUser(*cat, "CLERK", "clerk"); }), "You cannot delete your own record");
@@ -103,9 +109,9 @@ TEST(Users, OwnRecordAndLastAdminAreProtected)
     EXPECT_THROW(deleteUser(*cat, "boss", "clerk"), kiv::Error);
 }
 
-TEST(Users, DisabledUsersAreRefused)
+TEST_P(Users, DisabledUsersAreRefused)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     addUser(*cat, user("boss", "Boss", "Admin"));
     auto u = user("gone", "Gone");
     u.disabled = true;

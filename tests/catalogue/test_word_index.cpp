@@ -3,6 +3,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/word_index.h"
+#include "store_backends.h"
 #include "util/error.h"
 
 #include <gtest/gtest.h>
@@ -171,9 +172,14 @@ TEST(WordIndex, SearchTermsDropStopWordsButKeepPrefixes)
 
 // The same cases through the catalogue's statements, for a word-indexed column (Title), for a
 // column without a word index (Status), and for a folder column.
-TEST(WordIndex, TextSearchThroughTheCatalogueAgreesWithTheRules)
+class WordIndexStore : public StoreTest
 {
-    auto cat = Catalogue::openInMemory();
+};
+KIV_STORE_TEST_SUITE(WordIndexStore);
+
+TEST_P(WordIndexStore, TextSearchThroughTheCatalogueAgreesWithTheRules)
+{
+    auto cat = newStore();
     int n = 0;
     for (const auto& c : kMatchCases) {
         DocumentRecord d;
@@ -206,9 +212,9 @@ TEST(WordIndex, TextSearchThroughTheCatalogueAgreesWithTheRules)
     cat->verifyWordIndex();
 }
 
-TEST(WordIndex, IndexFollowsInsertUpdateDeleteAndRollback)
+TEST_P(WordIndexStore, IndexFollowsInsertUpdateDeleteAndRollback)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     auto count = [&](const char* column, const char* words) {
         SearchQuery q;
         q.where(Condition::textSearch(column, words));
@@ -250,9 +256,9 @@ TEST(WordIndex, IndexFollowsInsertUpdateDeleteAndRollback)
 
 // A word that comes again in a column is indexed once for it; long columns (thousands of words,
 // many repeated) and the short ones after them must still index every word and delete cleanly.
-TEST(WordIndex, RepeatedWordsAndLongColumnsStayInStep)
+TEST_P(WordIndexStore, RepeatedWordsAndLongColumnsStayInStep)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     auto count = [&](const char* column, const std::string& words) {
         SearchQuery q;
         q.where(Condition::textSearch(column, words));
@@ -289,9 +295,9 @@ TEST(WordIndex, RepeatedWordsAndLongColumnsStayInStep)
     cat->verifyWordIndex();
 }
 
-TEST(WordIndex, SearchValuesAreBoundNotSql)
+TEST_P(WordIndexStore, SearchValuesAreBoundNotSql)
 {
-    auto cat = Catalogue::openInMemory();
+    auto cat = newStore();
     DocumentRecord d;
     d.driveMap = "M";
     d.fileName = "x";

@@ -1,0 +1,219 @@
+#include "catalogue/pg_db.h"
+
+#include <fmt/format.h>
+#include <libpq-fe.h>
+
+namespace kiv::catalogue::detail {
+
+namespace {
+
+// libpq's messages end with a newline (and carry "ERROR:  " on notices): keep the text only.
+std::string trimmedMessage(const char* message)
+{
+    std::string s = message ? message : "";
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) {
+        s.pop_back();
+    }
+    return s;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return c - 'A' + 10;
+}
+
+} // namespace
+
+// --- PgParams ----------------------------------------------------------------------------
+
+PgParams& PgParams::add(std::string_view text)
+{
+    m_values.emplace_back(std::string(text));
+    m_binary.push_back(0);
+    return *this;
+}
+
+PgParams& PgParams::add(int64_t value)
+{
+    return add(std::to_string(value));
+}
+
+PgParams& PgParams::add(const DateTime& value)
+{
+    return value.isZero() ? null() : add(value.toIso());
+}
+
+PgParams& PgParams::addBytes(const std::vector<uint8_t>& bytes)
+{
+    m_values.emplace_back(std::string(bytes.begin(), bytes.end()));
+    m_binary.push_back(1);
+    return *this;
+}
+
+PgParams& PgParams::null()
+{
+    m_values.emplace_back(std::nullopt);
+    m_binary.push_back(0);
+    return *this;
+}
+
+// --- PgResult ----------------------------------------------------------------------------
+
+PgResult::PgResult(pg_result* result) : m_result(result)
+{
+}
+
+PgResult::~PgResult()
+{
+    PQclear(m_result);
+}
+
+PgResult::PgResult(PgResult&& other) noexcept : m_result(other.m_result)
+{
+    other.m_result = nullptr;
+}
+
+int PgResult::rows() const
+{
+    return PQntuples(m_result);
+}
+
+int64_t PgResult::affected() const
+{
+    const char* n = PQcmdTuples(m_result);
+    return n && *n ? std::stoll(n) : 0;
+}
+
+bool PgResult::isNull(int row, int col) const
+{
+    return PQgetisnull(m_result, row, col) != 0;
+}
+
+std::string PgResult::text(int row, int col) const
+{
+    return std::string(PQgetvalue(m_result, row, col), static_cast<size_t>(PQgetlength(m_result, row, col)));
+}
+
+int64_t PgResult::integer(int row, int col) const
+{
+    return isNull(row, col) ? 0 : std::stoll(PQgetvalue(m_result, row, col));
+}
+
+DateTime PgResult::dateTime(int row, int col) const
+{
+    return isNull(row, col) ? DateTime{} : DateTime::parseIso(text(row, col)).value_or(DateTime{});
+}
+
+std::vector<uint8_t> PgResult::bytes(int row, int col) const
+{
+    // bytea in text form is "\x" and two hex digits per byte.
+    std::string hex = text(row, col);
+    std::vector<uint8_t> out;
+    if (hex.size() < 2 || hex[0] != '\\' || hex[1] != 'x') {
+        return out;
+    }
+    out.reserve((hex.size() - 2) / 2);
+    for (size_t i = 2; i + 1 < hex.size(); i += 2) {
+        out.push_back(static_cast<uint8_t>(hexValue(hex[i]) * 16 + hexValue(hex[i + 1])));
+    }
+    return out;
+}
+
+// --- PgConnection ------------------------------------------------------------------------
+
+PgConnection::PgConnection(const std::string& uri)
+{
+    m_conn = PQconnectdb(uri.c_str());
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        std::string message = trimmedMessage(m_conn ? PQerrorMessage(m_conn) : "out of memory");
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw Error(fmt::format("Cannot connect to the catalogue server: {}", message));
+    }
+    // Notices (such as "relation already exists, skipping") are not for the user.
+    PQsetNoticeProcessor(
+        m_conn, [](void*, const char*) {}, nullptr);
+}
+
+PgConnection::~PgConnection()
+{
+    PQfinish(m_conn);
+}
+
+void PgConnection::failWith(pg_result* result, const std::string& what)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    std::string message = trimmedMessage(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn));
+    if (message.empty()) {
+        message = trimmedMessage(PQerrorMessage(m_conn));
+    }
+    std::string code = state ? state : "";
+    PQclear(result);
+    if (message.rfind("ERROR:", 0) == 0) {
+        message.erase(0, message.find_first_not_of(' ', 6));
+    }
+    throw PgError(what.empty() ? message : what + ": " + message, code);
+}
+
+void PgConnection::exec(const std::string& sql)
+{
+    pg_result* r = PQexec(m_conn, sql.c_str());
+    ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        failWith(r, {});
+    }
+    PQclear(r);
+}
+
+const std::string& PgConnection::prepared(const std::string& sql, int paramCount)
+{
+    auto it = m_prepared.find(sql);
+    if (it != m_prepared.end()) {
+        return it->second;
+    }
+    std::string name = fmt::format("kiv{}", m_prepared.size() + 1);
+    pg_result* r = PQprepare(m_conn, name.c_str(), sql.c_str(), paramCount, nullptr);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        failWith(r, {});
+    }
+    PQclear(r);
+    return m_prepared.emplace(sql, std::move(name)).first->second;
+}
+
+PgResult PgConnection::query(const std::string& sql, const PgParams& params)
+{
+    const int n = static_cast<int>(params.size());
+    const std::string& name = prepared(sql, n);
+    std::vector<const char*> values(params.size());
+    std::vector<int> lengths(params.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+        const auto& v = params.m_values[i];
+        values[i] = v ? v->data() : nullptr;
+        lengths[i] = v ? static_cast<int>(v->size()) : 0;
+    }
+    pg_result* r = PQexecPrepared(m_conn, name.c_str(), n, values.data(), lengths.data(), params.m_binary.data(), 0);
+    ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        failWith(r, {});
+    }
+    return PgResult(r);
+}
+
+bool PgConnection::inTransaction() const
+{
+    PGTransactionStatusType st = PQtransactionStatus(m_conn);
+    return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
+}
+
+bool PgConnection::transactionFailed() const
+{
+    return PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+}
+
+} // namespace kiv::catalogue::detail

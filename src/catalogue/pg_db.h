@@ -1,0 +1,111 @@
+#pragma once
+
+// A thin RAII layer over one PostgreSQL connection (libpq), used only inside src/catalogue.
+// Statements always take their values as parameters ($1, $2, ...): a value never becomes SQL
+// text. Each statement text is prepared once per connection and reused. Failures are kiv::Error
+// carrying the server's message.
+
+#include "util/datetime.h"
+#include "util/error.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace kiv::catalogue::detail {
+
+// A failure reported by the server: the message, and the SQLSTATE code ("23505" for a unique
+// key clash) so that callers can tell kinds of failures apart.
+class PgError : public Error
+{
+  public:
+    PgError(const std::string& message, std::string sqlState) : Error(message), m_sqlState(std::move(sqlState)) {}
+    const std::string& sqlState() const { return m_sqlState; }
+
+  private:
+    std::string m_sqlState;
+};
+
+// The values of one statement in parameter order. Texts, whole numbers and date-times go as
+// text; the zero DateTime and null() go as NULL; bytes go as binary bytea.
+class PgParams
+{
+  public:
+    PgParams& add(std::string_view text);
+    PgParams& add(const char* text) { return add(std::string_view(text)); }
+    PgParams& add(const std::string& text) { return add(std::string_view(text)); }
+    PgParams& add(int64_t value);
+    PgParams& add(int value) { return add(static_cast<int64_t>(value)); }
+    PgParams& add(const DateTime& value);
+    PgParams& addBytes(const std::vector<uint8_t>& bytes);
+    PgParams& null();
+    size_t size() const { return m_values.size(); }
+
+  private:
+    friend class PgConnection;
+    std::vector<std::optional<std::string>> m_values;
+    std::vector<int> m_binary;
+};
+
+// The rows of one statement, owned; read by row and column (0-based), all in text form.
+class PgResult
+{
+  public:
+    explicit PgResult(pg_result* result);
+    ~PgResult();
+    PgResult(PgResult&& other) noexcept;
+    PgResult& operator=(PgResult&&) = delete;
+    PgResult(const PgResult&) = delete;
+    PgResult& operator=(const PgResult&) = delete;
+
+    int rows() const;
+    // Rows that an INSERT, UPDATE or DELETE changed.
+    int64_t affected() const;
+    bool isNull(int row, int col) const;
+    // The text of a value; empty for NULL.
+    std::string text(int row, int col) const;
+    int64_t integer(int row, int col) const;
+    // A stored date-time text; the zero DateTime for NULL.
+    DateTime dateTime(int row, int col) const;
+    // A bytea value.
+    std::vector<uint8_t> bytes(int row, int col) const;
+
+  private:
+    pg_result* m_result;
+};
+
+class PgConnection
+{
+  public:
+    // Connects to uri (postgresql://...). Throws kiv::Error with libpq's message when it fails.
+    explicit PgConnection(const std::string& uri);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Runs one or more statements without parameters (schema, transaction control).
+    void exec(const std::string& sql);
+    // Runs one statement with params; throws PgError when the server refuses it.
+    PgResult query(const std::string& sql, const PgParams& params = {});
+    // True inside a transaction block (also one that a failure has spoiled).
+    bool inTransaction() const;
+    // True inside a transaction block that a failed statement has spoiled: only a rollback helps.
+    bool transactionFailed() const;
+
+  private:
+    [[noreturn]] void failWith(pg_result* result, const std::string& what);
+    // The name of the prepared statement for sql, preparing it on first use.
+    const std::string& prepared(const std::string& sql, int paramCount);
+
+    pg_conn* m_conn = nullptr;
+    std::map<std::string, std::string, std::less<>> m_prepared;
+};
+
+} // namespace kiv::catalogue::detail

@@ -1,0 +1,155 @@
+// The Documents table of the PostgreSQL catalogue.
+
+#include "catalogue/pg_db.h"
+#include "catalogue/pg_records.h"
+#include "catalogue/pg_schema.h"
+#include "catalogue/pg_store.h"
+#include "catalogue/record_columns.h"
+
+#include <fmt/format.h>
+
+namespace kiv::catalogue {
+
+using namespace detail;
+
+namespace {
+
+std::vector<DocumentRecord> readDocuments(const PgResult& r)
+{
+    std::vector<DocumentRecord> out;
+    out.reserve(static_cast<size_t>(r.rows()));
+    for (int row = 0; row < r.rows(); ++row) {
+        out.push_back(pgReadDocument(r, row));
+    }
+    return out;
+}
+
+std::string duplicateMessage(const DocumentRecord& rec)
+{
+    return fmt::format("Document {} already exists in the catalogue", showDocumentKey(rec.key()));
+}
+
+std::optional<int64_t> documentRowid(PgConnection& db, const DocumentKey& key)
+{
+    PgParams p;
+    PgResult r =
+        db.query(fmt::format(R"(SELECT "rowid" FROM "Documents" WHERE {})", kPgDocKeyWhere), addDocKey(p, key));
+    if (r.rows() == 0) {
+        return std::nullopt;
+    }
+    return r.integer(0, 0);
+}
+
+} // namespace
+
+std::optional<DocumentRecord> PgStore::findDocument(const DocumentKey& key) const
+{
+    PgParams p;
+    PgResult r = m_db->query(fmt::format(R"(SELECT {} FROM "Documents" WHERE {})", pgDocumentColumns(), kPgDocKeyWhere),
+                             addDocKey(p, key));
+    if (r.rows() == 0) {
+        return std::nullopt;
+    }
+    return pgReadDocument(r, 0);
+}
+
+void PgStore::insertDocument(const DocumentRecord& rec)
+{
+    static const std::string sql = fmt::format(R"(INSERT INTO "Documents" ({}) VALUES ({}) ON CONFLICT DO NOTHING
+ RETURNING "rowid")",
+                                               pgDocumentColumns(), pgPlaceholders(21));
+    PgParams p;
+    PgResult r = m_db->query(sql, addDocument(p, rec));
+    if (r.rows() == 0) {
+        throw Error(duplicateMessage(rec));
+    }
+    pgAddWords(*m_db, kPgDocumentWords, r.integer(0, 0), pgWordValues(rec));
+}
+
+void PgStore::updateDocument(const DocumentKey& oldKey, const DocumentRecord& rec)
+{
+    auto rowid = documentRowid(*m_db, oldKey);
+    if (!rowid) {
+        throw Error(fmt::format("Document {} is not in the catalogue", showDocumentKey(oldKey)));
+    }
+    auto other = documentRowid(*m_db, rec.key());
+    if (other && *other != *rowid) {
+        throw Error(duplicateMessage(rec));
+    }
+    static const std::string sql = fmt::format(R"(UPDATE "Documents" SET ({}) = ROW({}) WHERE "rowid" = $22)",
+                                               pgDocumentColumns(), pgPlaceholders(21));
+    PgParams p;
+    addDocument(p, rec).add(*rowid);
+    m_db->query(sql, p);
+    pgRemoveWords(*m_db, kPgDocumentWords, *rowid);
+    pgAddWords(*m_db, kPgDocumentWords, *rowid, pgWordValues(rec));
+}
+
+bool PgStore::deleteDocument(const DocumentKey& key)
+{
+    PgParams p;
+    return m_db->query(fmt::format(R"(DELETE FROM "Documents" WHERE {})", kPgDocKeyWhere), addDocKey(p, key))
+               .affected() > 0;
+}
+
+std::vector<DocumentRecord> PgStore::folderDocuments(const FolderKey& folder) const
+{
+    PgParams p;
+    return readDocuments(m_db->query(fmt::format(R"(SELECT {} FROM "Documents" WHERE {} {})", pgDocumentColumns(),
+                                                 kPgFolderKeyWhere, kPgDocKeyOrder),
+                                     addFolderKey(p, folder)));
+}
+
+std::vector<DocumentStamp> PgStore::folderDocumentStamps(const FolderKey& folder) const
+{
+    PgParams p;
+    PgResult r = m_db->query(
+        fmt::format(R"(SELECT "File name", "Filedate", "File size" FROM "Documents" WHERE {})", kPgFolderKeyWhere),
+        addFolderKey(p, folder));
+    std::vector<DocumentStamp> out;
+    for (int row = 0; row < r.rows(); ++row) {
+        out.push_back({r.text(row, 0), r.dateTime(row, 1), r.integer(row, 2)});
+    }
+    return out;
+}
+
+void PgStore::forEachDocumentBelow(const FolderKey& folder, const std::function<bool(const DocumentRecord&)>& fn) const
+{
+    PgParams p;
+    PgResult r = m_db->query(fmt::format(R"(SELECT {} FROM "Documents" WHERE {} {})", pgDocumentColumns(),
+                                         pgBelowCondition(folder), kPgDocKeyOrder),
+                             addBelow(p, folder));
+    for (int row = 0; row < r.rows(); ++row) {
+        if (!fn(pgReadDocument(r, row))) {
+            return;
+        }
+    }
+}
+
+std::vector<DocumentRecord> PgStore::documentsByStatus(const std::string& status) const
+{
+    PgParams p;
+    if (status.empty()) {
+        return readDocuments(m_db->query(
+            fmt::format(R"(SELECT {} FROM "Documents" WHERE "Status" = '' {})", pgDocumentColumns(), kPgDocKeyOrder)));
+    }
+    return readDocuments(m_db->query(fmt::format(R"(SELECT {} FROM "Documents"
+ WHERE lower("Status") = lower($1) AND "Status" <> '' {})",
+                                                 pgDocumentColumns(), kPgDocKeyOrder),
+                                     p.add(status)));
+}
+
+int64_t PgStore::deleteFolderDocuments(const FolderKey& folder)
+{
+    PgParams p;
+    return m_db->query(fmt::format(R"(DELETE FROM "Documents" WHERE {})", kPgFolderKeyWhere), addFolderKey(p, folder))
+        .affected();
+}
+
+int64_t PgStore::deleteDocumentsOfDriveMap(const std::string& driveMap)
+{
+    PgParams p;
+    return m_db->query(R"(DELETE FROM "Documents" WHERE lower("DriveMap") = lower($1))", p.add(driveMap)).affected();
+}
+
+} // namespace kiv::catalogue

@@ -1,0 +1,60 @@
+#pragma once
+
+// Records of the PostgreSQL catalogue in and out of statements (src/catalogue only): column
+// lists, key conditions, reading a row into a record and a record into parameters, and the word
+// tables kept in step with Folders and Documents.
+
+#include "catalogue/pg_db.h"
+#include "catalogue/records.h"
+
+#include <string>
+#include <vector>
+
+namespace kiv::catalogue::detail {
+
+// "DriveMap", "Parent folders", ... of a whole Folders or Documents record, in record order.
+const std::string& pgFolderColumns();
+const std::string& pgDocumentColumns();
+// $first, $first+1, ... for n values.
+std::string pgPlaceholders(int n, int first = 1);
+
+// Key conditions over lower-cased parts ($1 .. $3 or $4), which the primary indexes answer.
+inline constexpr const char* kPgFolderKeyWhere =
+    R"(lower("DriveMap") = lower($1) AND lower("Parent folders") = lower($2) AND lower("Folder") = lower($3))";
+inline constexpr const char* kPgDocKeyWhere = R"(lower("DriveMap") = lower($1) AND lower("Parent folders") = lower($2)
+ AND lower("Folder") = lower($3) AND lower("File name") = lower($4))";
+inline constexpr const char* kPgFolderKeyOrder =
+    R"(ORDER BY lower("DriveMap"), lower("Parent folders"), lower("Folder"))";
+inline constexpr const char* kPgDocKeyOrder =
+    R"(ORDER BY lower("DriveMap"), lower("Parent folders"), lower("Folder"), lower("File name"))";
+
+PgParams& addFolderKey(PgParams& p, const FolderKey& k);
+PgParams& addDocKey(PgParams& p, const DocumentKey& k);
+
+// A whole record from columns first.. of a row, and a whole record as parameters.
+FolderRecord pgReadFolder(const PgResult& r, int row, int first = 0);
+DocumentRecord pgReadDocument(const PgResult& r, int row, int first = 0);
+PgParams& addFolder(PgParams& p, const FolderRecord& rec);
+PgParams& addDocument(PgParams& p, const DocumentRecord& rec);
+
+// The rows below a folder, as belowCondition of record_columns.h: Parent folders equal to the
+// folder's path P or beginning with P and a backslash; for a root record every row of the drive
+// map except the root folder's own. Its parameters start at $1 (addBelow adds them).
+std::string pgBelowCondition(const FolderKey& folder);
+PgParams& addBelow(PgParams& p, const FolderKey& folder);
+
+// The values of a record as the word tables see them, one per column in record order: texts as
+// they are, numbers in decimal, date-times as stored ("" for none).
+std::vector<std::string> pgWordValues(const FolderRecord& rec);
+std::vector<std::string> pgWordValues(const DocumentRecord& rec);
+
+// Writes the words of a record's values into wordTable for rowid.
+void pgAddWords(PgConnection& db, const char* wordTable, int64_t rowid, const std::vector<std::string>& values);
+// Drops the words of rowid from wordTable.
+void pgRemoveWords(PgConnection& db, const char* wordTable, int64_t rowid);
+// Fills wordTable again from the records of table (Folders or Documents), dropping what it held.
+void pgRebuildWords(PgConnection& db, Table table);
+// Throws kiv::Error naming wordTable when it does not hold exactly the words of table's records.
+void pgVerifyWords(PgConnection& db, Table table);
+
+} // namespace kiv::catalogue::detail

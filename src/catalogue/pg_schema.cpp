@@ -1,0 +1,271 @@
+#include "catalogue/pg_schema.h"
+
+#include "catalogue/schema.h"
+
+#include <fmt/format.h>
+
+namespace kiv::catalogue::detail {
+
+namespace {
+
+// Every text compares byte by byte (COLLATE "C"), so that lower() folds ASCII letters only: keys
+// then compare and sort as the SQLite catalogue's NOCASE keys do. Key columns are unique through
+// an index over their lower-cased parts; empty key parts are '' (never NULL). "rowid" numbers the
+// records of Folders and Documents in the order they were added, as SQLite's rowid does; the word
+// tables refer to it and lose a record's words with the record.
+//
+// A word table holds, for every column of a record (numbered in record order), each word of its
+// value once: folded, cut, stop words included. TEXTSEARCH finds its words there through the
+// primary key (column, word), also by prefix (LIKE on the byte-ordered words).
+constexpr const char* kDriveMapSql = R"(
+CREATE TABLE "DriveMap" (
+  "DriveMap" text COLLATE "C" NOT NULL CHECK ("DriveMap" <> ''),
+  "Path" text COLLATE "C" NOT NULL CHECK ("Path" <> ''),
+  "Network Path" text COLLATE "C" NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX "DriveMap_Primary" ON "DriveMap" (lower("DriveMap"));
+)";
+
+constexpr const char* kFoldersSql = R"(
+CREATE TABLE "Folders" (
+  "rowid" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  "DriveMap" text COLLATE "C" NOT NULL CHECK ("DriveMap" <> ''),
+  "Parent folders" text COLLATE "C" NOT NULL DEFAULT '',
+  "Folder" text COLLATE "C" NOT NULL DEFAULT '',
+  "Folder Title" text COLLATE "C" NOT NULL DEFAULT '',
+  "Description" text COLLATE "C" NOT NULL DEFAULT '',
+  "Keywords" text COLLATE "C" NOT NULL DEFAULT '',
+  "Date" text COLLATE "C",
+  "Folder type" text COLLATE "C" NOT NULL DEFAULT '',
+  "XMP data" text COLLATE "C" NOT NULL DEFAULT '',
+  "Owner" text COLLATE "C" NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX "Folders_Primary" ON "Folders" (lower("DriveMap"), lower("Parent folders"), lower("Folder"));
+CREATE INDEX "FolderTitle" ON "Folders" (lower("Folder Title"));
+CREATE INDEX "FolderType" ON "Folders" (lower("Folder type"));
+CREATE INDEX "ParentFolders" ON "Folders" (lower("Parent folders"));
+)";
+
+constexpr const char* kDocumentsSql = R"(
+CREATE TABLE "Documents" (
+  "rowid" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  "DriveMap" text COLLATE "C" NOT NULL DEFAULT '',
+  "Parent folders" text COLLATE "C" NOT NULL DEFAULT '',
+  "Folder" text COLLATE "C" NOT NULL DEFAULT '',
+  "File name" text COLLATE "C" NOT NULL DEFAULT '',
+  "Document Type" text COLLATE "C" NOT NULL DEFAULT '',
+  "Title" text COLLATE "C" NOT NULL DEFAULT '',
+  "Author" text COLLATE "C" NOT NULL DEFAULT '',
+  "Subject" text COLLATE "C" NOT NULL DEFAULT '',
+  "Category" text COLLATE "C" NOT NULL DEFAULT '',
+  "Description" text COLLATE "C" NOT NULL DEFAULT '',
+  "Annotation" text COLLATE "C" NOT NULL DEFAULT '',
+  "Description writer" text COLLATE "C" NOT NULL DEFAULT '',
+  "Keywords" text COLLATE "C" NOT NULL DEFAULT '',
+  "Filedate" text COLLATE "C",
+  "Publisher" text COLLATE "C" NOT NULL DEFAULT '',
+  "XMP data" text COLLATE "C" NOT NULL DEFAULT '',
+  "File size" bigint NOT NULL DEFAULT 0,
+  "NoOfPages" bigint NOT NULL DEFAULT 0,
+  "Checked by" text COLLATE "C" NOT NULL DEFAULT '',
+  "Date checked" text COLLATE "C",
+  "Status" text COLLATE "C" NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX "Documents_Primary" ON "Documents"
+  (lower("DriveMap"), lower("Parent folders"), lower("Folder"), lower("File name"));
+CREATE INDEX "DocumentStatus" ON "Documents" (lower("Status")) WHERE "Status" <> '';
+)";
+
+constexpr const char* kThumbnailsSql = R"(
+CREATE TABLE "Thumbnails" (
+  "DriveMap" text COLLATE "C" NOT NULL DEFAULT '',
+  "Parent folders" text COLLATE "C" NOT NULL DEFAULT '',
+  "Folder" text COLLATE "C" NOT NULL DEFAULT '',
+  "File name" text COLLATE "C" NOT NULL DEFAULT '',
+  "Size" bigint NOT NULL DEFAULT 0,
+  "Date" text COLLATE "C",
+  "Blob" bytea
+);
+CREATE UNIQUE INDEX "Thumbnails_Primary" ON "Thumbnails"
+  (lower("DriveMap"), lower("Parent folders"), lower("Folder"), lower("File name"));
+)";
+
+constexpr const char* kUsersSql = R"(
+CREATE TABLE "users" (
+  "UserKey" bytea NOT NULL PRIMARY KEY,
+  "NameKey" bytea NOT NULL,
+  "Nonce" bytea NOT NULL,
+  "Record" bytea NOT NULL
+);
+CREATE UNIQUE INDEX "User_Name" ON "users" ("NameKey");
+)";
+
+// FolderCfg and DocCfg differ only in the name of their key column.
+std::string typeTableSql(const char* table, const char* key)
+{
+    return fmt::format(R"(
+CREATE TABLE "{0}" (
+  "{1}" text COLLATE "C" NOT NULL CHECK ("{1}" <> ''),
+  "Description" text COLLATE "C" NOT NULL DEFAULT '',
+  "XMP Definition" text COLLATE "C" NOT NULL DEFAULT '',
+  "HTMLForm" text COLLATE "C" NOT NULL DEFAULT '',
+  "XSL Doc" text COLLATE "C" NOT NULL DEFAULT '',
+  "Date" text COLLATE "C",
+  "UserID" text COLLATE "C" NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX "{0}_Primary" ON "{0}" (lower("{1}"));
+)",
+                       table, key);
+}
+
+constexpr const char* kFileExtSql = R"(
+CREATE TABLE "FileExt" (
+  "File extension" text COLLATE "C" NOT NULL,
+  "Description" text COLLATE "C" NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX "FileExt_Primary" ON "FileExt" (lower("File extension"));
+)";
+
+constexpr const char* kSavedSearchesSql = R"(
+CREATE TABLE "SavedSearches" (
+  "Name" text COLLATE "C" NOT NULL CHECK ("Name" <> ''),
+  "Kind" text COLLATE "C" NOT NULL,
+  "Definition" text COLLATE "C" NOT NULL,
+  "UserID" text COLLATE "C" NOT NULL DEFAULT '',
+  "Date" text COLLATE "C"
+);
+CREATE UNIQUE INDEX "SavedSearches_Primary" ON "SavedSearches" (lower("Name"));
+)";
+
+// The word table of Folders or Documents.
+std::string wordTableSql(const char* table)
+{
+    return fmt::format(R"(
+CREATE TABLE "{0}_words" (
+  "rowid" bigint NOT NULL REFERENCES "{0}" ("rowid") ON DELETE CASCADE,
+  "col" smallint NOT NULL,
+  "word" text COLLATE "C" NOT NULL,
+  PRIMARY KEY ("col", "word", "rowid")
+);
+CREATE INDEX "{0}_words_rowid" ON "{0}_words" ("rowid");
+)",
+                       table);
+}
+
+std::string tableSql(Table t)
+{
+    switch (t) {
+    case Table::DriveMap:
+        return kDriveMapSql;
+    case Table::Folders:
+        return kFoldersSql + wordTableSql("Folders");
+    case Table::Documents:
+        return kDocumentsSql + wordTableSql("Documents");
+    case Table::Thumbnails:
+        return kThumbnailsSql;
+    case Table::Users:
+        return kUsersSql;
+    case Table::FolderCfg:
+        return typeTableSql("FolderCfg", "FolderType");
+    case Table::DocCfg:
+        return typeTableSql("DocCfg", "DocumentType");
+    case Table::FileExt:
+        return kFileExtSql;
+    case Table::SavedSearches:
+        return kSavedSearchesSql;
+    }
+    return {};
+}
+
+constexpr Table kAllTables[] = {Table::Users,     Table::DriveMap,   Table::Folders,
+                                Table::Documents, Table::Thumbnails, Table::FolderCfg,
+                                Table::DocCfg,    Table::FileExt,    Table::SavedSearches};
+
+// Two catalogues on one server may be installed at the same time: a role made by the other one
+// in between is no failure.
+constexpr const char* kRolesSql = R"(
+DO $$
+BEGIN
+  CREATE ROLE kiv_admin NOLOGIN;
+EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
+END $$;
+DO $$
+BEGIN
+  CREATE ROLE kiv_user NOLOGIN;
+EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
+END $$;
+)";
+
+// The rights of each role in the current schema (the schema's name is quoted by the server).
+constexpr const char* kGrantsSql = R"(
+DO $$
+BEGIN
+  EXECUTE format('GRANT USAGE ON SCHEMA %I TO kiv_admin, kiv_user', current_schema());
+END $$;
+GRANT SELECT, INSERT, UPDATE, DELETE ON "meta", "DriveMap", "Folders", "Folders_words", "Documents",
+  "Documents_words", "Thumbnails", "users", "FolderCfg", "DocCfg", "FileExt", "SavedSearches" TO kiv_admin;
+GRANT SELECT ON "meta", "DriveMap", "users", "FolderCfg", "DocCfg", "FileExt" TO kiv_user;
+GRANT SELECT, INSERT, UPDATE, DELETE ON "Folders", "Folders_words", "Documents", "Documents_words", "Thumbnails",
+  "SavedSearches" TO kiv_user;
+)";
+
+} // namespace
+
+bool pgTableExists(PgConnection& db, const char* name)
+{
+    PgParams p;
+    p.add(name);
+    return db.query("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND tablename = $1", p)
+               .rows() > 0;
+}
+
+namespace {
+
+// True when the current schema holds every table of a catalogue: opening it then needs no
+// rights beyond those of its role.
+bool schemaComplete(PgConnection& db)
+{
+    PgParams p;
+    p.add(R"({"meta","DriveMap","Folders","Folders_words","Documents","Documents_words","Thumbnails","users",)"
+          R"("FolderCfg","DocCfg","FileExt","SavedSearches"})");
+    return db.query("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema()"
+                    " AND tablename = ANY ($1::text[])",
+                    p)
+               .integer(0, 0) == 12;
+}
+
+} // namespace
+
+void pgInstallSchema(PgConnection& db)
+{
+    if (schemaComplete(db)) {
+        return;
+    }
+    db.exec("BEGIN");
+    try {
+        db.exec(R"(CREATE TABLE IF NOT EXISTS "meta" ("Key" text COLLATE "C" NOT NULL PRIMARY KEY,
+ "Value" text COLLATE "C" NOT NULL))");
+        PgParams version;
+        version.add(std::to_string(kSchemaVersion));
+        db.query(R"(INSERT INTO "meta" ("Key", "Value") VALUES ('schema_version', $1) ON CONFLICT DO NOTHING)",
+                 version);
+        for (Table t : kAllTables) {
+            if (pgTableExists(db, tableName(t))) {
+                continue;
+            }
+            try {
+                db.exec(tableSql(t));
+            } catch (const Error& e) {
+                throw Error(fmt::format("Cannot create table {}: {}", tableName(t), e.what()));
+            }
+        }
+        db.exec(kRolesSql);
+        db.exec(kGrantsSql);
+        db.exec("COMMIT");
+    } catch (...) {
+        db.exec("ROLLBACK");
+        throw;
+    }
+}
+
+} // namespace kiv::catalogue::detail

@@ -1,0 +1,148 @@
+// The PostgreSQL catalogue: connecting, transactions and tables.
+
+#include "catalogue/pg_store.h"
+
+#include "catalogue/pg_db.h"
+#include "catalogue/pg_records.h"
+#include "catalogue/pg_schema.h"
+
+#include <fmt/format.h>
+
+namespace kiv::catalogue {
+
+using detail::PgConnection;
+
+PgStore::PgStore(std::unique_ptr<PgConnection> db, std::optional<detail::UserKeys> userKeys)
+    : m_db(std::move(db)), m_userKeys(userKeys)
+{
+}
+
+PgStore::~PgStore()
+{
+    try {
+        rollback();
+    } catch (...) {
+    }
+}
+
+namespace {
+
+// The keys of tablePassword, checked against the catalogue's check value; the first opening with
+// a password stores the check value of its keys.
+std::optional<detail::UserKeys> openUserKeys(PgConnection& db, const std::string& tablePassword)
+{
+    if (tablePassword.empty()) {
+        return std::nullopt;
+    }
+    if (!detail::isGeneratedKey(tablePassword)) {
+        throw Error("The table password of a catalogue on a server must be a generated key of 64 hex digits");
+    }
+    detail::initSodium();
+    const auto master = detail::fromHex(tablePassword);
+    detail::UserKeys keys = detail::subKeys(master.data());
+    constexpr const char* kCheckSql = R"(SELECT "Value" FROM "meta" WHERE "Key" = 'users_check')";
+    if (db.query(kCheckSql).rows() == 0) {
+        detail::PgParams p;
+        p.add(detail::makeCheckValue(keys));
+        db.query(R"(INSERT INTO "meta" ("Key", "Value") VALUES ('users_check', $1) ON CONFLICT DO NOTHING)", p);
+    }
+    auto check = db.query(kCheckSql);
+    if (check.rows() == 0 || !detail::opensCheckValue(keys, check.text(0, 0))) {
+        throw Error("The table password does not open the users table of the catalogue on the server");
+    }
+    return keys;
+}
+
+} // namespace
+
+std::unique_ptr<PgStore> PgStore::open(const std::string& uri, const std::string& tablePassword)
+{
+    auto db = std::make_unique<PgConnection>(uri);
+    detail::pgInstallSchema(*db);
+    auto keys = openUserKeys(*db, tablePassword);
+    return std::unique_ptr<PgStore>(new PgStore(std::move(db), keys));
+}
+
+const detail::UserKeys& PgStore::userKeys() const
+{
+    if (!m_userKeys) {
+        throw Error("The users table of the catalogue on the server cannot be read without its table password");
+    }
+    return *m_userKeys;
+}
+
+void PgStore::requireTable(Table table) const
+{
+    if (!detail::pgTableExists(*m_db, tableName(table))) {
+        throw Error(fmt::format("Table {} is missing from the catalogue on the server", tableName(table)));
+    }
+}
+
+// --- Transactions ------------------------------------------------------------------------
+// A transaction that a failed statement has spoiled counts as ended (the server takes none of
+// its work): inTransaction() is false for it, as for a transaction that SQLite rolled back
+// itself, and the next begin or rollback clears it.
+
+void PgStore::beginTransaction()
+{
+    if (inTransaction()) {
+        throw Error("A transaction is already active");
+    }
+    rollback();
+    m_db->exec("BEGIN");
+}
+
+void PgStore::commit()
+{
+    if (!inTransaction()) {
+        rollback();
+        throw Error("No transaction is active");
+    }
+    try {
+        m_db->exec("COMMIT");
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void PgStore::rollback()
+{
+    if (m_db->inTransaction()) {
+        m_db->exec("ROLLBACK");
+    }
+}
+
+bool PgStore::inTransaction() const
+{
+    return m_db->inTransaction() && !m_db->transactionFailed();
+}
+
+// --- Tables ------------------------------------------------------------------------------
+
+bool PgStore::tableExists(Table table) const
+{
+    return detail::pgTableExists(*m_db, tableName(table));
+}
+
+int64_t PgStore::recordCount(Table table) const
+{
+    requireTable(table);
+    return m_db->query(fmt::format(R"(SELECT count(*) FROM "{}")", tableName(table))).integer(0, 0);
+}
+
+void PgStore::verifyWordIndex() const
+{
+    detail::pgVerifyWords(*m_db, Table::Folders);
+    detail::pgVerifyWords(*m_db, Table::Documents);
+}
+
+void PgStore::rebuildWordIndex()
+{
+    Transaction tx(*this);
+    detail::pgRebuildWords(*m_db, Table::Folders);
+    detail::pgRebuildWords(*m_db, Table::Documents);
+    tx.commit();
+}
+
+} // namespace kiv::catalogue

@@ -1,0 +1,127 @@
+#pragma once
+
+// The catalogue on a PostgreSQL server: the PostgreSQL implementation of Store, so that several
+// workstations and the robot share one catalogue. A PgStore owns one connection; the catalogue
+// lives in the connection's current schema (the first of its search_path), so one database can
+// hold several catalogues. Its parts live in files by concern: connecting, transactions and
+// tables (pg_store.cpp), record columns and word tables (pg_records.cpp), drive maps, folders, documents and the
+// other tables (pg_*_records.cpp), searches (pg_search.cpp). Keys compare without regard to the
+// case of ASCII letters, as in the SQLite catalogue. Every failure is a kiv::Error whose message
+// can be shown to the user; a message of the server is passed on as it is.
+
+#include "catalogue/store.h"
+#include "catalogue/user_crypto.h"
+
+#include <memory>
+#include <string>
+
+namespace kiv::catalogue {
+
+namespace detail {
+class PgConnection;
+}
+
+class PgStore final : public Store
+{
+  public:
+    // Connects to uri (postgresql://user@host:port/database?options=...) and installs whatever
+    // of the catalogue's tables, word tables and roles is missing (see pg_schema.h). The users
+    // table is sealed under tablePassword (a generated one: 64 hex digits), which the first
+    // opening fixes for the catalogue; without it the users functions throw. Throws kiv::Error
+    // when the server cannot be reached or refuses the schema, and when tablePassword is not a
+    // generated one or not the catalogue's.
+    static std::unique_ptr<PgStore> open(const std::string& uri, const std::string& tablePassword = {});
+
+    ~PgStore() override;
+    PgStore(const PgStore&) = delete;
+    PgStore& operator=(const PgStore&) = delete;
+
+    // --- Store ----------------------------------------------------------------------------
+    void beginTransaction() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+
+    bool tableExists(Table table) const override;
+    int64_t recordCount(Table table) const override;
+    void verifyWordIndex() const override;
+    void rebuildWordIndex() override;
+
+    std::optional<DriveMapRecord> findDriveMap(const std::string& name) const override;
+    std::vector<DriveMapRecord> driveMaps() const override;
+    void insertDriveMap(const DriveMapRecord& rec) override;
+    void updateDriveMap(const DriveMapRecord& rec) override;
+    bool deleteDriveMap(const std::string& name) override;
+
+    using Store::updateFolder;
+    std::optional<FolderRecord> findFolder(const FolderKey& key) const override;
+    void insertFolder(const FolderRecord& rec) override;
+    void updateFolder(const FolderKey& oldKey, const FolderRecord& rec) override;
+    bool deleteFolder(const FolderKey& key) override;
+    std::vector<FolderRecord> childFolders(const FolderKey& parent) const override;
+    bool hasChildFolders(const FolderKey& parent) const override;
+    std::vector<FolderRecord> foldersBelow(const FolderKey& parent) const override;
+    std::vector<FolderRecord> foldersOfDriveMap(const std::string& driveMap) const override;
+    bool driveMapHasFolders(const std::string& driveMap) const override;
+    std::vector<std::string> folderDriveMaps() const override;
+    int64_t deleteFoldersOfDriveMap(const std::string& driveMap) override;
+
+    using Store::updateDocument;
+    std::optional<DocumentRecord> findDocument(const DocumentKey& key) const override;
+    void insertDocument(const DocumentRecord& rec) override;
+    void updateDocument(const DocumentKey& oldKey, const DocumentRecord& rec) override;
+    bool deleteDocument(const DocumentKey& key) override;
+    std::vector<DocumentRecord> folderDocuments(const FolderKey& folder) const override;
+    std::vector<DocumentStamp> folderDocumentStamps(const FolderKey& folder) const override;
+    void forEachDocumentBelow(const FolderKey& folder,
+                              const std::function<bool(const DocumentRecord&)>& fn) const override;
+    std::vector<DocumentRecord> documentsByStatus(const std::string& status) const override;
+    int64_t deleteFolderDocuments(const FolderKey& folder) override;
+    int64_t deleteDocumentsOfDriveMap(const std::string& driveMap) override;
+
+    void forEachDocument(const SearchQuery& query, const std::function<bool(const DocumentRecord&)>& fn) const override;
+    void forEachFolder(const SearchQuery& query, const std::function<bool(const FolderRecord&)>& fn) const override;
+
+    std::optional<ThumbnailRecord> findThumbnail(const DocumentKey& key) const override;
+    void putThumbnail(const ThumbnailRecord& rec) override;
+    bool deleteThumbnail(const DocumentKey& key) override;
+    std::vector<ThumbnailRecord> folderThumbnails(const FolderKey& folder) const override;
+    std::vector<ThumbnailRecord> thumbnailsBelow(const FolderKey& folder) const override;
+    int64_t deleteThumbnailsOfDriveMap(const std::string& driveMap) override;
+
+    std::vector<UserRecord> users() const override;
+    std::optional<UserRecord> findUser(const std::string& userId) const override;
+    void insertUserRecord(const UserRecord& rec) override;
+    void updateUserRecord(const UserRecord& rec) override;
+    bool deleteUserRecord(const std::string& userId) override;
+
+    std::optional<TypeConfigRecord> findType(TypeKind kind, const std::string& name) const override;
+    std::vector<TypeConfigRecord> types(TypeKind kind) const override;
+    std::vector<std::string> typeNames(TypeKind kind) const override;
+    void insertTypeRecord(TypeKind kind, const TypeConfigRecord& rec) override;
+    void updateTypeRecord(TypeKind kind, const TypeConfigRecord& rec) override;
+    bool deleteType(TypeKind kind, const std::string& name) override;
+
+    std::vector<FileExtRecord> fileExtensions() const override;
+    void insertFileExtensionRecord(const FileExtRecord& rec) override;
+    bool deleteFileExtensionRecord(const std::string& extension) override;
+
+    std::vector<SavedSearchRecord> savedSearches() const override;
+    std::optional<SavedSearchRecord> findSavedSearch(const std::string& name) const override;
+    void putSavedSearchRecord(const SavedSearchRecord& rec, bool replace) override;
+    void renameSavedSearchRecord(const std::string& oldName, const std::string& newName) override;
+    bool deleteSavedSearchRecord(const std::string& name) override;
+
+  private:
+    PgStore(std::unique_ptr<detail::PgConnection> db, std::optional<detail::UserKeys> userKeys);
+    // Throws a clear error naming the table when it is missing (FolderCfg, DocCfg, FileExt).
+    void requireTable(Table table) const;
+
+    // The keys of the users table; throws when the store was opened without the table password.
+    const detail::UserKeys& userKeys() const;
+
+    std::unique_ptr<detail::PgConnection> m_db;
+    std::optional<detail::UserKeys> m_userKeys;
+};
+
+} // namespace kiv::catalogue

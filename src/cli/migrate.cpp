@@ -1,0 +1,78 @@
+// kiv migrate: a whole catalogue copied between a catalogue directory and a PostgreSQL server.
+
+#include "catalogue/catalogue.h"
+#include "catalogue/migration.h"
+#include "catalogue/settings.h"
+#include "catalogue/users.h"
+#include "cli/common.h"
+
+#include <cstdlib>
+
+namespace kiv::cli {
+namespace {
+
+struct MigrateArgs
+{
+    std::string from;
+    std::string to;
+};
+
+// The table password of the catalogue on the server: KIV_TABLE_PASSWORD when set, else fallback
+// (the TablePassword of the catalogue directory copied from, which then opens both).
+std::string serverTablePassword(const std::string& fallback)
+{
+    const char* env = std::getenv("KIV_TABLE_PASSWORD");
+    if (env && *env) {
+        return env;
+    }
+    if (fallback.empty()) {
+        throw Error("Set KIV_TABLE_PASSWORD to the TablePassword of the catalogue on the server");
+    }
+    return fallback;
+}
+
+void requireAdmin(const catalogue::Store& from)
+{
+    if (!catalogue::checkUser(from, currentUserId()).isAdmin()) {
+        throw Error("This command needs Admin rights");
+    }
+}
+
+std::vector<catalogue::TableChecksum> migrate(const MigrateArgs& a)
+{
+    if (catalogue::isServerLocation(a.from) == catalogue::isServerLocation(a.to)) {
+        throw Error("A migration copies between a catalogue directory and a postgresql:// address");
+    }
+    if (!catalogue::isServerLocation(a.from)) {
+        auto from = catalogue::Catalogue::open(a.from);
+        requireAdmin(*from);
+        const std::string password = catalogue::loadUserSettings(from->directory()).tablePassword;
+        auto to = catalogue::openStore(a.to, serverTablePassword(password));
+        return catalogue::copyCatalogue(*from, *to);
+    }
+    auto from = catalogue::openStore(a.from, serverTablePassword({}));
+    requireAdmin(*from);
+    auto to = catalogue::Catalogue::create(a.to, currentUserId());
+    return catalogue::copyCatalogue(*from, *to);
+}
+
+void setup(CLI::App& app, GlobalOptions& options)
+{
+    auto a = std::make_shared<MigrateArgs>();
+    auto* cmd = app.add_subcommand(
+        "migrate", "Copy a whole catalogue from a directory to a PostgreSQL server or back, verified (Admin)");
+    cmd->add_option("FROM", a->from, "Catalogue directory or postgresql:// address to copy")->required();
+    cmd->add_option("TO", a->to, "postgresql:// address (an empty catalogue) or new catalogue directory")->required();
+    cmd->callback([&options, a]() {
+        Table t{{"Table", "Records", "Checksum"}, {}};
+        for (const auto& sum : migrate(*a)) {
+            t.add({catalogue::tableName(sum.table), std::to_string(sum.count), sum.checksum});
+        }
+        printTable(options, t);
+    });
+}
+
+const Registrar reg("migrate", setup);
+
+} // namespace
+} // namespace kiv::cli

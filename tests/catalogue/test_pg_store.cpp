@@ -1,0 +1,189 @@
+// What only the PostgreSQL catalogue has: the rights of the security levels checked by the
+// server, the table password fixed by the first opening, and transactions spoiled by the server.
+
+#include "catalogue/pg_db.h"
+#include "catalogue/pg_store.h"
+#include "catalogue/settings.h"
+#include "catalogue_fixture.h"
+#include "store_backends.h"
+
+#include <atomic>
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace kiv::catalogue;
+using ::testing::HasSubstr;
+
+namespace {
+
+// A login role of the test server that is a member of group, dropped at the end.
+class LoginRole
+{
+  public:
+    LoginRole(const std::string& serverUri, const std::string& group) : m_serverUri(serverUri)
+    {
+        static std::atomic<int> counter{0};
+        m_name = fmt::format("kivtest_role_{}_{}", ::getpid(), ++counter);
+        detail::PgConnection(m_serverUri).exec(fmt::format("CREATE ROLE {} LOGIN IN ROLE {}", m_name, group));
+    }
+    ~LoginRole()
+    {
+        try {
+            detail::PgConnection(m_serverUri).exec(fmt::format("DROP ROLE {}", m_name));
+        } catch (...) {
+        }
+    }
+    const std::string& name() const { return m_name; }
+
+  private:
+    std::string m_serverUri;
+    std::string m_name;
+};
+
+FolderRecord folder(const std::string& name)
+{
+    FolderRecord f;
+    f.driveMap = "Docs";
+    f.folder = name;
+    return f;
+}
+
+UserRecord user(const std::string& id)
+{
+    UserRecord u;
+    u.userId = id;
+    u.userName = id;
+    u.security = "User";
+    return u;
+}
+
+} // namespace
+
+class PgStoreServer : public StoreTest
+{
+};
+INSTANTIATE_TEST_SUITE_P(Server, PgStoreServer, ::testing::Values(Backend::PostgreSQL), backendName);
+
+// Each write a role may or may not make, tried through a store of a member of that role.
+TEST_P(PgStoreServer, RolesHoldTheRightsOfTheSecurityLevels)
+{
+    const std::string uri = newSchemaUri();
+    const std::string password = generateTablePassword();
+    {
+        auto owner = PgStore::open(uri, password);
+        owner->insertDriveMap({"Docs", "/srv/docs", ""});
+    }
+    struct Write
+    {
+        const char* what;
+        std::function<void(Store&)> write;
+        bool userMay;
+    };
+    const std::vector<Write> writes = {
+        {"drive map",
+         [](Store& s) {
+             s.insertDriveMap({"Other", "/srv/other", ""});
+         },
+         false},
+        {"drive map path",
+         [](Store& s) {
+             s.updateDriveMap({"Docs", "/srv/moved", ""});
+         },
+         false},
+        {"user", [](Store& s) { s.insertUserRecord(user("EVE")); }, false},
+        {"folder type",
+         [](Store& s) {
+             s.insertTypeRecord(TypeKind::Folder, {"Project", "", "", "", "", {}, ""});
+         },
+         false},
+        {"excluded extension",
+         [](Store& s) {
+             s.insertFileExtensionRecord({".tmp", ""});
+         },
+         false},
+        {"folder", [](Store& s) { s.insertFolder(folder("A")); }, true},
+        {"document",
+         [](Store& s) {
+             DocumentRecord d;
+             d.driveMap = "Docs";
+             d.folder = "A";
+             d.fileName = "a.pdf";
+             d.title = "annual";
+             s.insertDocument(d);
+         },
+         true},
+        {"thumbnail",
+         [](Store& s) {
+             s.putThumbnail({"Docs", "", "A", "a.jpg", 1, {}, {1, 2}});
+         },
+         true},
+        {"saved search",
+         [](Store& s) {
+             s.putSavedSearchRecord({"Mine", "documents", "<s/>", "EVE", {}}, false);
+         },
+         true},
+    };
+    for (const char* group : {"kiv_user", "kiv_admin"}) {
+        LoginRole role(serverUri(), group);
+        auto store = PgStore::open(uriForUser(uri, role.name()), password);
+        EXPECT_EQ(store->findDriveMap("docs")->path, "/srv/docs") << group;
+        for (const auto& w : writes) {
+            Transaction tx(*store);
+            const std::string message = threwMessage([&] { w.write(*store); });
+            const bool allowed = w.userMay || std::string(group) == "kiv_admin";
+            if (allowed) {
+                EXPECT_EQ(message, "(no error)") << w.what << " by " << group;
+            } else {
+                EXPECT_THAT(message, HasSubstr("permission denied")) << w.what << " by " << group;
+                // The server has spoiled the transaction: it counts as ended.
+                EXPECT_FALSE(store->inTransaction()) << w.what;
+            }
+        } // rolled back
+        EXPECT_EQ(store->recordCount(Table::Folders), 0) << group;
+        store->beginTransaction(); // a spoiled transaction does not block the next one
+        store->rollback();
+    }
+}
+
+TEST_P(PgStoreServer, TheFirstTablePasswordIsTheCatalogues)
+{
+    const std::string uri = newSchemaUri();
+    const std::string password = generateTablePassword();
+    PgStore::open(uri, password)->insertUserRecord(user("ANNA"));
+
+    EXPECT_EQ(PgStore::open(uri, password)->findUser("anna")->userName, "ANNA");
+    EXPECT_THAT(threwMessage([&] { PgStore::open(uri, generateTablePassword()); }),
+                HasSubstr("does not open the users table"));
+    EXPECT_THAT(threwMessage([&] { PgStore::open(uri, "secret"); }), HasSubstr("generated key"));
+
+    // Without the password everything but the users table is there.
+    auto store = PgStore::open(uri);
+    store->insertFolder(folder("A"));
+    EXPECT_TRUE(store->findFolder(folder("A").key()));
+    EXPECT_THAT(threwMessage([&] { store->users(); }), HasSubstr("without its table password"));
+}
+
+TEST_P(PgStoreServer, AnUnreachableServerIsNamedInTheMessage)
+{
+    EXPECT_THAT(threwMessage([] { PgStore::open("postgresql://kiv@127.0.0.1:1/none?connect_timeout=2"); }),
+                HasSubstr("Cannot connect to the catalogue server"));
+}
+
+// Two workstations on one catalogue: what one commits the other sees; what one keeps in an open
+// transaction the other does not.
+TEST_P(PgStoreServer, TwoConnectionsShareOneCatalogue)
+{
+    const std::string uri = newSchemaUri();
+    const std::string password = generateTablePassword();
+    auto first = PgStore::open(uri, password);
+    auto second = PgStore::open(uri, password);
+    first->beginTransaction();
+    first->insertFolder(folder("A"));
+    EXPECT_FALSE(second->findFolder(folder("A").key()));
+    first->commit();
+    EXPECT_TRUE(second->findFolder(folder("a").key()));
+    EXPECT_THAT(threwMessage([&] { second->insertFolder(folder("A")); }), HasSubstr("already exists"));
+    second->verifyWordIndex();
+}

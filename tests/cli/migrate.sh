@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# kiv migrate: a catalogue copied to a PostgreSQL server and back keeps every record (the same
+# counts and checksums both ways), and the refusals say what is wrong. Needs the test server of
+# KIV_TEST_PG (make test starts one): skipped without it, failed without it under CI=true.
+set -euo pipefail
+KIV="$1"
+if [[ -z "${KIV_TEST_PG:-}" ]]; then
+    if [[ "${CI:-}" == true ]]; then
+        echo "KIV_TEST_PG names no PostgreSQL server, which CI requires (make test starts one)"
+        exit 1
+    fi
+    echo "skipped: KIV_TEST_PG is not set"
+    exit 77
+fi
+T=$(mktemp -d)
+SCHEMA="kivcli_$$_$RANDOM"
+trap 'psql -q "$KIV_TEST_PG" -c "DROP SCHEMA IF EXISTS $SCHEMA CASCADE" >/dev/null 2>&1 || true; rm -rf "$T"' EXIT
+psql -q "$KIV_TEST_PG" -c "CREATE SCHEMA $SCHEMA"
+case "$KIV_TEST_PG" in *\?*) SEP='&' ;; *) SEP='?' ;; esac
+URI="$KIV_TEST_PG${SEP}options=-csearch_path%3D$SCHEMA"
+source "$(dirname "$0")/lib/fails_with.sh"
+kiv() { "$KIV" "$@"; }
+expect() { # expect NAME EXPECTED ACTUAL
+    if [[ "$2" != "$3" ]]; then
+        echo "FAIL: $1"; diff <(echo "$2") <(echo "$3") || true; exit 1
+    fi
+}
+
+A="$T/a"
+kiv --catalogue "$A" init >/dev/null
+kiv --catalogue "$A" drivemap add Docs /srv/docs --network /mnt/docs
+kiv --catalogue "$A" exclude add .tmp
+
+there=$(kiv migrate "$A" "$URI")
+expect "counts" "DriveMap	1
+FileExt	1
+users	1" "$(cut -f1,2 <<<"$there" | grep -v '	0$' | sed 1d | sort)"
+fails_with "The catalogue to copy into already holds records of table DriveMap" migrate "$A" "$URI"
+
+fails_with "Set KIV_TABLE_PASSWORD to the TablePassword of the catalogue on the server" migrate "$URI" "$T/b"
+[[ ! -e "$T/b/kiv.db" ]] || { echo "FAIL: a refused migration made a catalogue"; exit 1; }
+PASSWORD=$(sed -n 's/^TablePassword=//p' "$A/wynkiv.ini")
+back=$(KIV_TABLE_PASSWORD="$PASSWORD" kiv migrate "$URI" "$T/b")
+expect "checksums both ways" "$there" "$back"
+expect "drive maps" "$(kiv --catalogue "$A" drivemap list)" "$(kiv --catalogue "$T/b" drivemap list)"
+expect "users" "$(kiv --catalogue "$A" users list)" "$(kiv --catalogue "$T/b" users list)"
+
+fails_with "A migration copies between a catalogue directory and a postgresql:// address" migrate "$A" "$T/c"
