@@ -2,7 +2,6 @@
 
 #include "gui/error_handler.h"
 
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
@@ -21,21 +20,6 @@ void fitColumnsToTexts(QTreeView* view, int padding, int minWidth, int maxWidth)
         view->resizeColumnToContents(c);
         header->resizeSection(c, std::clamp(header->sectionSize(c) + padding, minWidth, maxWidth));
     }
-}
-
-int widestTextWidth(const QFontMetrics& metrics, std::vector<QString> texts)
-{
-    if (texts.size() > kMeasuredTexts) {
-        const auto last = texts.begin() + static_cast<std::ptrdiff_t>(kMeasuredTexts);
-        std::nth_element(texts.begin(), last - 1, texts.end(),
-                         [](const QString& a, const QString& b) { return a.size() > b.size(); });
-        texts.erase(last, texts.end());
-    }
-    int widest = 0;
-    for (const QString& text : texts) {
-        widest = std::max(widest, metrics.horizontalAdvance(text));
-    }
-    return widest;
 }
 
 void HeaderSort::click(int clicked, QSortFilterProxyModel* proxy, QTreeView* view)

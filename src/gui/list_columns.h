@@ -3,11 +3,8 @@
 // What the result lists share about their columns: fitting them to their texts, and sorting by a
 // header click.
 
-#include <QString>
 #include <Qt>
-#include <vector>
 
-class QFontMetrics;
 class QSortFilterProxyModel;
 class QTreeView;
 
@@ -17,14 +14,6 @@ namespace kiv::gui {
 // plus padding, within minWidth and maxWidth, so that one long text does not push the other
 // columns out of a small window.
 void fitColumnsToTexts(QTreeView* view, int padding, int minWidth, int maxWidth);
-
-// The texts measured at most by widestTextWidth.
-constexpr size_t kMeasuredTexts = 1000;
-
-// The width metrics gives the widest of texts (0 for none). Of more than kMeasuredTexts texts only
-// the kMeasuredTexts longest in characters are measured: measuring shapes the text, and measuring
-// each of 100,000 file names took a third of a second, while the widest name is among the longest.
-int widestTextWidth(const QFontMetrics& metrics, std::vector<QString> texts);
 
 // The sort of a list by header clicks.
 struct HeaderSort

@@ -5,8 +5,8 @@
 #include "browser_fixture.h"
 #include "gui/document_list.h"
 #include "gui/first_start_page.h"
-#include "gui/list_columns.h"
 #include "gui/quick_filter_bar.h"
+#include "gui/text_width.h"
 
 #include <QComboBox>
 #include <QHeaderView>
