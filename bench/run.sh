@@ -59,12 +59,17 @@ echo "kiv docs: ${kiv_ms} ms, $(peak_kb "$KIV" --catalogue "$T/cat" docs Office 
 can_drop=0
 if [ -w /proc/sys/vm/drop_caches ]; then can_drop=1; fi
 drop() { sync; echo 3 >/proc/sys/vm/drop_caches; }
-populate_vs_find() {
-    local name=$1 tree=$2
-    local cat="$T/pop-$name"
+# A new catalogue in directory cat with one drive map name over tree.
+fresh_catalogue() {
+    local cat=$1 name=$2 tree=$3
     rm -rf "$cat"
     "$KIV" --catalogue "$cat" init >/dev/null
     "$KIV" --catalogue "$cat" drivemap add "$name" "$tree" >/dev/null
+}
+populate_vs_find() {
+    local name=$1 tree=$2
+    local cat="$T/pop-$name"
+    fresh_catalogue "$cat" "$name" "$tree"
     find "$tree" -printf '%s %T@ %p\n' >/dev/null 2>&1 || true
     local f1 p1 p2 f2
     f1=$(median_ms 3 find "$tree" -printf '%s %T@ %p\n')
@@ -76,9 +81,7 @@ populate_vs_find() {
     echo "$name warm: find ${fw} ms; first population ${p1} ms ($(ratio "$p1" "$fw")x, target <= 1.5);" \
         "unchanged re-population ${p2} ms ($(ratio "$p2" "$fw")x, target <= 1.2)"
     if [ "$can_drop" = 1 ]; then
-        rm -rf "$cat"
-        "$KIV" --catalogue "$cat" init >/dev/null
-        "$KIV" --catalogue "$cat" drivemap add "$name" "$tree" >/dev/null
+        fresh_catalogue "$cat" "$name" "$tree"
         drop
         local fc pc
         fc=$(median_ms 1 find "$tree" -printf '%s %T@ %p\n')
@@ -126,9 +129,7 @@ fi
 peak_population() {
     local name=$1 tree=$2
     local cat="$T/mem-$name"
-    rm -rf "$cat"
-    "$KIV" --catalogue "$cat" init >/dev/null
-    "$KIV" --catalogue "$cat" drivemap add "$name" "$tree" >/dev/null
+    fresh_catalogue "$cat" "$name" "$tree"
     local entries load0 out
     entries=$(find "$tree" | wc -l)
     load0=$(cut -d' ' -f1 /proc/loadavg)
