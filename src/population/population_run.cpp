@@ -68,11 +68,6 @@ constexpr int kHelperNice = 10;
 constexpr size_t kJobsPerThread = 4;
 // Done listing lines are handed back to their source in groups of this many.
 constexpr size_t kReleaseEvery = 1024;
-// Listing lines held at most, listed but not yet handed back: the walk waits while this many are
-// held, so the memory of a run stays flat however large the tree (the walk is many times faster
-// than the writer and would otherwise hold nearly the whole listing). Far above what the look-ahead
-// and the release groups need, so the writer never waits for the walk because of it.
-constexpr size_t kListedAhead = 64 * 1024;
 
 bool isDirectory(const std::string& path)
 {
@@ -228,7 +223,6 @@ class ListingFeed : public LineSource
             std::lock_guard lock(m_rawMutex);
             m_stop = true;
             m_rawArrived.notify_one();
-            m_room.notify_one();
         }
         m_walker.join();
         m_decider.join();
@@ -267,20 +261,12 @@ class ListingFeed : public LineSource
     // walking and deciding threads reuse the memory instead of touching new pages.
     void release(size_t end) override
     {
-        size_t released = 0;
         while (!m_held.empty() && m_starts.front() + m_held.front().entries.size() <= end) {
-            released += m_held.front().entries.size();
             m_held.pop_front();
             m_starts.pop_front();
         }
         m_cursor = 0;
-        if (released > 0) {
-            std::lock_guard lock(m_rawMutex);
-            m_unreleased -= released;
-            m_room.notify_one();
-        }
     }
-
 
   private:
     struct Piece
@@ -297,12 +283,10 @@ class ListingFeed : public LineSource
         std::exception_ptr error;
         try {
             listFiles(dir, options, [this](std::vector<FileFacts>&& entries, std::vector<ListingProblem>&& problems) {
-                std::unique_lock lock(m_rawMutex);
-                m_room.wait(lock, [this] { return m_stop || m_unreleased < kListedAhead; });
+                std::lock_guard lock(m_rawMutex);
                 if (m_stop) {
                     return false;
                 }
-                m_unreleased += entries.size();
                 m_raw.push_back({std::move(entries), std::move(problems), {}});
                 m_rawArrived.notify_one();
                 return true;
@@ -407,9 +391,6 @@ class ListingFeed : public LineSource
     std::mutex m_rawMutex;
     std::condition_variable m_rawArrived;
     std::vector<Piece> m_raw;
-    // The lines listed and not yet released; the walk waits on m_room while there are too many.
-    size_t m_unreleased = 0;
-    std::condition_variable m_room;
     bool m_rawDone = false;
     bool m_stop = false;
     std::exception_ptr m_rawError;
