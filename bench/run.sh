@@ -5,7 +5,11 @@
 #   2. `kiv populate` of the 20,000-file corpus and of /usr against `find` over the same tree,
 #      first population and unchanged re-population, warm caches (and cold ones when this user
 #      may drop the page cache);
-#   3. the time until wynkiv shows its main window on a fresh catalogue (Xvfb).
+#   3. the time until wynkiv shows its main window on a fresh catalogue (Xvfb);
+#   4. the peak memory of a first population as trees grow (target <= 150 MB at a million entries):
+#      the 20,000-file corpus; with KIV_BENCH_BIG=1 also trees of 220,000 and 1,100,000 entries,
+#      made once in KIV_BENCH_TREES (default /tmp/kiv-bench-trees; the large one is five hard-linked
+#      copies of the other, about 13 GB of disk in all; making them takes many minutes).
 # Usage: bench/run.sh BUILD_DIR   (make bench runs it). BENCH_SKIP_USR=1 leaves /usr out.
 set -euo pipefail
 BUILD=$(cd "${1:-build}" && pwd)
@@ -55,12 +59,17 @@ echo "kiv docs: ${kiv_ms} ms, $(peak_kb "$KIV" --catalogue "$T/cat" docs Office 
 can_drop=0
 if [ -w /proc/sys/vm/drop_caches ]; then can_drop=1; fi
 drop() { sync; echo 3 >/proc/sys/vm/drop_caches; }
-populate_vs_find() {
-    local name=$1 tree=$2
-    local cat="$T/pop-$name"
+# A new catalogue in directory cat with one drive map name over tree.
+fresh_catalogue() {
+    local cat=$1 name=$2 tree=$3
     rm -rf "$cat"
     "$KIV" --catalogue "$cat" init >/dev/null
     "$KIV" --catalogue "$cat" drivemap add "$name" "$tree" >/dev/null
+}
+populate_vs_find() {
+    local name=$1 tree=$2
+    local cat="$T/pop-$name"
+    fresh_catalogue "$cat" "$name" "$tree"
     find "$tree" -printf '%s %T@ %p\n' >/dev/null 2>&1 || true
     local f1 p1 p2 f2
     f1=$(median_ms 3 find "$tree" -printf '%s %T@ %p\n')
@@ -72,9 +81,7 @@ populate_vs_find() {
     echo "$name warm: find ${fw} ms; first population ${p1} ms ($(ratio "$p1" "$fw")x, target <= 1.5);" \
         "unchanged re-population ${p2} ms ($(ratio "$p2" "$fw")x, target <= 1.2)"
     if [ "$can_drop" = 1 ]; then
-        rm -rf "$cat"
-        "$KIV" --catalogue "$cat" init >/dev/null
-        "$KIV" --catalogue "$cat" drivemap add "$name" "$tree" >/dev/null
+        fresh_catalogue "$cat" "$name" "$tree"
         drop
         local fc pc
         fc=$(median_ms 1 find "$tree" -printf '%s %T@ %p\n')
@@ -116,4 +123,39 @@ if [ -x "$WYNKIV" ] && command -v Xvfb >/dev/null && command -v xwininfo >/dev/n
     done
     kill "$xvfb" 2>/dev/null || true
     echo "wynkiv main window shown after: ${shown[*]} ms (target <= 1000)"
+fi
+
+# 4. Peak memory of a population as the tree grows.
+peak_population() {
+    local name=$1 tree=$2
+    local cat="$T/mem-$name"
+    fresh_catalogue "$cat" "$name" "$tree"
+    local entries load0 out
+    entries=$(find "$tree" | wc -l)
+    load0=$(cut -d' ' -f1 /proc/loadavg)
+    out=$(/usr/bin/time -f '%M %e' "$KIV" --catalogue "$cat" populate "$name" --yes 2>&1 >/dev/null | tail -1)
+    echo "populate $name: $entries entries, peak $((${out% *} / 1024)) MB, ${out#* } s" \
+        "(load $load0 -> $(cut -d' ' -f1 /proc/loadavg))"
+    rm -rf "$cat"
+}
+if [ -d "$corpus" ]; then
+    peak_population corpus "$corpus"
+fi
+if [ "${KIV_BENCH_BIG:-0}" = 1 ]; then
+    trees=${KIV_BENCH_TREES:-/tmp/kiv-bench-trees}
+    tool=${KIV_CORPUS_TOOL:-"$(cd "$(dirname "$0")" && pwd)/../../shared/tools/make_corpus.py"}
+    mkdir -p "$trees"
+    if [ ! -f "$trees/t200k.done" ]; then
+        rm -rf "$trees/t200k"
+        python3 "$tool" "$trees/t200k" --files 200000 --zero --seed 1 >/dev/null
+        touch "$trees/t200k.done"
+    fi
+    if [ ! -f "$trees/t1m.done" ]; then
+        rm -rf "$trees/t1m"
+        mkdir -p "$trees/t1m"
+        for part in 1 2 3 4 5; do cp -al "$trees/t200k" "$trees/t1m/part$part"; done
+        touch "$trees/t1m.done"
+    fi
+    peak_population t200k "$trees/t200k"
+    peak_population t1m "$trees/t1m"
 fi

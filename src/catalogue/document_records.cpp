@@ -83,7 +83,8 @@ bool Catalogue::deleteDocument(const DocumentKey& key)
     return true;
 }
 
-std::vector<DocumentRecord> Catalogue::folderDocuments(const FolderKey& folder) const
+void Catalogue::forEachFolderDocument(const FolderKey& folder,
+                                      const std::function<bool(const DocumentRecord&)>& fn) const
 {
     static const std::string sql =
         fmt::format(R"(SELECT {} FROM "Documents" WHERE "DriveMap" = ? AND "Parent folders" = ?
@@ -91,7 +92,11 @@ std::vector<DocumentRecord> Catalogue::folderDocuments(const FolderKey& folder) 
                     documentColumnList(), kDocKeyOrder);
     Query q(*m_impl->db, sql);
     bindFolderKey(q, folder);
-    return readDocuments(q);
+    while (q.step()) {
+        if (!fn(readDocument(q))) {
+            return;
+        }
+    }
 }
 
 std::vector<DocumentStamp> Catalogue::folderDocumentStamps(const FolderKey& folder) const

@@ -19,6 +19,11 @@ template <typename Record, typename ForEach> std::vector<Record> collect(ForEach
 
 } // namespace
 
+std::vector<DocumentRecord> Store::folderDocuments(const FolderKey& folder) const
+{
+    return collect<DocumentRecord>([&](const auto& fn) { forEachFolderDocument(folder, fn); });
+}
+
 std::vector<DocumentRecord> Store::documentsBelow(const FolderKey& folder) const
 {
     return collect<DocumentRecord>([&](const auto& fn) { forEachDocumentBelow(folder, fn); });

@@ -89,8 +89,12 @@ class Store
     virtual void updateDocument(const DocumentKey& oldKey, const DocumentRecord& rec) = 0;
     void updateDocument(const DocumentRecord& rec) { updateDocument(rec.key(), rec); }
     virtual bool deleteDocument(const DocumentKey& key) = 0;
-    // The documents of one folder in key order.
-    virtual std::vector<DocumentRecord> folderDocuments(const FolderKey& folder) const = 0;
+    // The documents of one folder in key order, one at a time without holding them all (a folder
+    // may hold 100,000 documents). fn returns false to stop.
+    virtual void forEachFolderDocument(const FolderKey& folder,
+                                       const std::function<bool(const DocumentRecord&)>& fn) const = 0;
+    // forEachFolderDocument collected into a vector.
+    std::vector<DocumentRecord> folderDocuments(const FolderKey& folder) const;
     // File name, Filedate and File size of each document of one folder, without the rest.
     using DocumentStamp = catalogue::DocumentStamp;
     virtual std::vector<DocumentStamp> folderDocumentStamps(const FolderKey& folder) const = 0;

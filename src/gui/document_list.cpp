@@ -6,6 +6,7 @@
 #include "gui/prompts.h"
 #include "gui/qt_strings.h"
 #include "gui/quick_filter_bar.h"
+#include "gui/text_width.h"
 #include "population/document_list.h"
 #include "population/file_operations.h"
 #include "util/error.h"
@@ -361,9 +362,14 @@ void DocumentList::fill(const catalogue::FolderKey& folder, const std::string& r
     });
     m_model->clear();
 
-    std::vector<DocumentRow> rows =
-        documentRowsOf(population::documentListRows(m_catalogue, folder, m_settings.showSubFolders),
-                       m_settings.brightnessFactor, m_colours);
+    // The rows are made as the records are read: the records of a large folder are never held.
+    std::vector<DocumentRow> rows;
+    DocumentRowMaker maker(m_settings.brightnessFactor, m_colours);
+    population::forEachDocumentListRow(m_catalogue, folder, m_settings.showSubFolders,
+                                       [&](const std::string& caption, const catalogue::DocumentRecord& rec) {
+                                           rows.push_back(maker.next(rec, caption));
+                                           return true;
+                                       });
     m_model->setRows(std::move(rows));
 
     fitNameColumns();
@@ -376,14 +382,20 @@ void DocumentList::fitNameColumns()
     const QFontMetrics metrics(m_view->font());
     const int padding = 2 * m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 12;
     const int cap = std::max(kFileNameMinWidth, m_view->viewport()->width() * 2 / 5);
-    int nameWidth = 0;
-    int captionWidth = 0;
+    std::vector<QString> names;
+    std::vector<QString> captions;
+    names.reserve(m_model->rows().size());
+    const QString* lastCaption = nullptr;
     for (const DocumentRow& row : m_model->rows()) {
-        nameWidth = std::max(nameWidth, metrics.horizontalAdvance(row.fileName));
-        if (!row.caption.isEmpty()) {
-            captionWidth = std::max(captionWidth, metrics.horizontalAdvance(DocumentListModel::cellText(row, 0)));
+        names.push_back(row.fileName);
+        // The rows of one sub-folder come together: each run of a caption is measured once.
+        if (!row.caption.isEmpty() && (!lastCaption || row.caption != *lastCaption)) {
+            captions.push_back(DocumentListModel::cellText(row, ColSubFolders));
         }
+        lastCaption = &row.caption;
     }
+    const int nameWidth = widestTextWidth(metrics, std::move(names));
+    const int captionWidth = widestTextWidth(metrics, std::move(captions));
     QHeaderView* header = m_view->header();
     header->resizeSection(ColFileName, std::clamp(nameWidth + padding, kFileNameMinWidth, cap));
     if (captionWidth > 0) {

@@ -19,24 +19,36 @@ DocumentRow documentRowOf(const catalogue::DocumentRecord& rec, const QString& c
     return r;
 }
 
+DocumentRowMaker::DocumentRowMaker(int brightnessFactor, GroupColours& colours)
+    : m_brightness(brightnessFactor), m_colours(colours), m_colour(colours.next(brightnessFactor))
+{
+}
+
+DocumentRow DocumentRowMaker::next(const catalogue::DocumentRecord& rec, const std::string& caption)
+{
+    if (caption != m_caption) {
+        // Rows of one sub-folder share a group colour; the next sub-folder draws a new one.
+        if (!caption.empty()) {
+            m_colour = m_colours.next(m_brightness);
+        }
+        m_caption = caption;
+        m_qCaption = qs(caption);
+    }
+    DocumentRow row = documentRowOf(rec, m_qCaption);
+    if (!caption.empty()) {
+        row.background = m_colour;
+    }
+    return row;
+}
+
 std::vector<DocumentRow> documentRowsOf(const std::vector<population::DocumentListRow>& rows, int brightnessFactor,
                                         GroupColours& colours)
 {
     std::vector<DocumentRow> result;
     result.reserve(rows.size());
-    QColor colour = colours.next(brightnessFactor);
-    QString previous;
+    DocumentRowMaker maker(brightnessFactor, colours);
     for (const auto& r : rows) {
-        DocumentRow row = documentRowOf(r.record, qs(r.caption));
-        if (!row.caption.isEmpty()) {
-            // Rows of one sub-folder share a group colour; the next sub-folder draws a new one.
-            if (row.caption != previous) {
-                colour = colours.next(brightnessFactor);
-            }
-            row.background = colour;
-        }
-        previous = row.caption;
-        result.push_back(std::move(row));
+        result.push_back(maker.next(r.record, r.caption));
     }
     return result;
 }

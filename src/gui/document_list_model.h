@@ -68,6 +68,24 @@ DocumentRow documentRowOf(const catalogue::DocumentRecord& rec, const QString& c
 std::vector<DocumentRow> documentRowsOf(const std::vector<population::DocumentListRow>& rows, int brightnessFactor,
                                         GroupColours& colours);
 
+// Makes the rows of documentRowsOf one at a time, as the records are read, so that a list of
+// 100,000 documents is never held twice. Rows of one sub-folder share one caption string.
+class DocumentRowMaker
+{
+  public:
+    // Draws the first group colour from colours, which must outlive the maker.
+    DocumentRowMaker(int brightnessFactor, GroupColours& colours);
+    // The row of the next record in list order; caption in the catalogue's notation.
+    DocumentRow next(const catalogue::DocumentRecord& rec, const std::string& caption);
+
+  private:
+    int m_brightness;
+    GroupColours& m_colours;
+    QColor m_colour;
+    std::string m_caption; // the caption of the row made last, and as a QString
+    QString m_qCaption;
+};
+
 class DocumentListModel : public QAbstractTableModel
 {
     Q_OBJECT

@@ -71,7 +71,9 @@ void FolderTreeModel::fetchMore(const QModelIndex& parent)
 
 FolderTree::FolderTree(QTreeView* view, catalogue::Catalogue& catalogue, const catalogue::UserSettings& settings,
                        QObject* parent)
-    : QObject(parent), m_view(view), m_catalogue(catalogue), m_settings(settings), m_model(new FolderTreeModel(this))
+    : QObject(parent), m_view(view), m_catalogue(catalogue), m_settings(settings), m_model(new FolderTreeModel(this)),
+      m_driveMapIcon(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)),
+      m_folderIcon(QApplication::style()->standardIcon(QStyle::SP_DirIcon))
 {
     m_model->setItemPrototype(new FolderItem(QString()));
     m_model->setLoader([this](QStandardItem* node) { loadSubFolderNodes(node); });
@@ -118,7 +120,7 @@ QStandardItem* FolderTree::makeNode(const QString& caption, bool driveMap, bool 
 {
     auto* node = new FolderItem(caption);
     node->setEditable(false);
-    node->setIcon(QApplication::style()->standardIcon(driveMap ? QStyle::SP_DriveHDIcon : QStyle::SP_DirIcon));
+    node->setIcon(driveMap ? m_driveMapIcon : m_folderIcon);
     node->setData(false, FolderTreeModel::LoadedRole);
     node->setData(mayHaveChildren, FolderTreeModel::MayHaveChildRole);
     return node;

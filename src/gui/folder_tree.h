@@ -10,6 +10,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QStandardItemModel>
@@ -136,6 +137,10 @@ class FolderTree : public QObject
     bool m_dropsEnabled = false;
     QPersistentModelIndex m_dropTarget;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    // The nodes' icons, asked of the style once: the style reads and scales its image files on
+    // every request, which took minutes for a folder of 50,000 sub-folders.
+    QIcon m_driveMapIcon;
+    QIcon m_folderIcon;
 };
 
 } // namespace kiv::gui

@@ -4,23 +4,26 @@
 
 namespace kiv::population {
 
-std::vector<DocumentListRow> documentListRows(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
-                                              bool showSubFolders)
+void forEachDocumentListRow(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
+                            bool showSubFolders, const DocumentListRowFn& fn)
 {
-    std::vector<DocumentListRow> rows;
     catalogue::FolderKey own = folder;
     if (own.folder.empty()) {
         own.parentFolders.clear();
     }
-    for (auto& rec : catalogue.folderDocuments(own)) {
-        rows.push_back({{}, std::move(rec)});
-    }
-    if (!showSubFolders) {
-        return rows;
+    const std::string none;
+    bool goOn = true;
+    catalogue.forEachFolderDocument(own, [&](const catalogue::DocumentRecord& rec) {
+        goOn = fn(none, rec);
+        return goOn;
+    });
+    if (!goOn || !showSubFolders) {
+        return;
     }
     const std::string p = own.path();
+    std::string caption;
     catalogue.forEachDocumentBelow(own, [&](const catalogue::DocumentRecord& rec) {
-        std::string caption = rec.parentFolders;
+        caption = rec.parentFolders;
         if (!caption.empty()) {
             caption += '\\';
         }
@@ -28,9 +31,19 @@ std::vector<DocumentListRow> documentListRows(const catalogue::Catalogue& catalo
         if (!p.empty()) {
             caption.erase(0, std::min(caption.size(), p.size() + 1));
         }
-        rows.push_back({std::move(caption), rec});
-        return true;
+        return fn(caption, rec);
     });
+}
+
+std::vector<DocumentListRow> documentListRows(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
+                                              bool showSubFolders)
+{
+    std::vector<DocumentListRow> rows;
+    forEachDocumentListRow(catalogue, folder, showSubFolders,
+                           [&rows](const std::string& caption, const catalogue::DocumentRecord& rec) {
+                               rows.push_back({caption, rec});
+                               return true;
+                           });
     return rows;
 }
 

@@ -5,6 +5,7 @@
 
 #include "catalogue/catalogue.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ struct DocumentListRow
 // it.
 std::vector<DocumentListRow> documentListRows(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
                                               bool showSubFolders);
+
+// documentListRows one row at a time, in the same order, without holding them all: fn gets the
+// row's caption and record (valid during the call) and returns false to stop.
+using DocumentListRowFn = std::function<bool(const std::string& caption, const catalogue::DocumentRecord& record)>;
+void forEachDocumentListRow(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
+                            bool showSubFolders, const DocumentListRowFn& fn);
 
 // The document a row addresses: the folder's key extended by the row's caption, and the file
 // name.

@@ -81,7 +81,10 @@ class FakeStore final : public Store
     void insertDocument(const DocumentRecord&) override { unused(); }
     void updateDocument(const DocumentKey&, const DocumentRecord&) override { unused(); }
     bool deleteDocument(const DocumentKey&) override { unused(); }
-    std::vector<DocumentRecord> folderDocuments(const FolderKey&) const override { unused(); }
+    void forEachFolderDocument(const FolderKey&, const std::function<bool(const DocumentRecord&)>&) const override
+    {
+        unused();
+    }
     std::vector<DocumentStamp> folderDocumentStamps(const FolderKey&) const override { unused(); }
     void forEachDocumentBelow(const FolderKey&, const std::function<bool(const DocumentRecord&)>&) const override
     {

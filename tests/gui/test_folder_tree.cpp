@@ -138,6 +138,30 @@ class TestFolderTree : public QObject
         QVERIFY((FolderTree::nodeKey(docs) == catalogue::FolderKey{"Docs", "", ""}));
     }
 
+    // Every node of a kind shows the one icon the tree took from the style: asking the style per node
+    // read its image files again for each of them (minutes for a folder of 50,000 sub-folders).
+    void nodesOfAKindShareOneIcon()
+    {
+        Browser b;
+        addStandardFolders(b);
+        b.open();
+        FolderTree& tree = b.browser->folderTree();
+        QStandardItem* docs = tree.driveMapNode("Docs");
+        QStandardItem* other = tree.driveMapNode("Other");
+        tree.loadSubFolderNodes(docs);
+        tree.loadSubFolderNodes(other);
+        QStandardItem* letters = FolderTree::childNamed(docs, "Letters");
+        QStandardItem* reports = FolderTree::childNamed(docs, "Reports");
+        QStandardItem* misc = FolderTree::childNamed(other, "Misc");
+        QVERIFY(letters && reports && misc);
+        QVERIFY(!docs->icon().isNull());
+        QVERIFY(!letters->icon().isNull());
+        QCOMPARE(other->icon().cacheKey(), docs->icon().cacheKey());
+        QCOMPARE(reports->icon().cacheKey(), letters->icon().cacheKey());
+        QCOMPARE(misc->icon().cacheKey(), letters->icon().cacheKey());
+        QVERIFY(letters->icon().cacheKey() != docs->icon().cacheKey());
+    }
+
     void selectingANodeShowsItsFolder()
     {
         Browser b;

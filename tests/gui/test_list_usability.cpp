@@ -6,6 +6,7 @@
 #include "gui/document_list.h"
 #include "gui/first_start_page.h"
 #include "gui/quick_filter_bar.h"
+#include "gui/text_width.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -269,6 +270,58 @@ class TestListUsability : public QObject
         }
         QCOMPARE(readableTextColour(QColor(128, 128, 128)), QColor(Qt::black));
         QCOMPARE(readableTextColour(QColor(0, 0, 128)), QColor(Qt::white));
+    }
+
+    // The name columns fit their widest text; of a long list only the longest texts are measured,
+    // wherever in the list they are.
+    void widestTextIsFoundInLongLists_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("widest");
+        const QString wide = "Minutes of the quarterly board meeting (signed copy).pdf";
+        QStringList many;
+        for (int i = 0; i < 3 * static_cast<int>(kMeasuredTexts); ++i) {
+            many << QString("n%1.txt").arg(i);
+        }
+        QTest::newRow("none") << QStringList() << QString();
+        QTest::newRow("few") << QStringList({"a.pdf", wide, "bb.pdf"}) << wide;
+        QTest::newRow("many, widest last") << (many + QStringList{wide}) << wide;
+        QTest::newRow("many, widest first") << (QStringList{wide} + many) << wide;
+        QTest::newRow("many, widest in the middle") << (many.mid(0, 1500) + QStringList{wide} + many.mid(1500)) << wide;
+    }
+
+    void widestTextIsFoundInLongLists()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, widest);
+        const QFontMetrics metrics(QApplication::font());
+        const int expected = widest.isEmpty() ? 0 : metrics.horizontalAdvance(widest);
+        QCOMPARE(widestTextWidth(metrics, std::vector<QString>(texts.begin(), texts.end())), expected);
+    }
+
+    // A folder's list sizes the file name column to its widest name, also among thousands (the
+    // widest sorts last).
+    void fileNameColumnFitsTheWidestNameOfALongList()
+    {
+        Browser b;
+        b.addFolder("", "");
+        b.addFolder("", "Many");
+        const QString wide = "zz Minutes of the quarterly board meeting.pdf";
+        for (int i = 0; i < 2 * static_cast<int>(kMeasuredTexts); ++i) {
+            b.addDocument("", "Many", QString("n%1.txt").arg(i, 4, 10, QChar('0')).toStdString(), {}, 100,
+                          DateTime::date(2021, 5, 4), false);
+        }
+        b.addDocument("", "Many", wide.toStdString(), {}, 100, DateTime::date(2021, 5, 4), false);
+        b.open();
+        b.window->resize(1400, 800);
+        b.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.window.get()));
+        b.browser->gotoFolder({"Docs", "", "Many"});
+        QTreeView* view = b.browser->documentList().view();
+        QCOMPARE(view->model()->rowCount(), 2 * static_cast<int>(kMeasuredTexts) + 1);
+        const int nameWidth = view->fontMetrics().horizontalAdvance(wide);
+        QVERIFY(view->header()->sectionSize(ColFileName) > nameWidth);
+        QVERIFY(view->header()->sectionSize(ColFileName) < nameWidth + 60);
     }
 
     void keysReachTheFilterTheTreeAndRename()

@@ -454,4 +454,26 @@ TEST_F(FileOpsTest, DocumentListRowsWithSubFolderCaptions)
     EXPECT_EQ(atRoot[1].caption, "Reports");
 }
 
+// The list read one row at a time stops where the receiver says: stopping on the folder's own
+// rows reads none of the sub-folders'.
+TEST_F(FileOpsTest, DocumentListRowsOneAtATimeStopWhenAsked)
+{
+    doc("", "Reports", "own1.pdf");
+    doc("", "Reports", "own2.pdf");
+    doc("Reports", "2024", "a.pdf");
+    doc("Reports", "2024", "b.pdf");
+    const std::vector<std::pair<std::string, std::string>> all{
+        {"", "own1.pdf"}, {"", "own2.pdf"}, {"2024", "a.pdf"}, {"2024", "b.pdf"}};
+    for (size_t stopAfter = 1; stopAfter <= all.size(); ++stopAfter) {
+        std::vector<std::pair<std::string, std::string>> got;
+        forEachDocumentListRow(*cat, {"D", "", "Reports"}, true,
+                               [&](const std::string& caption, const catalogue::DocumentRecord& rec) {
+                                   got.emplace_back(caption, rec.fileName);
+                                   return got.size() < stopAfter;
+                               });
+        EXPECT_EQ(got, std::vector(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(stopAfter)))
+            << "stop after " << stopAfter;
+    }
+}
+
 } // namespace
