@@ -92,12 +92,17 @@ bool PgStore::deleteDocument(const DocumentKey& key)
                .affected() > 0;
 }
 
-std::vector<DocumentRecord> PgStore::folderDocuments(const FolderKey& folder) const
+void PgStore::forEachFolderDocument(const FolderKey& folder, const std::function<bool(const DocumentRecord&)>& fn) const
 {
     PgParams p;
-    return readDocuments(m_db->query(fmt::format(R"(SELECT {} FROM "Documents" WHERE {} {})", pgDocumentColumns(),
-                                                 kPgFolderKeyWhere, kPgDocKeyOrder),
-                                     addFolderKey(p, folder)));
+    PgResult r = m_db->query(fmt::format(R"(SELECT {} FROM "Documents" WHERE {} {})", pgDocumentColumns(),
+                                         kPgFolderKeyWhere, kPgDocKeyOrder),
+                             addFolderKey(p, folder));
+    for (int row = 0; row < r.rows(); ++row) {
+        if (!fn(pgReadDocument(r, row))) {
+            return;
+        }
+    }
 }
 
 std::vector<DocumentStamp> PgStore::folderDocumentStamps(const FolderKey& folder) const

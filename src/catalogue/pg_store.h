@@ -71,7 +71,8 @@ class PgStore final : public Store
     void insertDocument(const DocumentRecord& rec) override;
     void updateDocument(const DocumentKey& oldKey, const DocumentRecord& rec) override;
     bool deleteDocument(const DocumentKey& key) override;
-    std::vector<DocumentRecord> folderDocuments(const FolderKey& folder) const override;
+    void forEachFolderDocument(const FolderKey& folder,
+                               const std::function<bool(const DocumentRecord&)>& fn) const override;
     std::vector<DocumentStamp> folderDocumentStamps(const FolderKey& folder) const override;
     void forEachDocumentBelow(const FolderKey& folder,
                               const std::function<bool(const DocumentRecord&)>& fn) const override;
