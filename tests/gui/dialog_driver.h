@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -33,6 +34,21 @@ template <typename T> void onNextDialog(std::function<void(T*)> act)
         }
     });
     timer->start();
+}
+
+// The first of pieces that text does not hold after the pieces before it (in that order); empty
+// when text holds them all in order.
+inline QString missingInOrder(const QString& text, const QStringList& pieces)
+{
+    qsizetype at = 0;
+    for (const QString& piece : pieces) {
+        const qsizetype found = text.indexOf(piece, at);
+        if (found < 0) {
+            return piece;
+        }
+        at = found + piece.size();
+    }
+    return {};
 }
 
 // The text of the last error box asked (scripted prompts), empty when none was.

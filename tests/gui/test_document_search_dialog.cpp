@@ -434,12 +434,7 @@ class TestDocumentSearchDialog : public QObject
         QCOMPARE(title, QString("Folder report"));
         QVERIFY(text.contains("<b>Document fulltext search result for \"report\"</b><br>"));
         const QStringList order = {"Path: Docs/A</b>", "a1.txt", "a2.txt", "Path: Docs/A/B/C</b>", "c1.txt"};
-        qsizetype at = 0;
-        for (const QString& piece : order) {
-            const qsizetype found = text.indexOf(piece, at);
-            QVERIFY2(found >= 0, qPrintable(piece));
-            at = found + piece.size();
-        }
+        QCOMPARE(test::missingInOrder(text, order), QString());
         QCOMPARE(text.count("Path: "), qsizetype(2));
     }
 

@@ -288,12 +288,7 @@ class TestStatusDialog : public QObject
         // Each change of folder along the list starts a folder row: C, A\B, A.
         const QStringList order = {"<b>Docs/C</b>", "c1.txt", "<b>Docs/A/B</b>", "b1.txt",
                                    "<b>Docs/A</b>", "a3.txt", "a1.txt"};
-        qsizetype at = 0;
-        for (const QString& piece : order) {
-            const qsizetype found = text.indexOf(piece, at);
-            QVERIFY2(found >= 0, qPrintable(piece));
-            at = found + piece.size();
-        }
+        QCOMPARE(test::missingInOrder(text, order), QString());
         QCOMPARE(text.count("<td colspan=\"4\">"), qsizetype(3));
     }
 
