@@ -113,6 +113,9 @@ int tokTokenize(Fts5Tokenizer* tokenizer, void* ctx, int flags, const char* text
     // The index keeps which columns of a row hold a word, not where (detail=column), so a word
     // that comes again in the same column is passed once: each word costs a look-up in the index
     // being built. The same text always gives the same words, which deleting a row relies on.
+    if (n <= 0) {
+        return SQLITE_OK; // an empty column has no words (most columns of a new record are empty)
+    }
     const bool document = (flags & FTS5_TOKENIZE_DOCUMENT) != 0;
     self->startColumn();
     int rc = SQLITE_OK;

@@ -37,6 +37,12 @@ int compareNoCase(void* /*unused*/, int n1, const void* p1, int n2, const void* 
     if (!b) {
         return 1;
     }
+    // Equal texts need no folding. They are the common case in the key indexes: while a row is
+    // placed among its neighbours, the leading columns (drive map, parent folders) are mostly the
+    // same, and a short drive map name would otherwise be folded byte by byte.
+    if (n1 == n2 && std::memcmp(a, b, static_cast<size_t>(n1)) == 0) {
+        return 0;
+    }
     const int n = std::min(n1, n2);
     int i = 0;
     while (i < n) {

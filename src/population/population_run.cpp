@@ -69,6 +69,21 @@ constexpr size_t kJobsPerThread = 4;
 // Done listing lines are handed back to their source in groups of this many.
 constexpr size_t kReleaseEvery = 1024;
 
+// True when the catalogue holds a document record in folder or in a folder below it.
+bool holdsDocuments(const catalogue::Store& store, const catalogue::FolderKey& folder)
+{
+    bool any = false;
+    auto found = [&any](const catalogue::DocumentRecord&) {
+        any = true;
+        return false;
+    };
+    store.forEachFolderDocument(folder, found);
+    if (!any) {
+        store.forEachDocumentBelow(folder, found);
+    }
+    return any;
+}
+
 bool isDirectory(const std::string& path)
 {
     struct stat st;
@@ -797,6 +812,10 @@ void PopulationRun::populate(PopulationResult& result, Batches& batches)
         folders.try_emplace(foldedFolderKey(f.parentFolders, f.folder), f.key());
     }
     recordsRead = true;
+    // A part of the tree without document records (a first population) has no stored stamps to
+    // read folder by folder. That holds while the run's first transaction is open; once a batch
+    // is committed other writers may have added records, and the stamps are read again.
+    const bool documentsBefore = holdsDocuments(m_catalogue, startKey);
 
     ListingFeed lines(result.startFolder,
                       {.mask = "*.*", .recurse = true, .includeHidden = in.includeHidden, .readAhead = false},
@@ -836,9 +855,11 @@ void PopulationRun::populate(PopulationResult& result, Batches& batches)
             std::string folderKey = foldedFolderKey(p.key.parentFolders, p.key.folder);
             if (!haveFolder || folderKey != currentFolder) {
                 stamps.clear();
-                for (const auto& doc : m_catalogue.folderDocumentStamps(p.key.folderKey())) {
-                    stamps.emplace(foldedName(doc.fileName),
-                                   std::pair{StoredStamp{doc.filedate, doc.fileSize}, doc.fileName});
+                if (documentsBefore || batches.tx.batchesCommitted() > 0) {
+                    for (const auto& doc : m_catalogue.folderDocumentStamps(p.key.folderKey())) {
+                        stamps.emplace(foldedName(doc.fileName),
+                                       std::pair{StoredStamp{doc.filedate, doc.fileSize}, doc.fileName});
+                    }
                 }
                 currentFolder = std::move(folderKey);
                 haveFolder = true;
