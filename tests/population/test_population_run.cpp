@@ -245,6 +245,46 @@ TEST_F(PopulationRunTest, RepopulatingAnUnchangedTreeWritesNothing)
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(PopulationRunTest, StoredRecordsAreFoundWhereverTheyLieInThePartOfTheTree)
+{
+    // A current record written before the run, in the start folder itself or only below it: the
+    // run must find it and keep it, never add the file a second time.
+    struct Case
+    {
+        const char* start;
+        const char* file;
+        catalogue::DocumentKey key;
+    };
+    const Case cases[] = {
+        {"", "top.txt", docKey("", "", "top.txt")},
+        {"", "A/B/deep.txt", docKey("A", "B", "deep.txt")},
+        {"A", "A/inA.txt", docKey("", "A", "inA.txt")},
+        {"A", "A/B/C/deeper.txt", docKey("A\\B", "C", "deeper.txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(root());
+        fs::create_directories(root());
+        cat = catalogue::Catalogue::openInMemory();
+        cat->insertDriveMap({"D", root(), {}});
+        file(c.file);
+        file(fs::path(c.file).parent_path().append("new.txt").string());
+        catalogue::DocumentRecord stored = kivtest::bareDoc("D", c.key.parentFolders, c.key.folder, c.key.fileName);
+        stored.filedate = DateTime::date(2100, 1, 1);
+        stored.fileSize = 1;
+        stored.title = "kept";
+        cat->insertDocument(stored);
+
+        PopulationResult r = populate(inputs(c.start));
+        EXPECT_EQ(r.status, RunStatus::Completed) << r.error;
+        EXPECT_EQ(r.stats.documentsUnchanged, 1);
+        EXPECT_EQ(r.stats.documentsAdded, 1);
+        auto rec = cat->findDocument(c.key);
+        ASSERT_TRUE(rec);
+        EXPECT_EQ(rec->title, "kept");
+    }
+}
+
 TEST_F(PopulationRunTest, RecordsTakeTheLetterCaseOfARenamedFolderOrFile)
 {
     file("reports/x/b.pdf");
