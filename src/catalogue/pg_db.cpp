@@ -1,11 +1,70 @@
 #include "catalogue/pg_db.h"
 
+#include <dlfcn.h>
 #include <fmt/format.h>
 #include <libpq-fe.h>
+#include <mutex>
 
 namespace kiv::catalogue::detail {
 
 namespace {
+
+// The functions of libpq this file calls.
+#define KIV_LIBPQ_FUNCTIONS(X)                                                                                         \
+    X(PQclear)                                                                                                         \
+    X(PQcmdTuples)                                                                                                     \
+    X(PQconnectdb)                                                                                                     \
+    X(PQerrorMessage)                                                                                                  \
+    X(PQexec)                                                                                                          \
+    X(PQexecPrepared)                                                                                                  \
+    X(PQfinish)                                                                                                        \
+    X(PQgetisnull)                                                                                                     \
+    X(PQgetlength)                                                                                                     \
+    X(PQgetvalue)                                                                                                      \
+    X(PQntuples)                                                                                                       \
+    X(PQprepare)                                                                                                       \
+    X(PQresultErrorField)                                                                                              \
+    X(PQresultErrorMessage)                                                                                            \
+    X(PQresultStatus)                                                                                                  \
+    X(PQsetNoticeProcessor)                                                                                            \
+    X(PQstatus)                                                                                                        \
+    X(PQtransactionStatus)
+
+// libpq, opened with the first connection to a catalogue server: every other start of the
+// programs loads neither it nor the dozen libraries beneath it (Kerberos, LDAP, TLS), which
+// took a quarter of the start-up of kiv.
+struct Libpq
+{
+#define KIV_LIBPQ_POINTER(name) decltype(&::name) name = nullptr;
+    KIV_LIBPQ_FUNCTIONS(KIV_LIBPQ_POINTER)
+#undef KIV_LIBPQ_POINTER
+};
+
+const Libpq& pq()
+{
+    static std::once_flag once;
+    static Libpq api;
+    static std::string failure;
+    std::call_once(once, [] {
+        void* lib = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = ::dlerror();
+            failure = why ? why : "libpq.so.5 not found";
+            return;
+        }
+#define KIV_LIBPQ_LOAD(name)                                                                                           \
+    api.name = reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name));                                               \
+    if (!api.name && failure.empty()) {                                                                                \
+        failure = "libpq.so.5 has no " #name;                                                                          \
+    }
+        KIV_LIBPQ_FUNCTIONS(KIV_LIBPQ_LOAD)
+#undef KIV_LIBPQ_LOAD
+    });
+    if (!failure.empty()) {
+        throw Error("The PostgreSQL client library cannot be loaded: " + failure);
+    }
+    return api;
+}
 
 // libpq's messages end with a newline (and carry "ERROR:  " on notices): keep the text only.
 std::string trimmedMessage(const char* message)
@@ -71,7 +130,9 @@ PgResult::PgResult(pg_result* result) : m_result(result)
 
 PgResult::~PgResult()
 {
-    PQclear(m_result);
+    if (m_result) {
+        pq().PQclear(m_result);
+    }
 }
 
 PgResult::PgResult(PgResult&& other) noexcept : m_result(other.m_result)
@@ -81,28 +142,28 @@ PgResult::PgResult(PgResult&& other) noexcept : m_result(other.m_result)
 
 int PgResult::rows() const
 {
-    return PQntuples(m_result);
+    return pq().PQntuples(m_result);
 }
 
 int64_t PgResult::affected() const
 {
-    const char* n = PQcmdTuples(m_result);
+    const char* n = pq().PQcmdTuples(m_result);
     return n && *n ? std::stoll(n) : 0;
 }
 
 bool PgResult::isNull(int row, int col) const
 {
-    return PQgetisnull(m_result, row, col) != 0;
+    return pq().PQgetisnull(m_result, row, col) != 0;
 }
 
 std::string PgResult::text(int row, int col) const
 {
-    return std::string(PQgetvalue(m_result, row, col), static_cast<size_t>(PQgetlength(m_result, row, col)));
+    return std::string(pq().PQgetvalue(m_result, row, col), static_cast<size_t>(pq().PQgetlength(m_result, row, col)));
 }
 
 int64_t PgResult::integer(int row, int col) const
 {
-    return isNull(row, col) ? 0 : std::stoll(PQgetvalue(m_result, row, col));
+    return isNull(row, col) ? 0 : std::stoll(pq().PQgetvalue(m_result, row, col));
 }
 
 DateTime PgResult::dateTime(int row, int col) const
@@ -129,32 +190,32 @@ std::vector<uint8_t> PgResult::bytes(int row, int col) const
 
 PgConnection::PgConnection(const std::string& uri)
 {
-    m_conn = PQconnectdb(uri.c_str());
-    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
-        std::string message = trimmedMessage(m_conn ? PQerrorMessage(m_conn) : "out of memory");
-        PQfinish(m_conn);
+    m_conn = pq().PQconnectdb(uri.c_str());
+    if (!m_conn || pq().PQstatus(m_conn) != CONNECTION_OK) {
+        std::string message = trimmedMessage(m_conn ? pq().PQerrorMessage(m_conn) : "out of memory");
+        pq().PQfinish(m_conn);
         m_conn = nullptr;
         throw Error(fmt::format("Cannot connect to the catalogue server: {}", message));
     }
     // Notices (such as "relation already exists, skipping") are not for the user.
-    PQsetNoticeProcessor(
+    pq().PQsetNoticeProcessor(
         m_conn, [](void*, const char*) {}, nullptr);
 }
 
 PgConnection::~PgConnection()
 {
-    PQfinish(m_conn);
+    pq().PQfinish(m_conn);
 }
 
 void PgConnection::failWith(pg_result* result, const std::string& what)
 {
-    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    std::string message = trimmedMessage(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn));
+    const char* state = result ? pq().PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    std::string message = trimmedMessage(result ? pq().PQresultErrorMessage(result) : pq().PQerrorMessage(m_conn));
     if (message.empty()) {
-        message = trimmedMessage(PQerrorMessage(m_conn));
+        message = trimmedMessage(pq().PQerrorMessage(m_conn));
     }
     std::string code = state ? state : "";
-    PQclear(result);
+    pq().PQclear(result);
     if (message.rfind("ERROR:", 0) == 0) {
         message.erase(0, message.find_first_not_of(' ', 6));
     }
@@ -163,12 +224,12 @@ void PgConnection::failWith(pg_result* result, const std::string& what)
 
 void PgConnection::exec(const std::string& sql)
 {
-    pg_result* r = PQexec(m_conn, sql.c_str());
-    ExecStatusType st = PQresultStatus(r);
+    pg_result* r = pq().PQexec(m_conn, sql.c_str());
+    ExecStatusType st = pq().PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         failWith(r, {});
     }
-    PQclear(r);
+    pq().PQclear(r);
 }
 
 const std::string& PgConnection::prepared(const std::string& sql, int paramCount)
@@ -178,11 +239,11 @@ const std::string& PgConnection::prepared(const std::string& sql, int paramCount
         return it->second;
     }
     std::string name = fmt::format("kiv{}", m_prepared.size() + 1);
-    pg_result* r = PQprepare(m_conn, name.c_str(), sql.c_str(), paramCount, nullptr);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+    pg_result* r = pq().PQprepare(m_conn, name.c_str(), sql.c_str(), paramCount, nullptr);
+    if (pq().PQresultStatus(r) != PGRES_COMMAND_OK) {
         failWith(r, {});
     }
-    PQclear(r);
+    pq().PQclear(r);
     return m_prepared.emplace(sql, std::move(name)).first->second;
 }
 
@@ -197,8 +258,9 @@ PgResult PgConnection::query(const std::string& sql, const PgParams& params)
         values[i] = v ? v->data() : nullptr;
         lengths[i] = v ? static_cast<int>(v->size()) : 0;
     }
-    pg_result* r = PQexecPrepared(m_conn, name.c_str(), n, values.data(), lengths.data(), params.m_binary.data(), 0);
-    ExecStatusType st = PQresultStatus(r);
+    pg_result* r =
+        pq().PQexecPrepared(m_conn, name.c_str(), n, values.data(), lengths.data(), params.m_binary.data(), 0);
+    ExecStatusType st = pq().PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         failWith(r, {});
     }
@@ -207,13 +269,13 @@ PgResult PgConnection::query(const std::string& sql, const PgParams& params)
 
 bool PgConnection::inTransaction() const
 {
-    PGTransactionStatusType st = PQtransactionStatus(m_conn);
+    PGTransactionStatusType st = pq().PQtransactionStatus(m_conn);
     return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
 }
 
 bool PgConnection::transactionFailed() const
 {
-    return PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+    return pq().PQtransactionStatus(m_conn) == PQTRANS_INERROR;
 }
 
 } // namespace kiv::catalogue::detail
