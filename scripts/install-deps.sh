@@ -16,6 +16,8 @@ PACKAGES=(
     # core libraries
     libxml2-dev libxslt1-dev libsqlite3-dev libqpdf-dev libgsf-1-dev libvips-dev
     libmuparser-dev libsodium-dev libutf8proc-dev libfmt-dev libcli11-dev nlohmann-json3-dev
+    # the memory allocator of kiv and kivbot
+    libjemalloc-dev
     # desktop integration and extended attributes
     xdg-utils attr
     # headless GUI runs, screenshots and fonts
