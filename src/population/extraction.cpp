@@ -57,7 +57,7 @@ DocumentMetadata extractDocumentMetadata(const std::string& path, bool retrieveX
     return m;
 }
 
-ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64_t listedSize)
+ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64_t listedSize, int dirFd)
 {
     ExtractOutcome out;
     auto failed = [&](int err) {
@@ -73,9 +73,13 @@ ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64
     const bool mayBeCompound = hasCompoundExtension(path) && (listedSize < 0 || listedSize >= kCompoundHeaderSize);
     if (!mayBeCompound && !pdfXmp) {
         // Not a compound document by its name, or too short to be one: only the extended
-        // attributes can hold anything, and they are read by path without opening the file.
+        // attributes can hold anything, and they are read without opening the file.
         SummaryInfo summary;
-        if (int err = readAttributeSummary(path, -1, summary)) {
+        const size_t slash = path.rfind('/');
+        const int err = dirFd >= 0 && slash != std::string::npos
+                            ? readAttributeSummaryAt(dirFd, path.c_str() + slash + 1, path, summary)
+                            : readAttributeSummary(path, -1, summary);
+        if (err) {
             return failed(err);
         }
         takeSummary(std::move(summary), out.metadata);

@@ -57,7 +57,9 @@ struct ExtractOutcome
 // damaged PDF is catalogued without its XMP values. listedSize is the size the listing gave (-1:
 // unknown). Only a compound document by its extension (hasCompoundExtension) at least as long as
 // a compound document's header, and a PDF when its XMP is retrieved, are opened; of any other
-// file only the extended attributes are read. Safe to call from several threads at once; never throws kiv::Error.
-ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64_t listedSize = -1);
+// file only the extended attributes are read. dirFd, when not -1, is an open descriptor (O_PATH is
+// enough) of the folder holding the file: its attributes are then reached by name below it. Safe
+// to call from several threads at once; never throws kiv::Error.
+ExtractOutcome extractForRecord(const std::string& path, bool retrieveXmp, int64_t listedSize = -1, int dirFd = -1);
 
 } // namespace kiv::population

@@ -16,11 +16,14 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -132,9 +135,46 @@ std::string normaliseFolderPath(std::string_view text)
 // than handing one job to a thread.
 constexpr size_t kReadBatchSize = 32;
 
+// The folder of the files a worker reads one after another, held open so that each file's
+// extended attributes are reached by its name below it instead of by its whole path.
+class OpenFolder
+{
+  public:
+    OpenFolder() = default;
+    ~OpenFolder() { close(); }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    // A descriptor of the folder holding path, or -1 when it cannot be opened.
+    int of(const std::string& path)
+    {
+        const std::string_view dir = std::string_view(path).substr(0, path.rfind('/'));
+        if (dir != m_dir) {
+            close();
+            m_dir.assign(dir);
+            m_fd = ::open(m_dir.empty() ? "/" : m_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        return m_fd;
+    }
+
+  private:
+    void close()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = -1;
+    }
+
+    std::string m_dir;
+    int m_fd = -1;
+};
+
 struct ReadBatch
 {
-    std::vector<std::pair<std::string, int64_t>> files; // path, listed size
+    // The listed files; they stay listed until the lines that read them are applied, and each
+    // of those waits for the whole batch.
+    std::vector<const FileFacts*> files;
     bool retrieveXmp = false;
     std::future<std::vector<ExtractOutcome>> future;
     std::vector<ExtractOutcome> outcomes;
@@ -147,8 +187,9 @@ struct ReadBatch
         future = pool.submit([files = std::move(files), xmp = retrieveXmp] {
             std::vector<ExtractOutcome> out;
             out.reserve(files.size());
-            for (const auto& [path, size] : files) {
-                out.push_back(extractForRecord(path, xmp, size));
+            OpenFolder folder;
+            for (const FileFacts* f : files) {
+                out.push_back(extractForRecord(f->path, xmp, f->size, folder.of(f->path)));
             }
             return out;
         });
@@ -881,7 +922,7 @@ void PopulationRun::populate(PopulationResult& result, Batches& batches)
             }
             p.batch = batch;
             p.batchIndex = batch->files.size();
-            batch->files.emplace_back(e.path, e.size);
+            batch->files.push_back(&e);
             // A PDF whose packet is read is slow enough to go alone.
             bool slow = in.retrieveXmp && str::sameTextStr(fileExtension(p.key.fileName), ".pdf");
             if (slow || batch->files.size() >= kReadBatchSize) {

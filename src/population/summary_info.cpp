@@ -4,6 +4,7 @@
 #include "population/property_set.h"
 #include "util/error.h"
 #include "util/strings.h"
+#include "util/xattr_at.h"
 
 #include <algorithm>
 #include <array>
@@ -516,14 +517,12 @@ SummaryInfo readSummaryInfo(const std::string& path)
     return info;
 }
 
-int readAttributeSummary(const std::string& path, int fd, SummaryInfo& info)
+namespace {
+
+// readAttributeSummary with the calls that list the attribute names of the file and read one
+// attribute, in the manner of listxattr and getxattr.
+template <class List, class Get> int readAttributes(const List& list, const Get& get, SummaryInfo& info)
 {
-    auto list = [&](char* buf, size_t size) {
-        return fd >= 0 ? ::flistxattr(fd, buf, size) : ::listxattr(path.c_str(), buf, size);
-    };
-    auto get = [&](const char* name, void* buf, size_t size) {
-        return fd >= 0 ? ::fgetxattr(fd, name, buf, size) : ::getxattr(path.c_str(), name, buf, size);
-    };
     char names[1024];
     ssize_t len = list(names, sizeof names);
     if (len == 0) {
@@ -561,6 +560,33 @@ int readAttributeSummary(const std::string& path, int fd, SummaryInfo& info)
         }
     }
     return 0;
+}
+
+} // namespace
+
+int readAttributeSummary(const std::string& path, int fd, SummaryInfo& info)
+{
+    if (fd >= 0) {
+        return readAttributes(
+            [fd](char* buf, size_t size) { return ::flistxattr(fd, buf, size); },
+            [fd](const char* attr, void* buf, size_t size) { return ::fgetxattr(fd, attr, buf, size); }, info);
+    }
+    const char* p = path.c_str();
+    return readAttributes([p](char* buf, size_t size) { return ::listxattr(p, buf, size); },
+                          [p](const char* attr, void* buf, size_t size) { return ::getxattr(p, attr, buf, size); },
+                          info);
+}
+
+int readAttributeSummaryAt(int dirFd, const char* name, const std::string& path, SummaryInfo& info)
+{
+    if (dirFd < 0 || !sys::xattrAtCallsWork()) {
+        return readAttributeSummary(path, -1, info);
+    }
+    return readAttributes([dirFd, name](char* buf, size_t size) { return sys::listXattrAt(dirFd, name, buf, size); },
+                          [dirFd, name](const char* attr, void* buf, size_t size) {
+                              return sys::getXattrAt(dirFd, name, attr, buf, size);
+                          },
+                          info);
 }
 
 std::optional<PropertyList> summaryToShow(const std::string& path)

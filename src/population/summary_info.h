@@ -112,6 +112,11 @@ SummaryInfo readSummaryInfo(const std::string& path);
 // no texts. Never throws.
 int readAttributeSummary(const std::string& path, int fd, SummaryInfo& info);
 
+// readAttributeSummary for the file name below the open directory dirFd, path naming the same
+// file: one name is looked up instead of the whole path, which counts when every file of a
+// large tree is read. Reads by path when dirFd < 0 or the kernel lacks the calls (util/xattr_at.h).
+int readAttributeSummaryAt(int dirFd, const char* name, const std::string& path, SummaryInfo& info);
+
 // ---- showing and writing for one file ----
 
 // The summary information shown for a file, in the file's order; nullopt when the file does not

@@ -2,10 +2,12 @@
 #include "population/summary_info.h"
 #include "util/error.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -109,6 +111,48 @@ TEST(ExtractForRecord, EntriesChangedSinceTheListing)
             EXPECT_EQ(out.problem, "");
         }
     }
+    fs::remove_all(dir);
+}
+
+TEST(ExtractForRecord, AttributesReadBelowAnOpenFolderAsByPath)
+{
+    char tmpl[] = "/tmp/kivextract-XXXXXX";
+    const std::string dir = ::mkdtemp(tmpl);
+    const std::string plain = dir + "/plain.txt";
+    std::ofstream(plain) << "x";
+    std::ofstream(dir + "/bare.txt") << "x";
+    ASSERT_EQ(::symlink("plain.txt", (dir + "/link.txt").c_str()), 0);
+    if (::setxattr(plain.c_str(), "user.dublincore.title", "Title", 5, 0) != 0) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no user extended attributes in /tmp";
+    }
+    ASSERT_EQ(::setxattr(plain.c_str(), "user.xdg.comment", "Comment", 7, 0), 0);
+    struct Case
+    {
+        const char* name;
+        FileRead read;
+        const char* title;
+        const char* comments;
+    };
+    const Case cases[] = {
+        {"plain.txt", FileRead::Ok, "Title", "Comment"},
+        {"link.txt", FileRead::Ok, "Title", "Comment"}, // a link is read as the file it names
+        {"bare.txt", FileRead::Ok, "", ""},
+        {"gone.txt", FileRead::Vanished, "", ""},
+    };
+    const int folder = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (const Case& c : cases) {
+        const std::string path = dir + "/" + c.name;
+        for (int dirFd : {folder, -1}) {
+            ExtractOutcome out = extractForRecord(path, false, 1, dirFd);
+            EXPECT_EQ(out.read, c.read) << c.name << " " << dirFd;
+            EXPECT_EQ(out.metadata.title, c.title) << c.name << " " << dirFd;
+            EXPECT_EQ(out.metadata.comments, c.comments) << c.name << " " << dirFd;
+            EXPECT_FALSE(out.contentRead) << c.name;
+        }
+    }
+    ::close(folder);
     fs::remove_all(dir);
 }
 
