@@ -132,8 +132,12 @@ std::string normaliseFolderPath(std::string_view text)
 }
 
 // Files read together by one worker job: reading a small file takes a few system calls, less
-// than handing one job to a thread.
-constexpr size_t kReadBatchSize = 32;
+// than waking a worker thread for a job.
+constexpr size_t kReadBatchSize = 128;
+// A batch goes to the workers at the latest when this many more lines have been decided after
+// its first one, so that it is read well before the run applies its lines (the lines are decided
+// up to kLookahead ahead) also where few of the lines are files to read.
+constexpr size_t kReadBatchLines = 128;
 
 // The folder of the files a worker reads one after another, held open so that each file's
 // extended attributes are reached by its name below it instead of by its whole path.
@@ -176,6 +180,7 @@ struct ReadBatch
     // of those waits for the whole batch.
     std::vector<const FileFacts*> files;
     bool retrieveXmp = false;
+    size_t firstLine = 0; // the number of lines decided before its first one
     std::future<std::vector<ExtractOutcome>> future;
     std::vector<ExtractOutcome> outcomes;
     bool submitted = false;
@@ -872,10 +877,15 @@ void PopulationRun::populate(PopulationResult& result, Batches& batches)
     bool haveFolder = false;
     std::unordered_map<std::string, std::pair<StoredStamp, std::string>> stamps; // with the stored File name
     std::shared_ptr<ReadBatch> batch;                                            // the batch being filled
+    size_t linesDecided = 0;
 
     auto decide = [&](Pending& p) {
         const FileFacts& e = *p.entry;
         EntryFilter::Decision& d = *p.decided;
+        if (batch && !batch->submitted && linesDecided - batch->firstLine >= kReadBatchLines) {
+            batch->submit(pool);
+        }
+        ++linesDecided;
         if (d.reason != SkipReason::None) {
             p.skipMessage = std::move(d.message);
             return;
@@ -918,6 +928,7 @@ void PopulationRun::populate(PopulationResult& result, Batches& batches)
             if (!batch || batch->submitted) {
                 batch = std::make_shared<ReadBatch>();
                 batch->retrieveXmp = in.retrieveXmp;
+                batch->firstLine = linesDecided - 1;
                 p.opensBatch = true;
             }
             p.batch = batch;
