@@ -4,15 +4,19 @@
 
 #include "util/strings.h"
 
+#include <cstring>
+
 namespace kiv::catalogue {
 
 std::pair<std::string_view, std::string_view> splitAtLastSeparator(std::string_view key)
 {
-    size_t last = key.rfind('\\');
-    if (last == std::string_view::npos) {
+    // memrchr scans a word at a time: a population run splits the key of every file it lists.
+    const void* last = key.empty() ? nullptr : ::memrchr(key.data(), '\\', key.size());
+    if (!last) {
         return {std::string_view(), key};
     }
-    return {key.substr(0, last), key.substr(last + 1)};
+    const size_t at = static_cast<size_t>(static_cast<const char*>(last) - key.data());
+    return {key.substr(0, at), key.substr(at + 1)};
 }
 
 std::string FolderKey::path() const
