@@ -1,6 +1,5 @@
 #include "catalogue/catalogue.h"
 
-#include "catalogue/activity_log.h"
 #include "catalogue/catalogue_impl.h"
 #include "catalogue/fts.h"
 #include "catalogue/location.h"
@@ -251,14 +250,6 @@ std::string Catalogue::databaseFile() const
 void Catalogue::setBusyTimeout(std::chrono::milliseconds timeout)
 {
     m_impl->db->setBusyTimeout(timeout);
-}
-
-void Catalogue::logActivity(const std::string& text) const
-{
-    if (m_impl->dir.empty()) {
-        throw Error("A catalogue in memory has no activity log");
-    }
-    kiv::catalogue::logActivity(m_impl->dir, text);
 }
 
 // --- Transactions ------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 // The shipped program's window, wired as main() wires it, over a small catalogue on disk.
 
+#include "catalogue/catalogue.h"
 #include "catalogue/users.h"
 #include "gui/catalogue_browser.h"
 #include "gui/catalogue_session.h"
