@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 #include <vips/vips8>
+// vector.h (SIMD on or off) needs the types declared above.
+#include <vips/vector.h>
 
 namespace {
 
@@ -30,6 +32,11 @@ bool init()
             [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         // Every image is opened once; caching operations would only keep files open.
         vips_cache_set_max(0);
+        // liborc (0.4.33) allocates and frees the code of its compiled programs without a lock, and
+        // libvips compiles such programs for every resize and frees them with the pipeline, so
+        // thumbnails made on several threads at once corrupt the heap now and then. The library's
+        // plain loops make thumbnails as fast.
+        vips_vector_set_enabled(FALSE);
         started = true;
     });
     return started;
