@@ -12,6 +12,7 @@
 #include "catalogue/store.h"
 #include "catalogue/user_crypto.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,10 @@ class PgStore final : public Store
     ~PgStore() override;
     PgStore(const PgStore&) = delete;
     PgStore& operator=(const PgStore&) = delete;
+
+    // How long a write waits for rows another session is writing before it fails with "The
+    // catalogue is busy; try again" (30 s unless changed; tests shorten it).
+    void setBusyTimeout(std::chrono::milliseconds timeout);
 
     // Takes the server's session lock named name for this catalogue (its schema) and keeps it
     // until this store closes its connection, which also gives holderText as the connection's

@@ -187,3 +187,25 @@ TEST_P(PgStoreServer, TwoConnectionsShareOneCatalogue)
     EXPECT_THAT(threwMessage([&] { second->insertFolder(folder("A")); }), HasSubstr("already exists"));
     second->verifyWordIndex();
 }
+
+// A write that waits for rows another session is writing fails as busy once its time is up, and
+// the session that waited can go on once the other has committed.
+TEST_P(PgStoreServer, AWriteWaitingTooLongForAnotherSessionIsBusy)
+{
+    const std::string uri = newSchemaUri();
+    const std::string password = generateTablePassword();
+    auto first = PgStore::open(uri, password);
+    auto second = PgStore::open(uri, password);
+    first->insertDriveMap({"Docs", "/srv/docs", ""});
+    first->beginTransaction();
+    first->updateDriveMap({"Docs", "/srv/new", ""});
+    second->setBusyTimeout(std::chrono::milliseconds(200));
+    EXPECT_EQ(threwMessage([&] {
+                  second->updateDriveMap({"Docs", "/srv/other", ""});
+              }),
+              "The catalogue is busy; try again");
+    EXPECT_FALSE(second->inTransaction());
+    first->commit();
+    second->updateDriveMap({"Docs", "/srv/other", ""});
+    EXPECT_EQ(first->findDriveMap("Docs")->path, "/srv/other");
+}
