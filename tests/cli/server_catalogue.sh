@@ -8,23 +8,14 @@
 set -euo pipefail
 KIV="$1"
 KIVBOT="$(dirname "$1")/kivbot"
-if [[ -z "${KIV_TEST_PG:-}" ]]; then
-    if [[ "${CI:-}" == true ]]; then
-        echo "KIV_TEST_PG names no PostgreSQL server, which CI requires (make test starts one)"
-        exit 1
-    fi
-    echo "skipped: KIV_TEST_PG is not set"
-    exit 77
-fi
+source "$(dirname "$0")/lib/test_server.sh"
 T=$(mktemp -d /tmp/kiv-cli-server-XXXXXX)
 SCHEMA="kivsrv_$$_$RANDOM"
 ROBOT=
 trap '[ -z "$ROBOT" ] || kill -KILL "$ROBOT" 2>/dev/null || true
       psql -q "$KIV_TEST_PG" -c "DROP SCHEMA IF EXISTS $SCHEMA CASCADE" >/dev/null 2>&1 || true; rm -rf "$T"' EXIT
 trap 'echo "failed at line $LINENO" >&2' ERR
-psql -q "$KIV_TEST_PG" -c "CREATE SCHEMA $SCHEMA"
-case "$KIV_TEST_PG" in *\?*) SEP='&' ;; *) SEP='?' ;; esac
-URI="$KIV_TEST_PG${SEP}options=-csearch_path%3D$SCHEMA"
+new_server_schema "$SCHEMA"
 source "$(dirname "$0")/lib/fails_with.sh"
 source "$(dirname "$0")/lib/make_files.sh"
 expect() { # expect NAME EXPECTED ACTUAL
