@@ -60,6 +60,13 @@ class PgStore final : public Store
     bool onNetwork() const override;
     std::string databaseFile() const override;
 
+    // The catalogue's log on the server (table ActivityLog), one day log per day of its entries.
+    using Store::logActivity;
+    void logActivity(const std::string& text, const DateTime& now) override;
+    std::vector<std::string> activityLogNames() const override;
+    std::string activityLogText(const std::string& name) const override;
+    bool deleteActivityLog(const std::string& name) override;
+
     bool tableExists(Table table) const override;
     int64_t recordCount(Table table) const override;
     void verifyWordIndex() const override;

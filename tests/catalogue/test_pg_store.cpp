@@ -124,6 +124,7 @@ TEST_P(PgStoreServer, RolesHoldTheRightsOfTheSecurityLevels)
              s.putSavedSearchRecord({"Mine", "documents", "<s/>", "EVE", {}}, false);
          },
          true},
+        {"activity log entry", [](Store& s) { s.logActivity("Pass started: drive maps Docs"); }, true},
     };
     for (const char* group : {"kiv_user", "kiv_admin"}) {
         LoginRole role(serverUri(), group);
