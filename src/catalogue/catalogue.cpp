@@ -1,5 +1,6 @@
 #include "catalogue/catalogue.h"
 
+#include "catalogue/activity_log.h"
 #include "catalogue/catalogue_impl.h"
 #include "catalogue/fts.h"
 #include "catalogue/location.h"
@@ -245,6 +246,38 @@ int Catalogue::schemaVersion() const
 std::string Catalogue::databaseFile() const
 {
     return m_impl->dir.empty() ? std::string() : dbPath(m_impl->dir);
+}
+
+namespace {
+
+const std::string& logDirectory(const std::string& dir)
+{
+    if (dir.empty()) {
+        throw Error("A catalogue in memory has no activity log");
+    }
+    return dir;
+}
+
+} // namespace
+
+void Catalogue::logActivity(const std::string& text, const DateTime& now)
+{
+    kiv::catalogue::logActivity(logDirectory(m_impl->dir), text, now);
+}
+
+std::vector<std::string> Catalogue::activityLogNames() const
+{
+    return listLogFiles(logDirectory(m_impl->dir));
+}
+
+std::string Catalogue::activityLogText(const std::string& name) const
+{
+    return readLogFile(logDirectory(m_impl->dir), name);
+}
+
+bool Catalogue::deleteActivityLog(const std::string& name)
+{
+    return deleteLogFile(logDirectory(m_impl->dir), name);
 }
 
 void Catalogue::setBusyTimeout(std::chrono::milliseconds timeout)

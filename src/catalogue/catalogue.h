@@ -63,6 +63,14 @@ class Catalogue final : public Store
     bool onNetwork() const override;
     std::string databaseFile() const override;
 
+    // The day files of the directory's logs/ folder (activity_log.h); a catalogue in memory has
+    // none and throws.
+    using Store::logActivity;
+    void logActivity(const std::string& text, const DateTime& now) override;
+    std::vector<std::string> activityLogNames() const override;
+    std::string activityLogText(const std::string& name) const override;
+    bool deleteActivityLog(const std::string& name) override;
+
     bool tableExists(Table table) const override;
     int64_t recordCount(Table table) const override;
     void verifyWordIndex() const override;

@@ -107,6 +107,14 @@ std::string showServerAddress(const std::string& address)
     return shown;
 }
 
+std::string compactServerAddress(const std::string& address)
+{
+    std::string shown = showServerAddress(address);
+    shown = shown.substr(0, shown.find('?'));
+    const size_t scheme = shown.find("://");
+    return scheme == std::string::npos ? shown : shown.substr(scheme + 3);
+}
+
 CatalogueLocation resolveCatalogueLocation(const std::string& option)
 {
     if (isServerLocation(option)) {

@@ -85,6 +85,11 @@ std::string PgStore::databaseFile() const
     return {};
 }
 
+void PgStore::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    m_db->exec(fmt::format("SET lock_timeout = {}", timeout.count()));
+}
+
 std::optional<std::string> PgStore::tryHoldLock(const std::string& name, const std::string& holderText)
 {
     // A 64-bit key of the catalogue's schema and the lock's name; in pg_locks such a key shows as

@@ -12,6 +12,7 @@
 #include "catalogue/store.h"
 #include "catalogue/user_crypto.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,10 @@ class PgStore final : public Store
     PgStore(const PgStore&) = delete;
     PgStore& operator=(const PgStore&) = delete;
 
+    // How long a write waits for rows another session is writing before it fails with "The
+    // catalogue is busy; try again" (30 s unless changed; tests shorten it).
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+
     // Takes the server's session lock named name for this catalogue (its schema) and keeps it
     // until this store closes its connection, which also gives holderText as the connection's
     // application name. Returns nothing when taken; when another session holds the lock, that
@@ -54,6 +59,13 @@ class PgStore final : public Store
     const std::string& directory() const override;
     bool onNetwork() const override;
     std::string databaseFile() const override;
+
+    // The catalogue's log on the server (table ActivityLog), one day log per day of its entries.
+    using Store::logActivity;
+    void logActivity(const std::string& text, const DateTime& now) override;
+    std::vector<std::string> activityLogNames() const override;
+    std::string activityLogText(const std::string& name) const override;
+    bool deleteActivityLog(const std::string& name) override;
 
     bool tableExists(Table table) const override;
     int64_t recordCount(Table table) const override;

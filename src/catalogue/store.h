@@ -44,6 +44,21 @@ class Store
     // file (in memory, or on a server, whose sessions wait for each other's row locks themselves).
     virtual std::string databaseFile() const = 0;
 
+    // --- Activity log (the daily logs of activity_log.h) -----------------------------------
+    // Appends one entry stamped with now to the day's log: a file of the catalogue directory's
+    // logs/ folder, or for a catalogue on a server the catalogue's own log there, which every
+    // workstation reads. Throws kiv::Error when it cannot be written.
+    virtual void logActivity(const std::string& text, const DateTime& now) = 0;
+    void logActivity(const std::string& text);
+    // The names of the day logs ("activityYYYYMMDD.log"; in a logs folder every "*.log" file),
+    // sorted.
+    virtual std::vector<std::string> activityLogNames() const = 0;
+    // The text of one day log as its file holds it (entries joined by CR LF). Throws kiv::Error
+    // for a name that names no log of the catalogue.
+    virtual std::string activityLogText(const std::string& name) const = 0;
+    // Deletes one day log; returns false when there was none.
+    virtual bool deleteActivityLog(const std::string& name) = 0;
+
     // --- Tables ---------------------------------------------------------------------------
     // True when the table exists.
     virtual bool tableExists(Table table) const = 0;

@@ -41,8 +41,7 @@ void setup(CLI::App& app, GlobalOptions& options)
         }
         const std::string dir = catalogue::resolveCatalogueDir(options.catalogueDir);
         catalogue::connectToServer(dir, *address, tablePasswordToConnect(), currentUserId());
-        std::cout << "Connected " << dir << " to the catalogue on " << catalogue::showServerAddress(*address)
-                  << '\n';
+        std::cout << "Connected " << dir << " to the catalogue on " << catalogue::showServerAddress(*address) << '\n';
     });
 }
 

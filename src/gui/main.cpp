@@ -86,7 +86,8 @@ int main(int argc, char** argv)
     }
 
     MainPresenter presenter(*session);
-    presenter.setProgramDir(session->server().empty() ? session->directory() : session->server());
+    presenter.setProgramDir(session->server().empty() ? session->directory()
+                                                      : kiv::catalogue::compactServerAddress(session->server()));
     presenter.setPrivateDir(privateDir.path().toStdString());
     presenter.setNetworkPaths(session->networkPaths());
     presenter.setRobotProgram((std::filesystem::path(kiv::sys::executableDir()) / "kivbot").string());

@@ -25,8 +25,13 @@ PassResult guardedPass(const catalogue::CatalogueLocation& location, const Robot
         return runPass(location, options.driveMaps, stop);
     } catch (const std::exception& e) {
         std::cerr << "kivbot: " << e.what() << '\n';
+        const std::string line = std::string("Pass failed: ") + e.what();
         try {
-            catalogue::logActivity(dir, std::string("Pass failed: ") + e.what());
+            if (!location.onServer()) {
+                catalogue::logActivity(dir, line);
+            } else {
+                catalogue::openCatalogueStore(location)->logActivity(line);
+            }
         } catch (const std::exception&) {
             // Already told on stderr.
         }

@@ -51,6 +51,11 @@ class RobotPass
     {
         m_catalogue = catalogue::openCatalogueStore(m_location);
         catalogue::checkUser(*m_catalogue, sys::getLoginUser());
+        // On a server the log is a table: its lines go through a connection of their own, so that
+        // neither waits for nor joins the population's batches.
+        if (m_location.onServer()) {
+            m_log = catalogue::openCatalogueStore(m_location);
+        }
         catalogue::SettingsFile file = loadSettingsFile(m_dir);
         m_settings.user = file.read();
         m_settings.includeHidden = population::includeHiddenFiles(file);
@@ -93,7 +98,7 @@ class RobotPass
     void log(const std::string& line)
     {
         try {
-            catalogue::logActivity(m_dir, line);
+            (m_log ? *m_log : *m_catalogue).logActivity(line);
         } catch (const std::exception& e) {
             if (!m_logBroken) {
                 m_logBroken = true;
@@ -224,6 +229,7 @@ class RobotPass
     const StopSignal& m_stop;
     VanishedState m_vanished;
     std::unique_ptr<catalogue::Store> m_catalogue;
+    std::unique_ptr<catalogue::Store> m_log; // the log's own connection to a server; null for a file
     PassSettings m_settings;
     PassCounts m_counts;
     bool m_failed = false;

@@ -48,6 +48,11 @@ class FakeStore final : public Store
     const std::string& directory() const override { return m_directory; }
     bool onNetwork() const override { return false; }
     std::string databaseFile() const override { return {}; }
+    using Store::logActivity;
+    void logActivity(const std::string&, const DateTime&) override { unused(); }
+    std::vector<std::string> activityLogNames() const override { unused(); }
+    std::string activityLogText(const std::string&) const override { unused(); }
+    bool deleteActivityLog(const std::string&) override { unused(); }
 
     bool tableExists(Table) const override { return true; }
     int64_t recordCount(Table table) const override

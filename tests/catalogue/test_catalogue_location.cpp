@@ -51,6 +51,9 @@ TEST(ServerAddress, PasswordsAreFoundAndHidden)
         EXPECT_EQ(serverAddressHasPassword(c.address), c.hasPassword) << c.address;
         EXPECT_EQ(showServerAddress(c.address), c.shown) << c.address;
     }
+    EXPECT_EQ(compactServerAddress("postgresql://kiv:s3cret@db.example:5433/cat?sslmode=require"),
+              "kiv:****@db.example:5433/cat");
+    EXPECT_EQ(compactServerAddress("postgres://db.example/cat"), "db.example/cat");
 }
 
 class CatalogueLocationTest : public TempDirTest

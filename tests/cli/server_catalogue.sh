@@ -8,23 +8,14 @@
 set -euo pipefail
 KIV="$1"
 KIVBOT="$(dirname "$1")/kivbot"
-if [[ -z "${KIV_TEST_PG:-}" ]]; then
-    if [[ "${CI:-}" == true ]]; then
-        echo "KIV_TEST_PG names no PostgreSQL server, which CI requires (make test starts one)"
-        exit 1
-    fi
-    echo "skipped: KIV_TEST_PG is not set"
-    exit 77
-fi
+source "$(dirname "$0")/lib/test_server.sh"
 T=$(mktemp -d /tmp/kiv-cli-server-XXXXXX)
 SCHEMA="kivsrv_$$_$RANDOM"
 ROBOT=
 trap '[ -z "$ROBOT" ] || kill -KILL "$ROBOT" 2>/dev/null || true
       psql -q "$KIV_TEST_PG" -c "DROP SCHEMA IF EXISTS $SCHEMA CASCADE" >/dev/null 2>&1 || true; rm -rf "$T"' EXIT
 trap 'echo "failed at line $LINENO" >&2' ERR
-psql -q "$KIV_TEST_PG" -c "CREATE SCHEMA $SCHEMA"
-case "$KIV_TEST_PG" in *\?*) SEP='&' ;; *) SEP='?' ;; esac
-URI="$KIV_TEST_PG${SEP}options=-csearch_path%3D$SCHEMA"
+new_server_schema "$SCHEMA"
 source "$(dirname "$0")/lib/fails_with.sh"
 source "$(dirname "$0")/lib/make_files.sh"
 expect() { # expect NAME EXPECTED ACTUAL
@@ -71,21 +62,22 @@ expect "by address" "North
 South" "$(KIV_TABLE_PASSWORD="$PASSWORD" kiv --catalogue "$URI" drivemap list | cut -f1 | sed 1d)"
 
 # The robot of one workstation: a reviewed document whose file changed becomes Rescan, and its
-# lines go to that workstation's log.
+# log lines reach the other workstation.
 ws2 doc set 'North\f000\document 00001.txt' Status=Checked "Checked by=ANN" >/dev/null
 printf 'changed' >"$T/north/f000/document 00001.txt"
 touch -d '2030-01-02 03:04:05' "$T/north/f000/document 00001.txt"
 "$KIVBOT" --catalogue "$T/ws1" --once North
-grep -q 'Rescan North\\f000\\document 00001.txt' "$T/ws1/logs/activity$(date +%Y%m%d).log"
+today="activity$(date +%Y%m%d).log"
+[[ "$(ws2 log show "$today")" == *"Rescan North\\f000\\document 00001.txt"* ]] || { echo "the robot's lines are not on the server"; exit 1; }
+[ ! -e "$T/ws1/logs/$today" ] || { echo "the robot's lines went to a file"; exit 1; }
 expect "rescan seen by the other workstation" "document 00001.txt	Rescan" "$(ws2 status rescan | cut -f4,8 | sed 1d)"
 
 # One robot per catalogue, whichever workstation it runs on.
 "$KIVBOT" --catalogue "$T/ws1" South 2>"$T/robot-err" &
 ROBOT=$!
-for _ in $(seq 1000); do
-    grep -q 'Pass ended' "$T/ws1/logs/activity$(date +%Y%m%d).log" 2>/dev/null && \
-        [ "$(grep -c 'Pass ended' "$T/ws1/logs/activity$(date +%Y%m%d).log")" -ge 2 ] && break
-    sleep 0.02
+for _ in $(seq 500); do
+    [ "$(ws2 log show "$today" | grep -c 'Pass ended')" -ge 2 ] && break
+    sleep 0.04
 done
 status=0
 "$KIVBOT" --catalogue "$T/ws2" --once South 2>"$T/err" || status=$?
