@@ -18,7 +18,9 @@ namespace {
 // every word of every column once (folded, cut, stop words included), each as a lexeme made of
 // the column's letter and the word (see pg_records.h). A GIN index over them answers TEXTSEARCH,
 // also by prefix; it gathers new entries in a pending list and merges them into the index in
-// bulk, so that a population adding dozens of words per document pays little for each.
+// bulk, so that a population adding dozens of words per document pays little for each. Every
+// search reads the whole pending list: 512 kB keeps that under a millisecond (the default 4 MB
+// cost 3 ms a search) and the inserts measured no slower.
 constexpr const char* kDriveMapSql = R"(
 CREATE TABLE "DriveMap" (
   "DriveMap" text COLLATE "C" NOT NULL CHECK ("DriveMap" <> ''),
@@ -43,7 +45,7 @@ CREATE TABLE "Folders" (
   "Owner" text COLLATE "C" NOT NULL DEFAULT '',
   "Words" tsvector NOT NULL DEFAULT ''
 );
-CREATE INDEX "Folders_words" ON "Folders" USING gin ("Words");
+CREATE INDEX "Folders_words" ON "Folders" USING gin ("Words") WITH (gin_pending_list_limit = 512);
 CREATE UNIQUE INDEX "Folders_Primary" ON "Folders" (lower("DriveMap"), lower("Parent folders"), lower("Folder"));
 CREATE INDEX "FolderTitle" ON "Folders" (lower("Folder Title"));
 CREATE INDEX "FolderType" ON "Folders" (lower("Folder type"));
@@ -76,7 +78,7 @@ CREATE TABLE "Documents" (
   "Status" text COLLATE "C" NOT NULL DEFAULT '',
   "Words" tsvector NOT NULL DEFAULT ''
 );
-CREATE INDEX "Documents_words" ON "Documents" USING gin ("Words");
+CREATE INDEX "Documents_words" ON "Documents" USING gin ("Words") WITH (gin_pending_list_limit = 512);
 CREATE UNIQUE INDEX "Documents_Primary" ON "Documents"
   (lower("DriveMap"), lower("Parent folders"), lower("Folder"), lower("File name"));
 CREATE INDEX "DocumentStatus" ON "Documents" (lower("Status")) WHERE "Status" <> '';
@@ -237,7 +239,7 @@ void moveWordsIntoRecords(PgConnection& db, Table table)
     }
     db.exec(fmt::format(R"(DROP TABLE "{1}";
 ALTER TABLE "{0}" ADD COLUMN "Words" tsvector NOT NULL DEFAULT '';
-CREATE INDEX "{1}" ON "{0}" USING gin ("Words");)",
+CREATE INDEX "{1}" ON "{0}" USING gin ("Words") WITH (gin_pending_list_limit = 512);)",
                         name, oldWords));
     pgRebuildWords(db, table);
 }
