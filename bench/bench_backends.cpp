@@ -13,7 +13,7 @@
 //
 //   bench_backends [--docs N] [--queries Q] [--readers R] [--seconds S] [--keep]
 //
-// Defaults: 1,000,000 documents, 15 queries of each kind, 4 readers, 10 s for each concurrent
+// Defaults: 1,000,000 documents, 7 queries of each kind, 4 readers, 10 s for each concurrent
 // run. The server is the one KIV_TEST_PG names, or a throw-away one started with
 // scripts/pg-test-server.sh and stopped at the end, also when the benchmark fails. The catalogue
 // lies in a schema of its own, dropped at the end; --keep leaves it (and prints how to reach it
@@ -39,7 +39,7 @@ namespace {
 struct Options
 {
     long docs = 1000000;
-    int queries = 15;
+    int queries = 7;
     int readers = 4;
     double seconds = 10;
     bool keep = false;
@@ -162,6 +162,8 @@ int runBenchmark(const Options& o)
 
 int main(int argc, char** argv)
 {
+    // Each figure shows when it is measured, also through a pipe (make bench, CI logs).
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: bench_backends [--docs N] [--queries Q] [--readers R] [--seconds S] [--keep]\n");

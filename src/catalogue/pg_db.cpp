@@ -149,6 +149,9 @@ PgConnection::PgConnection(const std::string& uri)
     // Notices (such as "relation already exists, skipping") are not for the user.
     PQsetNoticeProcessor(
         m_conn, [](void*, const char*) {}, nullptr);
+    // A write waits for another session's rows as long as a write of the catalogue file waits for
+    // its lock, then fails as busy (see failWith).
+    exec("SET lock_timeout = '30s'");
 }
 
 PgConnection::~PgConnection()
@@ -165,6 +168,9 @@ void PgConnection::failWith(pg_result* result, const std::string& what)
     }
     std::string code = state ? state : "";
     PQclear(result);
+    if (code == kLockNotAvailable) {
+        throw PgError("The catalogue is busy; try again", code);
+    }
     if (message.rfind("ERROR:", 0) == 0) {
         message.erase(0, message.find_first_not_of(' ', 6));
     }

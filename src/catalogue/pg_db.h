@@ -24,6 +24,9 @@ namespace kiv::catalogue::detail {
 
 // A failure reported by the server: the message, and the SQLSTATE code ("23505" for a unique
 // key clash) so that callers can tell kinds of failures apart.
+// The state of a statement that waited longer than lock_timeout for another session's lock.
+inline constexpr const char* kLockNotAvailable = "55P03";
+
 class PgError : public Error
 {
   public:

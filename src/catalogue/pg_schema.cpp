@@ -174,6 +174,17 @@ constexpr Table kAllTables[] = {Table::Users,     Table::DriveMap,   Table::Fold
                                 Table::Documents, Table::Thumbnails, Table::FolderCfg,
                                 Table::DocCfg,    Table::FileExt,    Table::SavedSearches};
 
+// The catalogue's activity log: one row per entry, in the order written ("Seq"), by day
+// ("YYYYMMDD"), each entry as a line of a day file holds it ("YYYY-MM-DD HH:MM:SS: text").
+constexpr const char* kActivityLogSql = R"(
+CREATE TABLE IF NOT EXISTS "ActivityLog" (
+  "Seq" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  "Day" text COLLATE "C" NOT NULL,
+  "Entry" text COLLATE "C" NOT NULL
+);
+CREATE INDEX IF NOT EXISTS "ActivityLog_Day" ON "ActivityLog" ("Day", "Seq");
+)";
+
 // Two catalogues on one server may be installed at the same time: a role made by the other one
 // in between is no failure.
 constexpr const char* kRolesSql = R"(
@@ -196,9 +207,10 @@ BEGIN
   EXECUTE format('GRANT USAGE ON SCHEMA %I TO kiv_admin, kiv_user', current_schema());
 END $$;
 GRANT SELECT, INSERT, UPDATE, DELETE ON "meta", "DriveMap", "Folders", "Documents", "Thumbnails", "users",
-  "FolderCfg", "DocCfg", "FileExt", "SavedSearches" TO kiv_admin;
+  "FolderCfg", "DocCfg", "FileExt", "SavedSearches", "ActivityLog" TO kiv_admin;
 GRANT SELECT ON "meta", "DriveMap", "users", "FolderCfg", "DocCfg", "FileExt" TO kiv_user;
 GRANT SELECT, INSERT, UPDATE, DELETE ON "Folders", "Documents", "Thumbnails", "SavedSearches" TO kiv_user;
+GRANT SELECT, INSERT, DELETE ON "ActivityLog" TO kiv_user;
 )";
 
 } // namespace
@@ -219,11 +231,11 @@ bool schemaComplete(PgConnection& db)
 {
     PgParams p;
     p.add(R"({"meta","DriveMap","Folders","Documents","Thumbnails","users","FolderCfg","DocCfg","FileExt",)"
-          R"("SavedSearches"})");
+          R"("SavedSearches","ActivityLog"})");
     return db.query("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema()"
                     " AND tablename = ANY ($1::text[])",
                     p)
-                   .integer(0, 0) == 10 &&
+                   .integer(0, 0) == 11 &&
            !pgTableExists(db, "Folders_words") && !pgTableExists(db, "Documents_words");
 }
 
@@ -271,6 +283,7 @@ void pgInstallSchema(PgConnection& db)
         }
         moveWordsIntoRecords(db, Table::Folders);
         moveWordsIntoRecords(db, Table::Documents);
+        db.exec(kActivityLogSql);
         db.exec(kRolesSql);
         db.exec(kGrantsSql);
         db.exec("COMMIT");

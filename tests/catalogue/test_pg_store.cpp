@@ -125,6 +125,7 @@ TEST_P(PgStoreServer, RolesHoldTheRightsOfTheSecurityLevels)
              s.putSavedSearchRecord({"Mine", "documents", "<s/>", "EVE", {}}, false);
          },
          true},
+        {"activity log entry", [](Store& s) { s.logActivity("Pass started: drive maps Docs"); }, true},
     };
     for (const char* group : {"kiv_user", "kiv_admin"}) {
         LoginRole role(serverUri(), group);
@@ -219,4 +220,26 @@ CREATE TABLE "Folders_words" ("rowid" bigint, "col" smallint, "word" text);)");
     EXPECT_EQ(reopened->searchFolders(byFolder).size(), 1u);
     EXPECT_FALSE(detail::pgTableExists(db, "Documents_words"));
     EXPECT_FALSE(detail::pgTableExists(db, "Folders_words"));
+}
+
+// A write that waits for rows another session is writing fails as busy once its time is up, and
+// the session that waited can go on once the other has committed.
+TEST_P(PgStoreServer, AWriteWaitingTooLongForAnotherSessionIsBusy)
+{
+    const std::string uri = newSchemaUri();
+    const std::string password = generateTablePassword();
+    auto first = PgStore::open(uri, password);
+    auto second = PgStore::open(uri, password);
+    first->insertDriveMap({"Docs", "/srv/docs", ""});
+    first->beginTransaction();
+    first->updateDriveMap({"Docs", "/srv/new", ""});
+    second->setBusyTimeout(std::chrono::milliseconds(200));
+    EXPECT_EQ(threwMessage([&] {
+                  second->updateDriveMap({"Docs", "/srv/other", ""});
+              }),
+              "The catalogue is busy; try again");
+    EXPECT_FALSE(second->inTransaction());
+    first->commit();
+    second->updateDriveMap({"Docs", "/srv/other", ""});
+    EXPECT_EQ(first->findDriveMap("Docs")->path, "/srv/other");
 }
