@@ -2,6 +2,7 @@
 // server, the table password fixed by the first opening, and transactions spoiled by the server.
 
 #include "catalogue/pg_db.h"
+#include "catalogue/pg_schema.h"
 #include "catalogue/pg_store.h"
 #include "catalogue/settings.h"
 #include "catalogue_fixture.h"
@@ -187,6 +188,38 @@ TEST_P(PgStoreServer, TwoConnectionsShareOneCatalogue)
     EXPECT_TRUE(second->findFolder(folder("a").key()));
     EXPECT_THAT(threwMessage([&] { second->insertFolder(folder("A")); }), HasSubstr("already exists"));
     second->verifyWordIndex();
+}
+
+// A catalogue installed when the words lay in word tables of their own (a row per word) gets them
+// into its records when it is opened: searches find them, also by prefix, and the index checks out.
+TEST_P(PgStoreServer, WordTablesOfAnOlderCatalogueMoveIntoTheRecords)
+{
+    const std::string uri = newSchemaUri();
+    {
+        auto store = PgStore::open(uri, generateTablePassword());
+        store->insertFolder(folder("Letters"));
+        DocumentRecord d;
+        d.driveMap = "Docs";
+        d.folder = "Letters";
+        d.fileName = "a.pdf";
+        d.title = "Quarterly budget";
+        store->insertDocument(d);
+    }
+    detail::PgConnection db(uri);
+    db.exec(R"(ALTER TABLE "Documents" DROP COLUMN "Words"; ALTER TABLE "Folders" DROP COLUMN "Words";
+CREATE TABLE "Documents_words" ("rowid" bigint, "col" smallint, "word" text);
+CREATE TABLE "Folders_words" ("rowid" bigint, "col" smallint, "word" text);)");
+
+    auto reopened = PgStore::open(uri);
+    reopened->verifyWordIndex();
+    SearchQuery byPrefix;
+    byPrefix.where(Condition::textSearch("Title", "budg*"));
+    EXPECT_EQ(reopened->searchDocuments(byPrefix).size(), 1u);
+    SearchQuery byFolder;
+    byFolder.where(Condition::textSearch("Folder", "letters"));
+    EXPECT_EQ(reopened->searchFolders(byFolder).size(), 1u);
+    EXPECT_FALSE(detail::pgTableExists(db, "Documents_words"));
+    EXPECT_FALSE(detail::pgTableExists(db, "Folders_words"));
 }
 
 // A write that waits for rows another session is writing fails as busy once its time is up, and
