@@ -227,6 +227,35 @@ std::string pgLexeme(int col, std::string_view word)
     return out;
 }
 
+namespace {
+
+// The distinct lexemes of a blank-separated list, in first-seen order, while their bytes stay within
+// limit: the server refuses a tsvector of 1 MB or more, and a record must never fail for its words.
+std::string distinctLexemesWithin(std::string_view lexemes, size_t limit)
+{
+    std::set<std::string_view> seen;
+    std::string out;
+    size_t bytes = 0;
+    while (!lexemes.empty()) {
+        const size_t blank = lexemes.find(' ');
+        const std::string_view lexeme = lexemes.substr(0, blank);
+        lexemes = blank == std::string_view::npos ? std::string_view() : lexemes.substr(blank + 1);
+        if (!seen.insert(lexeme).second) {
+            continue;
+        }
+        // A tsvector counts each lexeme's bytes and a few of its own for each entry.
+        bytes += lexeme.size() + 8;
+        if (bytes >= limit) {
+            break;
+        }
+        out += out.empty() ? "" : " ";
+        out += lexeme;
+    }
+    return out;
+}
+
+} // namespace
+
 std::string pgWordLexemes(const std::vector<std::string>& values)
 {
     std::string out;
@@ -236,6 +265,9 @@ std::string pgWordLexemes(const std::vector<std::string>& values)
         }
         out += pgLexeme(col, w);
     });
+    if (out.size() >= kPgWordsLimit) {
+        out = distinctLexemesWithin(out, kPgWordsLimit);
+    }
     return out;
 }
 

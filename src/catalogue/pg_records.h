@@ -52,7 +52,11 @@ std::vector<std::string> pgWordValues(const DocumentRecord& rec);
 // letter ('a' + col) and the word. Words hold no blank, and the letter keeps apart the same word
 // in two columns; the lexeme of a prefix is a prefix of the lexemes of the words it begins.
 std::string pgLexeme(int col, std::string_view word);
-// The lexemes of a record's word values (each word of each column once), separated by blanks.
+// The most bytes the lexemes of one record may take (a tsvector holds less than 1 MB).
+inline constexpr size_t kPgWordsLimit = 1000000;
+// The lexemes of a record's word values (each word of each column once), separated by blanks. A
+// record whose distinct words pass kPgWordsLimit keeps those that come first (in column order);
+// the rest cannot be found by words on a server.
 std::string pgWordLexemes(const std::vector<std::string>& values);
 // The "Words" value made of parameter $n holding pgWordLexemes.
 std::string pgWordsFromParam(int n);

@@ -243,3 +243,27 @@ TEST_P(PgStoreServer, AWriteWaitingTooLongForAnotherSessionIsBusy)
     second->updateDriveMap({"Docs", "/srv/other", ""});
     EXPECT_EQ(first->findDriveMap("Docs")->path, "/srv/other");
 }
+
+// A record whose distinct words pass what the server's word index holds for one record is stored
+// all the same, with its first words found by words.
+TEST_P(PgStoreServer, ARecordWithMoreWordsThanTheIndexHoldsIsStored)
+{
+    auto store = PgStore::open(newSchemaUri());
+    DocumentRecord d;
+    d.driveMap = "Docs";
+    d.folder = "A";
+    d.fileName = "huge.xml";
+    d.title = "census";
+    for (int i = 0; i < 90000; ++i) {
+        d.xmpData += fmt::format("w{:010d} ", i); // 90,000 distinct words of 11 letters
+    }
+    store->insertDocument(d);
+    EXPECT_EQ(store->findDocument(d.key())->xmpData.size(), d.xmpData.size());
+    SearchQuery q;
+    q.where(Condition::textSearch("XMP data", "w0000000001"));
+    EXPECT_EQ(store->searchDocuments(q).size(), 1u);
+    SearchQuery byTitle;
+    byTitle.where(Condition::textSearch("Title", "census"));
+    EXPECT_EQ(store->searchDocuments(byTitle).size(), 1u);
+    store->verifyWordIndex();
+}
