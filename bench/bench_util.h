@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <string>
 #include <time.h>
@@ -41,6 +42,18 @@ class ZipfWords
     std::vector<std::string> m_words;
     std::vector<double> m_cumulative;
 };
+
+// The q-quantile (0..1) of a list of times, by the nearest rank; 0 for an empty list.
+inline double percentile(std::vector<double> values, double q)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const double rank = std::ceil(q * static_cast<double>(values.size()));
+    const size_t i = rank < 1 ? 0 : static_cast<size_t>(rank) - 1;
+    return values[std::min(i, values.size() - 1)];
+}
 
 inline double msSince(std::chrono::steady_clock::time_point t)
 {

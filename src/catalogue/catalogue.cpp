@@ -248,17 +248,41 @@ std::string Catalogue::databaseFile() const
     return m_impl->dir.empty() ? std::string() : dbPath(m_impl->dir);
 }
 
+namespace {
+
+const std::string& logDirectory(const std::string& dir)
+{
+    if (dir.empty()) {
+        throw Error("A catalogue in memory has no activity log");
+    }
+    return dir;
+}
+
+} // namespace
+
+void Catalogue::logActivity(const std::string& text, const DateTime& now)
+{
+    kiv::catalogue::logActivity(logDirectory(m_impl->dir), text, now);
+}
+
+std::vector<std::string> Catalogue::activityLogNames() const
+{
+    return listLogFiles(logDirectory(m_impl->dir));
+}
+
+std::string Catalogue::activityLogText(const std::string& name) const
+{
+    return readLogFile(logDirectory(m_impl->dir), name);
+}
+
+bool Catalogue::deleteActivityLog(const std::string& name)
+{
+    return deleteLogFile(logDirectory(m_impl->dir), name);
+}
+
 void Catalogue::setBusyTimeout(std::chrono::milliseconds timeout)
 {
     m_impl->db->setBusyTimeout(timeout);
-}
-
-void Catalogue::logActivity(const std::string& text) const
-{
-    if (m_impl->dir.empty()) {
-        throw Error("A catalogue in memory has no activity log");
-    }
-    kiv::catalogue::logActivity(m_impl->dir, text);
 }
 
 // --- Transactions ------------------------------------------------------------------------

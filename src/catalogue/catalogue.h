@@ -45,28 +45,31 @@ class Catalogue final : public Store
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
 
-    // The catalogue directory (no trailing "/"); empty in memory.
-    const std::string& directory() const;
-    // True when the catalogue lies on a network file system: opened with a rollback journal and
-    // exclusive locking, and drive maps resolve through their Network Path.
-    bool onNetwork() const;
     // The schema version of the file.
     int schemaVersion() const;
-    // The catalogue file (dir/kiv.db); empty in memory. A long writer's WriterNote sits beside it.
-    std::string databaseFile() const;
     // How long a write waits for another connection's write before it fails with "The catalogue
     // is busy..." (30 s unless changed; tests shorten it).
     void setBusyTimeout(std::chrono::milliseconds timeout);
-
-    // Appends an entry to today's activity log of the catalogue directory (logActivity of
-    // activity_log.h). Throws kiv::Error when the log file cannot be written.
-    void logActivity(const std::string& text) const;
 
     // --- Store ----------------------------------------------------------------------------
     void beginTransaction() override;
     void commit() override;
     void rollback() override;
     bool inTransaction() const override;
+
+    // The catalogue directory; on a network file system the catalogue is opened with a rollback
+    // journal and exclusive locking. databaseFile() is dir/kiv.db (empty in memory).
+    const std::string& directory() const override;
+    bool onNetwork() const override;
+    std::string databaseFile() const override;
+
+    // The day files of the directory's logs/ folder (activity_log.h); a catalogue in memory has
+    // none and throws.
+    using Store::logActivity;
+    void logActivity(const std::string& text, const DateTime& now) override;
+    std::vector<std::string> activityLogNames() const override;
+    std::string activityLogText(const std::string& name) const override;
+    bool deleteActivityLog(const std::string& name) override;
 
     bool tableExists(Table table) const override;
     int64_t recordCount(Table table) const override;
@@ -115,10 +118,7 @@ class Catalogue final : public Store
     std::vector<ThumbnailRecord> folderThumbnails(const FolderKey& folder) const override;
     std::vector<ThumbnailRecord> thumbnailsBelow(const FolderKey& folder) const override;
     int64_t deleteThumbnailsOfDriveMap(const std::string& driveMap) override;
-    // The thumbnails folderThumbnails (below false) or thumbnailsBelow (below true) selects, in the
-    // same order, without their Blob (left empty): lists that show one picture at a time read it
-    // with findThumbnail and need not hold every picture of a drive map.
-    std::vector<ThumbnailRecord> thumbnailEntries(const FolderKey& folder, bool below) const;
+    std::vector<ThumbnailRecord> thumbnailEntries(const FolderKey& folder, bool below) const override;
 
     std::vector<UserRecord> users() const override;
     std::optional<UserRecord> findUser(const std::string& userId) const override;

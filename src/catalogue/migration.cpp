@@ -287,9 +287,4 @@ std::unique_ptr<Store> openStore(const std::string& location, const std::string&
     return Catalogue::open(location);
 }
 
-bool isServerLocation(const std::string& location)
-{
-    return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
-}
-
 } // namespace kiv::catalogue

@@ -4,6 +4,7 @@
 // by the number of records and a checksum of every table, and the look-up of a store by its
 // location (a catalogue directory or a postgresql:// address).
 
+#include "catalogue/catalogue_location.h"
 #include "catalogue/store.h"
 
 #include <cstdint>
@@ -33,9 +34,6 @@ std::vector<TableChecksum> catalogueChecksums(const Store& store);
 // records, when a write fails, or naming the first table whose count or checksum differs after
 // the copy. Returns the checksums.
 std::vector<TableChecksum> copyCatalogue(const Store& from, Store& to);
-
-// True when location names a catalogue on a PostgreSQL server (postgresql:// or postgres://).
-bool isServerLocation(const std::string& location);
 
 // Opens the catalogue at location: a catalogue on a server (PgStore::open, its users sealed
 // under tablePassword) or a catalogue directory (Catalogue::open, tablePassword unused: the

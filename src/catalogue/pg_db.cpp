@@ -16,6 +16,7 @@ namespace {
     X(PQconnectdb)                                                                                                     \
     X(PQerrorMessage)                                                                                                  \
     X(PQexec)                                                                                                          \
+    X(PQexecParams)                                                                                                    \
     X(PQexecPrepared)                                                                                                  \
     X(PQfinish)                                                                                                        \
     X(PQgetisnull)                                                                                                     \
@@ -115,6 +116,16 @@ PgParams& PgParams::addBytes(const std::vector<uint8_t>& bytes)
     return *this;
 }
 
+std::pair<std::vector<const char*>, std::vector<int>> PgParams::arrays() const
+{
+    std::pair<std::vector<const char*>, std::vector<int>> out;
+    for (const auto& v : m_values) {
+        out.first.push_back(v ? v->data() : nullptr);
+        out.second.push_back(v ? static_cast<int>(v->size()) : 0);
+    }
+    return out;
+}
+
 PgParams& PgParams::null()
 {
     m_values.emplace_back(std::nullopt);
@@ -200,6 +211,9 @@ PgConnection::PgConnection(const std::string& uri)
     // Notices (such as "relation already exists, skipping") are not for the user.
     pq().PQsetNoticeProcessor(
         m_conn, [](void*, const char*) {}, nullptr);
+    // A write waits for another session's rows as long as a write of the catalogue file waits for
+    // its lock, then fails as busy (see failWith).
+    exec("SET lock_timeout = '30s'");
 }
 
 PgConnection::~PgConnection()
@@ -216,6 +230,9 @@ void PgConnection::failWith(pg_result* result, const std::string& what)
     }
     std::string code = state ? state : "";
     pq().PQclear(result);
+    if (code == kLockNotAvailable) {
+        throw PgError("The catalogue is busy; try again", code);
+    }
     if (message.rfind("ERROR:", 0) == 0) {
         message.erase(0, message.find_first_not_of(' ', 6));
     }
@@ -247,24 +264,29 @@ const std::string& PgConnection::prepared(const std::string& sql, int paramCount
     return m_prepared.emplace(sql, std::move(name)).first->second;
 }
 
-PgResult PgConnection::query(const std::string& sql, const PgParams& params)
+PgResult PgConnection::checked(pg_result* r)
 {
-    const int n = static_cast<int>(params.size());
-    const std::string& name = prepared(sql, n);
-    std::vector<const char*> values(params.size());
-    std::vector<int> lengths(params.size());
-    for (size_t i = 0; i < params.size(); ++i) {
-        const auto& v = params.m_values[i];
-        values[i] = v ? v->data() : nullptr;
-        lengths[i] = v ? static_cast<int>(v->size()) : 0;
-    }
-    pg_result* r =
-        pq().PQexecPrepared(m_conn, name.c_str(), n, values.data(), lengths.data(), params.m_binary.data(), 0);
     ExecStatusType st = pq().PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         failWith(r, {});
     }
     return PgResult(r);
+}
+
+PgResult PgConnection::query(const std::string& sql, const PgParams& params)
+{
+    const int n = static_cast<int>(params.size());
+    const std::string& name = prepared(sql, n);
+    const auto a = params.arrays();
+    return checked(
+        pq().PQexecPrepared(m_conn, name.c_str(), n, a.first.data(), a.second.data(), params.m_binary.data(), 0));
+}
+
+PgResult PgConnection::queryPlannedForValues(const std::string& sql, const PgParams& params)
+{
+    const auto a = params.arrays();
+    return checked(pq().PQexecParams(m_conn, sql.c_str(), static_cast<int>(params.size()), nullptr, a.first.data(),
+                                     a.second.data(), params.m_binary.data(), 0));
 }
 
 bool PgConnection::inTransaction() const

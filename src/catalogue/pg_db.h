@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -23,6 +24,9 @@ namespace kiv::catalogue::detail {
 
 // A failure reported by the server: the message, and the SQLSTATE code ("23505" for a unique
 // key clash) so that callers can tell kinds of failures apart.
+// The state of a statement that waited longer than lock_timeout for another session's lock.
+inline constexpr const char* kLockNotAvailable = "55P03";
+
 class PgError : public Error
 {
   public:
@@ -50,6 +54,8 @@ class PgParams
 
   private:
     friend class PgConnection;
+    // The values and their lengths as libpq takes them (NULL: a null pointer).
+    std::pair<std::vector<const char*>, std::vector<int>> arrays() const;
     std::vector<std::optional<std::string>> m_values;
     std::vector<int> m_binary;
 };
@@ -94,6 +100,10 @@ class PgConnection
     void exec(const std::string& sql);
     // Runs one statement with params; throws PgError when the server refuses it.
     PgResult query(const std::string& sql, const PgParams& params = {});
+    // Runs one statement with params without keeping it prepared: the server plans it for these
+    // values each time. For searches, whose best plan depends on how many records their words
+    // find; a plan kept for any values would guess.
+    PgResult queryPlannedForValues(const std::string& sql, const PgParams& params);
     // True inside a transaction block (also one that a failure has spoiled).
     bool inTransaction() const;
     // True inside a transaction block that a failed statement has spoiled: only a rollback helps.
@@ -101,6 +111,8 @@ class PgConnection
 
   private:
     [[noreturn]] void failWith(pg_result* result, const std::string& what);
+    // The result of a statement just run; throws PgError when the server refused it.
+    PgResult checked(pg_result* result);
     // The name of the prepared statement for sql, preparing it on first use.
     const std::string& prepared(const std::string& sql, int paramCount);
 

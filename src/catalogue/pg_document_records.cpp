@@ -55,15 +55,15 @@ std::optional<DocumentRecord> PgStore::findDocument(const DocumentKey& key) cons
 
 void PgStore::insertDocument(const DocumentRecord& rec)
 {
-    static const std::string sql = fmt::format(R"(INSERT INTO "Documents" ({}) VALUES ({}) ON CONFLICT DO NOTHING
- RETURNING "rowid")",
-                                               pgDocumentColumns(), pgPlaceholders(21));
+    static const std::string sql =
+        fmt::format(R"(INSERT INTO "Documents" ({}, "Words") VALUES ({}, {}) ON CONFLICT DO NOTHING RETURNING "rowid")",
+                    pgDocumentColumns(), pgPlaceholders(21), pgWordsFromParam(22));
     PgParams p;
-    PgResult r = m_db->query(sql, addDocument(p, rec));
+    addDocument(p, rec).add(pgWordLexemes(pgWordValues(rec)));
+    PgResult r = m_db->query(sql, p);
     if (r.rows() == 0) {
         throw Error(duplicateMessage(rec));
     }
-    pgAddWords(*m_db, kPgDocumentWords, r.integer(0, 0), pgWordValues(rec));
 }
 
 void PgStore::updateDocument(const DocumentKey& oldKey, const DocumentRecord& rec)
@@ -76,13 +76,12 @@ void PgStore::updateDocument(const DocumentKey& oldKey, const DocumentRecord& re
     if (other && *other != *rowid) {
         throw Error(duplicateMessage(rec));
     }
-    static const std::string sql = fmt::format(R"(UPDATE "Documents" SET ({}) = ROW({}) WHERE "rowid" = $22)",
-                                               pgDocumentColumns(), pgPlaceholders(21));
+    static const std::string sql =
+        fmt::format(R"(UPDATE "Documents" SET ({}, "Words") = ROW({}, {}) WHERE "rowid" = $23)", pgDocumentColumns(),
+                    pgPlaceholders(21), pgWordsFromParam(22));
     PgParams p;
-    addDocument(p, rec).add(*rowid);
+    addDocument(p, rec).add(pgWordLexemes(pgWordValues(rec))).add(*rowid);
     m_db->query(sql, p);
-    pgRemoveWords(*m_db, kPgDocumentWords, *rowid);
-    pgAddWords(*m_db, kPgDocumentWords, *rowid, pgWordValues(rec));
 }
 
 bool PgStore::deleteDocument(const DocumentKey& key)

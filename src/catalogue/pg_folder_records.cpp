@@ -125,15 +125,15 @@ std::optional<FolderRecord> PgStore::findFolder(const FolderKey& key) const
 void PgStore::insertFolder(const FolderRecord& rec)
 {
     requireDriveMap(rec);
-    static const std::string sql = fmt::format(R"(INSERT INTO "Folders" ({}) VALUES ({}) ON CONFLICT DO NOTHING
- RETURNING "rowid")",
-                                               pgFolderColumns(), pgPlaceholders(10));
+    static const std::string sql =
+        fmt::format(R"(INSERT INTO "Folders" ({}, "Words") VALUES ({}, {}) ON CONFLICT DO NOTHING RETURNING "rowid")",
+                    pgFolderColumns(), pgPlaceholders(10), pgWordsFromParam(11));
     PgParams p;
-    PgResult r = m_db->query(sql, addFolder(p, rec));
+    addFolder(p, rec).add(pgWordLexemes(pgWordValues(rec)));
+    PgResult r = m_db->query(sql, p);
     if (r.rows() == 0) {
         throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
     }
-    pgAddWords(*m_db, kPgFolderWords, r.integer(0, 0), pgWordValues(rec));
 }
 
 void PgStore::updateFolder(const FolderKey& oldKey, const FolderRecord& rec)
@@ -147,13 +147,12 @@ void PgStore::updateFolder(const FolderKey& oldKey, const FolderRecord& rec)
     if (other && *other != *rowid) {
         throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
     }
-    static const std::string sql = fmt::format(R"(UPDATE "Folders" SET ({}) = ROW({}) WHERE "rowid" = $11)",
-                                               pgFolderColumns(), pgPlaceholders(10));
+    static const std::string sql =
+        fmt::format(R"(UPDATE "Folders" SET ({}, "Words") = ROW({}, {}) WHERE "rowid" = $12)", pgFolderColumns(),
+                    pgPlaceholders(10), pgWordsFromParam(11));
     PgParams p;
-    addFolder(p, rec).add(*rowid);
+    addFolder(p, rec).add(pgWordLexemes(pgWordValues(rec))).add(*rowid);
     m_db->query(sql, p);
-    pgRemoveWords(*m_db, kPgFolderWords, *rowid);
-    pgAddWords(*m_db, kPgFolderWords, *rowid, pgWordValues(rec));
 }
 
 bool PgStore::deleteFolder(const FolderKey& key)

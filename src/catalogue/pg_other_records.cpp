@@ -79,6 +79,22 @@ std::vector<ThumbnailRecord> PgStore::thumbnailsBelow(const FolderKey& folder) c
         addBelow(p, folder)));
 }
 
+std::vector<ThumbnailRecord> PgStore::thumbnailEntries(const FolderKey& folder, bool below) const
+{
+    // The columns of kThumbCols with an empty picture in the place of "Blob", so readThumbnails applies.
+    constexpr const char* kEntryCols =
+        R"("DriveMap", "Parent folders", "Folder", "File name", "Size", "Date", ''::bytea)";
+    PgParams p;
+    if (below) {
+        return readThumbnails(m_db->query(fmt::format(R"(SELECT {} FROM "Thumbnails" WHERE {} {})", kEntryCols,
+                                                      pgBelowCondition(folder), kPgDocKeyOrder),
+                                          addBelow(p, folder)));
+    }
+    return readThumbnails(m_db->query(
+        fmt::format(R"(SELECT {} FROM "Thumbnails" WHERE {} {})", kEntryCols, kPgFolderKeyWhere, kPgDocKeyOrder),
+        addFolderKey(p, folder)));
+}
+
 int64_t PgStore::deleteThumbnailsOfDriveMap(const std::string& driveMap)
 {
     PgParams p;

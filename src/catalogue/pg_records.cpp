@@ -1,11 +1,11 @@
 #include "catalogue/pg_records.h"
 
 #include "catalogue/record_columns.h"
+#include "catalogue/schema.h"
 #include "catalogue/word_index.h"
 
 #include <fmt/format.h>
 #include <set>
-#include <tuple>
 #include <unordered_set>
 
 namespace kiv::catalogue::detail {
@@ -177,11 +177,6 @@ void forEachColumnWord(const std::vector<std::string>& values, const std::functi
     }
 }
 
-const char* wordTableOf(Table table)
-{
-    return table == Table::Folders ? "Folders_words" : "Documents_words";
-}
-
 const std::string& columnsOf(Table table)
 {
     return table == Table::Folders ? pgFolderColumns() : pgDocumentColumns();
@@ -225,62 +220,141 @@ std::vector<std::string> pgWordValues(const DocumentRecord& d)
             d.status};
 }
 
-void pgAddWords(PgConnection& db, const char* wordTable, int64_t rowid, const std::vector<std::string>& values)
+std::string pgLexeme(int col, std::string_view word)
 {
-    std::string cols = "{";
-    std::string words = "{";
-    forEachColumnWord(values, [&](int col, std::string_view w) {
-        cols += (cols.size() > 1 ? "," : "") + std::to_string(col);
-        appendArrayText(words, w);
-    });
-    if (cols.size() == 1) {
-        return;
-    }
-    cols += '}';
-    words += '}';
-    PgParams p;
-    p.add(rowid).add(cols).add(words);
-    db.query(fmt::format(R"(INSERT INTO "{}" ("rowid", "col", "word")
- SELECT $1, c, w FROM unnest($2::smallint[], $3::text[]) AS u (c, w))",
-                         wordTable),
-             p);
+    std::string out(1, static_cast<char>('a' + col));
+    out += word;
+    return out;
 }
 
-void pgRemoveWords(PgConnection& db, const char* wordTable, int64_t rowid)
+namespace {
+
+// The distinct lexemes of a blank-separated list, in first-seen order, while their bytes stay within
+// limit: the server refuses a tsvector of 1 MB or more, and a record must never fail for its words.
+std::string distinctLexemesWithin(std::string_view lexemes, size_t limit)
 {
-    PgParams p;
-    p.add(rowid);
-    db.query(fmt::format(R"(DELETE FROM "{}" WHERE "rowid" = $1)", wordTable), p);
+    std::set<std::string_view> seen;
+    std::string out;
+    size_t bytes = 0;
+    while (!lexemes.empty()) {
+        const size_t blank = lexemes.find(' ');
+        const std::string_view lexeme = lexemes.substr(0, blank);
+        lexemes = blank == std::string_view::npos ? std::string_view() : lexemes.substr(blank + 1);
+        if (!seen.insert(lexeme).second) {
+            continue;
+        }
+        // A tsvector counts each lexeme's bytes and a few of its own for each entry.
+        bytes += lexeme.size() + 8;
+        if (bytes >= limit) {
+            break;
+        }
+        out += out.empty() ? "" : " ";
+        out += lexeme;
+    }
+    return out;
 }
+
+} // namespace
+
+std::string pgWordLexemes(const std::vector<std::string>& values)
+{
+    std::string out;
+    forEachColumnWord(values, [&](int col, std::string_view w) {
+        if (!out.empty()) {
+            out += ' ';
+        }
+        out += pgLexeme(col, w);
+    });
+    if (out.size() >= kPgWordsLimit) {
+        out = distinctLexemesWithin(out, kPgWordsLimit);
+    }
+    return out;
+}
+
+std::string pgWordsFromParam(int n)
+{
+    return fmt::format("array_to_tsvector(string_to_array(${}, ' '))", n);
+}
+
+namespace {
+
+// The records of table are read this many at a time in rowid order.
+constexpr int kWordChunk = 1000;
+
+// Calls fn with each chunk of records of table in rowid order: their rowids and word values
+// (column rowid first, then the record's columns, then extra).
+void forEachRecordChunk(PgConnection& db, Table table, const std::string& extra,
+                        const std::function<void(const PgResult&)>& fn)
+{
+    int64_t after = 0;
+    for (;;) {
+        PgParams p;
+        p.add(after).add(kWordChunk);
+        PgResult r =
+            db.query(fmt::format(R"(SELECT "rowid", {}{} FROM "{}" WHERE "rowid" > $1 ORDER BY "rowid" LIMIT $2)",
+                                 columnsOf(table), extra, tableName(table)),
+                     p);
+        if (r.rows() == 0) {
+            return;
+        }
+        fn(r);
+        after = r.integer(r.rows() - 1, 0);
+    }
+}
+
+std::set<std::string_view> lexemeSet(std::string_view lexemes)
+{
+    std::set<std::string_view> out;
+    while (!lexemes.empty()) {
+        const size_t blank = lexemes.find(' ');
+        out.insert(lexemes.substr(0, blank));
+        lexemes = blank == std::string_view::npos ? std::string_view() : lexemes.substr(blank + 1);
+    }
+    return out;
+}
+
+} // namespace
 
 void pgRebuildWords(PgConnection& db, Table table)
 {
-    const char* words = wordTableOf(table);
-    db.query(fmt::format(R"(DELETE FROM "{}")", words));
-    PgResult r = db.query(fmt::format(R"(SELECT "rowid", {} FROM "{}")", columnsOf(table), tableName(table)));
-    for (int row = 0; row < r.rows(); ++row) {
-        pgAddWords(db, words, r.integer(row, 0), wordValuesOfRow(table, r, row));
-    }
+    const std::string update =
+        fmt::format(R"(UPDATE "{}" AS t SET "Words" = array_to_tsvector(string_to_array(u.w, ' '))
+ FROM unnest($1::bigint[], $2::text[]) AS u (r, w) WHERE t."rowid" = u.r)",
+                    tableName(table));
+    forEachRecordChunk(db, table, "", [&](const PgResult& r) {
+        std::string rowids = "{";
+        std::string lexemes = "{";
+        for (int row = 0; row < r.rows(); ++row) {
+            rowids += (row ? "," : "") + std::to_string(r.integer(row, 0));
+            appendArrayText(lexemes, pgWordLexemes(wordValuesOfRow(table, r, row)));
+        }
+        PgParams p;
+        p.add(rowids + "}").add(lexemes + "}");
+        db.query(update, p);
+    });
 }
 
 void pgVerifyWords(PgConnection& db, Table table)
 {
-    using Entry = std::tuple<int64_t, int, std::string>;
-    std::set<Entry> expected;
-    PgResult r = db.query(fmt::format(R"(SELECT "rowid", {} FROM "{}")", columnsOf(table), tableName(table)));
-    for (int row = 0; row < r.rows(); ++row) {
-        const int64_t rowid = r.integer(row, 0);
-        forEachColumnWord(wordValuesOfRow(table, r, row),
-                          [&](int col, std::string_view w) { expected.emplace(rowid, col, std::string(w)); });
-    }
-    std::set<Entry> stored;
-    PgResult w = db.query(fmt::format(R"(SELECT "rowid", "col", "word" FROM "{}")", wordTableOf(table)));
-    for (int row = 0; row < w.rows(); ++row) {
-        stored.emplace(w.integer(row, 0), static_cast<int>(w.integer(row, 1)), w.text(row, 2));
-    }
-    if (stored != expected) {
-        throw Error(fmt::format("The word index {} does not match its table: {} words expected, {} stored",
-                                wordTableOf(table), expected.size(), stored.size()));
+    size_t expected = 0;
+    size_t stored = 0;
+    bool same = true;
+    const int wordsColumn =
+        static_cast<int>(table == Table::Folders ? folderColumns().size() : documentColumns().size()) + 1;
+    forEachRecordChunk(db, table, R"(, array_to_string(tsvector_to_array("Words"), ' '))", [&](const PgResult& r) {
+        for (int row = 0; row < r.rows(); ++row) {
+            const std::string want = pgWordLexemes(wordValuesOfRow(table, r, row));
+            const std::string have = r.text(row, wordsColumn);
+            const auto wantSet = lexemeSet(want);
+            const auto haveSet = lexemeSet(have);
+            expected += wantSet.size();
+            stored += haveSet.size();
+            same = same && wantSet == haveSet;
+        }
+    });
+    if (!same) {
+        throw Error(fmt::format("The word index {}_words does not match its table: {} words expected, {} stored",
+                                tableName(table), expected, stored));
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Records of the PostgreSQL catalogue in and out of statements (src/catalogue only): column
-// lists, key conditions, reading a row into a record and a record into parameters, and the word
-// tables kept in step with Folders and Documents.
+// lists, key conditions, reading a row into a record and a record into parameters, and the words
+// of Folders and Documents records.
 
 #include "catalogue/pg_db.h"
 #include "catalogue/records.h"
@@ -43,18 +43,27 @@ PgParams& addDocument(PgParams& p, const DocumentRecord& rec);
 std::string pgBelowCondition(const FolderKey& folder);
 PgParams& addBelow(PgParams& p, const FolderKey& folder);
 
-// The values of a record as the word tables see them, one per column in record order: texts as
+// The values of a record as its words are taken from them, one per column in record order: texts as
 // they are, numbers in decimal, date-times as stored ("" for none).
 std::vector<std::string> pgWordValues(const FolderRecord& rec);
 std::vector<std::string> pgWordValues(const DocumentRecord& rec);
 
-// Writes the words of a record's values into wordTable for rowid.
-void pgAddWords(PgConnection& db, const char* wordTable, int64_t rowid, const std::vector<std::string>& values);
-// Drops the words of rowid from wordTable.
-void pgRemoveWords(PgConnection& db, const char* wordTable, int64_t rowid);
-// Fills wordTable again from the records of table (Folders or Documents), dropping what it held.
+// The lexeme of the "Words" column for word in column col (0 for the first column): the column's
+// letter ('a' + col) and the word. Words hold no blank, and the letter keeps apart the same word
+// in two columns; the lexeme of a prefix is a prefix of the lexemes of the words it begins.
+std::string pgLexeme(int col, std::string_view word);
+// The most bytes the lexemes of one record may take (a tsvector holds less than 1 MB).
+inline constexpr size_t kPgWordsLimit = 1000000;
+// The lexemes of a record's word values (each word of each column once), separated by blanks. A
+// record whose distinct words pass kPgWordsLimit keeps those that come first (in column order);
+// the rest cannot be found by words on a server.
+std::string pgWordLexemes(const std::vector<std::string>& values);
+// The "Words" value made of parameter $n holding pgWordLexemes.
+std::string pgWordsFromParam(int n);
+// Fills the "Words" column of every record of table (Folders or Documents) again.
 void pgRebuildWords(PgConnection& db, Table table);
-// Throws kiv::Error naming wordTable when it does not hold exactly the words of table's records.
+// Throws kiv::Error naming the word index when the "Words" column of some record of table does
+// not hold exactly the words of its values.
 void pgVerifyWords(PgConnection& db, Table table);
 
 } // namespace kiv::catalogue::detail

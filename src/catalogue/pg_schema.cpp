@@ -1,5 +1,6 @@
 #include "catalogue/pg_schema.h"
 
+#include "catalogue/pg_records.h"
 #include "catalogue/schema.h"
 
 #include <fmt/format.h>
@@ -11,12 +12,15 @@ namespace {
 // Every text compares byte by byte (COLLATE "C"), so that lower() folds ASCII letters only: keys
 // then compare and sort as the SQLite catalogue's NOCASE keys do. Key columns are unique through
 // an index over their lower-cased parts; empty key parts are '' (never NULL). "rowid" numbers the
-// records of Folders and Documents in the order they were added, as SQLite's rowid does; the word
-// tables refer to it and lose a record's words with the record.
+// records of Folders and Documents in the order they were added, as SQLite's rowid does.
 //
-// A word table holds, for every column of a record (numbered in record order), each word of its
-// value once: folded, cut, stop words included. TEXTSEARCH finds its words there through the
-// primary key (column, word), also by prefix (LIKE on the byte-ordered words).
+// The words of a Folders or Documents record live in the record itself, in its "Words" column:
+// every word of every column once (folded, cut, stop words included), each as a lexeme made of
+// the column's letter and the word (see pg_records.h). A GIN index over them answers TEXTSEARCH,
+// also by prefix; it gathers new entries in a pending list and merges them into the index in
+// bulk, so that a population adding dozens of words per document pays little for each. Every
+// search reads the whole pending list: 512 kB keeps that under a millisecond (the default 4 MB
+// cost 3 ms a search) and the inserts measured no slower.
 constexpr const char* kDriveMapSql = R"(
 CREATE TABLE "DriveMap" (
   "DriveMap" text COLLATE "C" NOT NULL CHECK ("DriveMap" <> ''),
@@ -38,8 +42,10 @@ CREATE TABLE "Folders" (
   "Date" text COLLATE "C",
   "Folder type" text COLLATE "C" NOT NULL DEFAULT '',
   "XMP data" text COLLATE "C" NOT NULL DEFAULT '',
-  "Owner" text COLLATE "C" NOT NULL DEFAULT ''
+  "Owner" text COLLATE "C" NOT NULL DEFAULT '',
+  "Words" tsvector NOT NULL DEFAULT ''
 );
+CREATE INDEX "Folders_words" ON "Folders" USING gin ("Words") WITH (gin_pending_list_limit = 512);
 CREATE UNIQUE INDEX "Folders_Primary" ON "Folders" (lower("DriveMap"), lower("Parent folders"), lower("Folder"));
 CREATE INDEX "FolderTitle" ON "Folders" (lower("Folder Title"));
 CREATE INDEX "FolderType" ON "Folders" (lower("Folder type"));
@@ -69,8 +75,10 @@ CREATE TABLE "Documents" (
   "NoOfPages" bigint NOT NULL DEFAULT 0,
   "Checked by" text COLLATE "C" NOT NULL DEFAULT '',
   "Date checked" text COLLATE "C",
-  "Status" text COLLATE "C" NOT NULL DEFAULT ''
+  "Status" text COLLATE "C" NOT NULL DEFAULT '',
+  "Words" tsvector NOT NULL DEFAULT ''
 );
+CREATE INDEX "Documents_words" ON "Documents" USING gin ("Words") WITH (gin_pending_list_limit = 512);
 CREATE UNIQUE INDEX "Documents_Primary" ON "Documents"
   (lower("DriveMap"), lower("Parent folders"), lower("Folder"), lower("File name"));
 CREATE INDEX "DocumentStatus" ON "Documents" (lower("Status")) WHERE "Status" <> '';
@@ -137,30 +145,15 @@ CREATE TABLE "SavedSearches" (
 CREATE UNIQUE INDEX "SavedSearches_Primary" ON "SavedSearches" (lower("Name"));
 )";
 
-// The word table of Folders or Documents.
-std::string wordTableSql(const char* table)
-{
-    return fmt::format(R"(
-CREATE TABLE "{0}_words" (
-  "rowid" bigint NOT NULL REFERENCES "{0}" ("rowid") ON DELETE CASCADE,
-  "col" smallint NOT NULL,
-  "word" text COLLATE "C" NOT NULL,
-  PRIMARY KEY ("col", "word", "rowid")
-);
-CREATE INDEX "{0}_words_rowid" ON "{0}_words" ("rowid");
-)",
-                       table);
-}
-
 std::string tableSql(Table t)
 {
     switch (t) {
     case Table::DriveMap:
         return kDriveMapSql;
     case Table::Folders:
-        return kFoldersSql + wordTableSql("Folders");
+        return kFoldersSql;
     case Table::Documents:
-        return kDocumentsSql + wordTableSql("Documents");
+        return kDocumentsSql;
     case Table::Thumbnails:
         return kThumbnailsSql;
     case Table::Users:
@@ -180,6 +173,17 @@ std::string tableSql(Table t)
 constexpr Table kAllTables[] = {Table::Users,     Table::DriveMap,   Table::Folders,
                                 Table::Documents, Table::Thumbnails, Table::FolderCfg,
                                 Table::DocCfg,    Table::FileExt,    Table::SavedSearches};
+
+// The catalogue's activity log: one row per entry, in the order written ("Seq"), by day
+// ("YYYYMMDD"), each entry as a line of a day file holds it ("YYYY-MM-DD HH:MM:SS: text").
+constexpr const char* kActivityLogSql = R"(
+CREATE TABLE IF NOT EXISTS "ActivityLog" (
+  "Seq" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  "Day" text COLLATE "C" NOT NULL,
+  "Entry" text COLLATE "C" NOT NULL
+);
+CREATE INDEX IF NOT EXISTS "ActivityLog_Day" ON "ActivityLog" ("Day", "Seq");
+)";
 
 // Two catalogues on one server may be installed at the same time: a role made by the other one
 // in between is no failure.
@@ -202,11 +206,11 @@ DO $$
 BEGIN
   EXECUTE format('GRANT USAGE ON SCHEMA %I TO kiv_admin, kiv_user', current_schema());
 END $$;
-GRANT SELECT, INSERT, UPDATE, DELETE ON "meta", "DriveMap", "Folders", "Folders_words", "Documents",
-  "Documents_words", "Thumbnails", "users", "FolderCfg", "DocCfg", "FileExt", "SavedSearches" TO kiv_admin;
+GRANT SELECT, INSERT, UPDATE, DELETE ON "meta", "DriveMap", "Folders", "Documents", "Thumbnails", "users",
+  "FolderCfg", "DocCfg", "FileExt", "SavedSearches", "ActivityLog" TO kiv_admin;
 GRANT SELECT ON "meta", "DriveMap", "users", "FolderCfg", "DocCfg", "FileExt" TO kiv_user;
-GRANT SELECT, INSERT, UPDATE, DELETE ON "Folders", "Folders_words", "Documents", "Documents_words", "Thumbnails",
-  "SavedSearches" TO kiv_user;
+GRANT SELECT, INSERT, UPDATE, DELETE ON "Folders", "Documents", "Thumbnails", "SavedSearches" TO kiv_user;
+GRANT SELECT, INSERT, DELETE ON "ActivityLog" TO kiv_user;
 )";
 
 } // namespace
@@ -221,17 +225,35 @@ bool pgTableExists(PgConnection& db, const char* name)
 
 namespace {
 
-// True when the current schema holds every table of a catalogue: opening it then needs no
-// rights beyond those of its role.
+// True when the current schema holds every table of a catalogue, with the words in Folders and
+// Documents: opening it then needs no rights beyond those of its role.
 bool schemaComplete(PgConnection& db)
 {
     PgParams p;
-    p.add(R"({"meta","DriveMap","Folders","Folders_words","Documents","Documents_words","Thumbnails","users",)"
-          R"("FolderCfg","DocCfg","FileExt","SavedSearches"})");
+    p.add(R"({"meta","DriveMap","Folders","Documents","Thumbnails","users","FolderCfg","DocCfg","FileExt",)"
+          R"("SavedSearches","ActivityLog"})");
     return db.query("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema()"
                     " AND tablename = ANY ($1::text[])",
                     p)
-               .integer(0, 0) == 12;
+                   .integer(0, 0) == 11 &&
+           !pgTableExists(db, "Folders_words") && !pgTableExists(db, "Documents_words");
+}
+
+// A catalogue installed when the words of Folders and Documents lay in tables of their own
+// ("Folders_words", "Documents_words", a row per word) gets the "Words" column and its index, filled
+// from the records; the old word table goes.
+void moveWordsIntoRecords(PgConnection& db, Table table)
+{
+    const char* name = tableName(table);
+    const std::string oldWords = fmt::format("{}_words", name);
+    if (!pgTableExists(db, oldWords.c_str())) {
+        return;
+    }
+    db.exec(fmt::format(R"(DROP TABLE "{1}";
+ALTER TABLE "{0}" ADD COLUMN "Words" tsvector NOT NULL DEFAULT '';
+CREATE INDEX "{1}" ON "{0}" USING gin ("Words") WITH (gin_pending_list_limit = 512);)",
+                        name, oldWords));
+    pgRebuildWords(db, table);
 }
 
 } // namespace
@@ -259,6 +281,9 @@ void pgInstallSchema(PgConnection& db)
                 throw Error(fmt::format("Cannot create table {}: {}", tableName(t), e.what()));
             }
         }
+        moveWordsIntoRecords(db, Table::Folders);
+        moveWordsIntoRecords(db, Table::Documents);
+        db.exec(kActivityLogSql);
         db.exec(kRolesSql);
         db.exec(kGrantsSql);
         db.exec("COMMIT");

@@ -1,8 +1,9 @@
 // Search statements of the PostgreSQL catalogue: a SearchQuery compiled into one SELECT with
 // parameters (typed text never becomes SQL). Comparisons of key columns ignore the case of ASCII
 // letters, as the SQLite catalogue's NOCASE columns do; TEXTSEARCH looks the words up in the
-// word tables, which hold every word of every column, stop words included, so that it gives the
-// rows that the SQLite catalogue's word index and kiv_textsearch() give.
+// records' "Words" columns, which hold every word of every column, stop words included, so that it
+// gives the rows that the SQLite catalogue's word index and kiv_textsearch() give. The word
+// conditions of a search become one text-search query, which the GIN index answers at once.
 
 #include "catalogue/pg_db.h"
 #include "catalogue/pg_records.h"
@@ -27,25 +28,21 @@ struct SearchTable
 {
     const char* table;
     const std::vector<ColumnInfo>& columns;
-    const char* words;
     std::vector<std::string_view> noCase; // columns compared ignoring letter case
     size_t keyColumns;                    // the first keyColumns columns are the key
 };
 
 const SearchTable& folderTable()
 {
-    static const SearchTable t{"Folders",
-                               folderColumns(),
-                               kPgFolderWords,
-                               {"DriveMap", "Parent folders", "Folder", "Folder Title", "Folder type"},
-                               3};
+    static const SearchTable t{
+        "Folders", folderColumns(), {"DriveMap", "Parent folders", "Folder", "Folder Title", "Folder type"}, 3};
     return t;
 }
 
 const SearchTable& documentTable()
 {
     static const SearchTable t{
-        "Documents", documentColumns(), kPgDocumentWords, {"DriveMap", "Parent folders", "Folder", "File name"}, 4};
+        "Documents", documentColumns(), {"DriveMap", "Parent folders", "Folder", "File name"}, 4};
     return t;
 }
 
@@ -68,19 +65,6 @@ bool ignoresCase(const SearchTable& t, const char* column)
 std::string lastParam(const PgParams& p)
 {
     return fmt::format("${}", p.size());
-}
-
-// A LIKE pattern for the words that begin with prefix.
-std::string likePrefix(const std::string& prefix)
-{
-    std::string out;
-    for (char c : prefix) {
-        if (c == '\\' || c == '%' || c == '_') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + '%';
 }
 
 bool isNumberColumn(std::string_view column)
@@ -115,28 +99,78 @@ std::string compileNumberCompare(const Condition& c, const char* name, PgParams&
     return fmt::format(R"(t."{}" {} {})", name, compareOperatorText(c.op), lastParam(p));
 }
 
-std::string compileTextSearch(const Condition& c, const SearchTable& t, size_t col, PgParams& p)
+// An operand of a text-search query: the lexeme quoted (quotes and backslashes escaped, which
+// words never hold anyway).
+std::string queryOperand(const std::string& lexeme, bool prefix)
+{
+    std::string out = "'";
+    for (char c : lexeme) {
+        if (c == '\'' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + (prefix ? "':*" : "'");
+}
+
+// What the word index makes of a condition: every record, none, or those of a text-search query.
+struct WordMatch
+{
+    bool all = false;
+    bool none = false;
+    std::string query;
+};
+
+// TEXTSEARCH(words in a column): every word (or prefix) as a lexeme of the column, joined by AND.
+WordMatch textSearchMatch(const Condition& c, size_t col)
 {
     const std::string* text = std::get_if<std::string>(&c.value);
-    std::vector<SearchTerm> terms = searchTerms(text ? *text : std::string());
-    std::string sql;
-    for (const auto& term : terms) {
+    WordMatch m;
+    for (const auto& term : searchTerms(text ? *text : std::string())) {
         if (term.word.find('*') != std::string::npos) {
-            return "FALSE"; // an asterisk inside a word: no column word can hold it
+            return WordMatch{false, true, {}}; // an asterisk inside a word: no column word can hold it
         }
-        p.add(static_cast<int64_t>(col));
-        std::string part =
-            fmt::format(R"(t."rowid" IN (SELECT "rowid" FROM "{}" WHERE "col" = {})", t.words, lastParam(p));
-        if (!term.prefix) {
-            p.add(term.word);
-            part += R"( AND "word" = )" + lastParam(p);
-        } else if (!term.word.empty()) {
-            p.add(likePrefix(term.word));
-            part += R"( AND "word" LIKE )" + lastParam(p);
-        }
-        sql += (sql.empty() ? "" : " AND ") + part + ")";
+        m.query +=
+            (m.query.empty() ? "" : " & ") + queryOperand(pgLexeme(static_cast<int>(col), term.word), term.prefix);
     }
-    return sql.empty() ? "TRUE" : sql;
+    m.all = m.query.empty();
+    return m;
+}
+
+// The word match of a word search, or of an OR group of word searches (one query with "|");
+// nullopt for any other condition.
+std::optional<WordMatch> wordMatch(const Condition& c, const SearchTable& t)
+{
+    if (c.op == CompareOp::TextSearch) {
+        return textSearchMatch(c, findColumn(t, c.column));
+    }
+    if (c.op != CompareOp::AnyOf) {
+        return std::nullopt;
+    }
+    std::string query;
+    for (const auto& sub : c.anyOf) {
+        auto m = wordMatch(sub, t);
+        if (!m) {
+            return std::nullopt;
+        }
+        if (m->all) {
+            return m;
+        }
+        if (!m->none) {
+            query += (query.empty() ? "(" : " | (") + m->query + ")";
+        }
+    }
+    return WordMatch{false, query.empty(), query};
+}
+
+// A word match as SQL over the alias t.
+std::string wordMatchSql(const WordMatch& m, PgParams& p)
+{
+    if (m.all || m.none) {
+        return m.all ? "TRUE" : "FALSE";
+    }
+    p.add(m.query);
+    return fmt::format(R"(t."Words" @@ {}::tsquery)", lastParam(p));
 }
 
 std::string compileCondition(const Condition& c, const SearchTable& t, PgParams& p)
@@ -150,7 +184,7 @@ std::string compileCondition(const Condition& c, const SearchTable& t, PgParams&
     }
     const size_t col = findColumn(t, c.column);
     if (c.op == CompareOp::TextSearch) {
-        return compileTextSearch(c, t, col, p);
+        return wordMatchSql(textSearchMatch(c, col), p);
     }
     const char* name = t.columns[col].name;
     if (isNumberColumn(name)) {
@@ -163,41 +197,162 @@ std::string compileCondition(const Condition& c, const SearchTable& t, PgParams&
     return fmt::format(R"(t."{}" {} {})", name, compareOperatorText(c.op), lastParam(p));
 }
 
-// The rows of a search come in pages of this many, so that a search over a whole catalogue
-// holds one page in memory and fn may run statements of its own between pages.
-constexpr int64_t kPageRows = 1000;
+// The word match of a condition at the top of a search; nullopt for other conditions.
+std::optional<WordMatch> topLevelWordMatch(const Condition& c, const SearchTable& t)
+{
+    return c.op == CompareOp::AnyOf || c.op == CompareOp::TextSearch ? wordMatch(c, t) : std::nullopt;
+}
 
-// The SELECT of a search: every column, then "rowid". Without an order by key the rows come in
-// the order they were added, one page after afterRowid; with one, all of them (up to the limit).
-std::string buildSearch(const SearchQuery& query, const SearchTable& t, PgParams& p, int64_t afterRowid)
+// The word conditions at the top of a search joined into one word match (AND), so that the GIN
+// index is read once.
+WordMatch topWordMatch(const SearchQuery& query, const SearchTable& t)
+{
+    WordMatch words{true, false, {}};
+    for (const auto& c : query.conditions) {
+        auto m = topLevelWordMatch(c, t);
+        if (!m || m->all || words.none) {
+            continue;
+        }
+        if (m->none) {
+            words = *m;
+        } else {
+            words.query += (words.all ? "(" : " & (") + m->query + ")";
+            words.all = false;
+        }
+    }
+    return words;
+}
+
+// The conditions of a search as a WHERE clause ("" for none): the other conditions, then the
+// word match.
+std::string buildWhere(const SearchQuery& query, const SearchTable& t, PgParams& p)
 {
     std::string where;
     for (const auto& c : query.conditions) {
-        where += (where.empty() ? " WHERE " : " AND ") + compileCondition(c, t, p);
+        if (!topLevelWordMatch(c, t)) {
+            where += (where.empty() ? "" : " AND ") + compileCondition(c, t, p);
+        }
     }
+    const WordMatch words = topWordMatch(query, t);
+    if (!words.all) {
+        where += (where.empty() ? "" : " AND ") + wordMatchSql(words, p);
+    }
+    return where;
+}
+
+// How the rows of a word search are found. The server's planner knows how many records hold a
+// word from its statistics, but for a prefix it only guesses, often wrong by orders of
+// magnitude: then it reads the whole table in order for a prefix found in ten records, or sorts a
+// hundred thousand records to give the first hundred. For a search with a prefix the share of
+// records it finds is measured on a sample of the table instead, and the planner is told which
+// way to go: ByWords, the GIN index finds every record and they are sorted; InOrder, the records
+// are read in the order asked and each is checked (its first rows come at once when many match).
+enum class Drive { Planner, ByWords, InOrder };
+
+// Records sampled to measure the share a prefix finds.
+constexpr double kSampleRows = 5000;
+
+Drive chooseDrive(PgConnection& db, const SearchQuery& query, const SearchTable& t)
+{
+    const WordMatch words = topWordMatch(query, t);
+    if (words.all || words.none || words.query.find(":*") == std::string::npos) {
+        return Drive::Planner;
+    }
+    const double rows = static_cast<double>(
+        db.query(fmt::format(R"(SELECT coalesce(max("rowid"), 0) FROM "{}")", t.table)).integer(0, 0));
+    if (rows < 1000) {
+        return Drive::Planner;
+    }
+    PgParams p;
+    p.add(words.query).add(fmt::format("{:.4f}", std::min(100.0, 100 * kSampleRows / rows)));
+    PgResult r =
+        db.queryPlannedForValues(fmt::format(R"(SELECT count(*) FILTER (WHERE t."Words" @@ $1::tsquery), count(*)
+ FROM "{}" AS t TABLESAMPLE SYSTEM ($2::real))",
+                                             t.table),
+                                 p);
+    const double found = static_cast<double>(r.integer(0, 0));
+    const double sampled = std::max<double>(1, static_cast<double>(r.integer(0, 1)));
+    // As the SQLite catalogue decides: in order when one record of fifty or more matches.
+    return found / sampled >= 1.0 / 50 && found / sampled * rows >= 1000 ? Drive::InOrder : Drive::ByWords;
+}
+
+// The planner settings of a drive for the connection while the search runs; undone by its
+// destructor.
+class DriveSettings
+{
+  public:
+    DriveSettings(PgConnection& db, Drive drive) : m_db(db), m_set(drive != Drive::Planner)
+    {
+        if (drive == Drive::ByWords) {
+            m_db.exec("SET enable_seqscan = off; SET enable_indexscan = off");
+        } else if (drive == Drive::InOrder) {
+            m_db.exec("SET enable_seqscan = off; SET enable_bitmapscan = off");
+        }
+    }
+    ~DriveSettings()
+    {
+        try {
+            if (m_set && !m_db.transactionFailed()) {
+                m_db.exec("RESET enable_seqscan; RESET enable_indexscan; RESET enable_bitmapscan");
+            }
+        } catch (...) {
+        }
+    }
+    DriveSettings(const DriveSettings&) = delete;
+    DriveSettings& operator=(const DriveSettings&) = delete;
+
+  private:
+    PgConnection& m_db;
+    bool m_set;
+};
+
+// The rows of a search come in pages of this many, so that a search over a whole catalogue
+// holds one page in memory, its first rows come without waiting for the others, and fn may run
+// statements of its own between pages.
+constexpr int64_t kPageRows = 1000;
+
+// Where a page of a search begins: after the rowid of the last row of the page before (the order
+// the rows were added in), or after its key (key order).
+struct PageStart
+{
+    int64_t rowid = 0;
+    std::vector<std::string> key; // empty: the first page
+};
+
+// The SELECT of one page of a search: every column, then "rowid".
+std::string buildSearch(const SearchQuery& query, const SearchTable& t, PgParams& p, const PageStart& after)
+{
+    std::string where = buildWhere(query, t, p);
     std::string cols;
     for (const auto& c : t.columns) {
         cols += fmt::format(R"(t."{}", )", c.name);
     }
     cols += R"(t."rowid")";
     std::string order;
-    int64_t limit = query.limit;
+    std::string follows;
     if (query.orderByKey) {
+        std::string marks;
         for (size_t i = 0; i < t.keyColumns; ++i) {
             order += fmt::format(R"({}lower(t."{}"))", order.empty() ? "" : ", ", t.columns[i].name);
+            if (!after.key.empty()) {
+                p.add(after.key[i]);
+                marks += fmt::format("{}lower({})", marks.empty() ? "" : ", ", lastParam(p));
+            }
+        }
+        if (!after.key.empty()) {
+            follows = fmt::format("({}) > ({})", order, marks);
         }
     } else {
-        p.add(afterRowid);
-        where += (where.empty() ? " WHERE " : " AND ") + std::string(R"(t."rowid" > )") + lastParam(p);
+        p.add(after.rowid);
+        follows = std::string(R"(t."rowid" > )") + lastParam(p);
         order = R"(t."rowid")";
-        limit = limit > 0 ? std::min(limit, kPageRows) : kPageRows;
     }
-    std::string sql = fmt::format(R"(SELECT {} FROM "{}" AS t{} ORDER BY {})", cols, t.table, where, order);
-    if (limit > 0) {
-        p.add(limit);
-        sql += " LIMIT " + lastParam(p);
+    if (!follows.empty()) {
+        where += (where.empty() ? "" : " AND ") + follows;
     }
-    return sql;
+    p.add(query.limit > 0 ? std::min(query.limit, kPageRows) : kPageRows);
+    return fmt::format(R"(SELECT {} FROM "{}" AS t{}{} ORDER BY {} LIMIT {})", cols, t.table,
+                       where.empty() ? "" : " WHERE ", where, order, lastParam(p));
 }
 
 // Runs a search page by page and calls fn with each record that read makes of a row.
@@ -205,21 +360,27 @@ template <typename Record, typename Read>
 void forEachRow(PgConnection& db, SearchQuery query, const SearchTable& t, Read read,
                 const std::function<bool(const Record&)>& fn)
 {
-    int64_t afterRowid = 0;
+    PageStart after;
     const int rowidColumn = static_cast<int>(t.columns.size());
+    DriveSettings settings(db, chooseDrive(db, query, t));
     for (;;) {
         PgParams p;
-        const std::string sql = buildSearch(query, t, p, afterRowid);
-        PgResult r = db.query(sql, p);
+        const std::string sql = buildSearch(query, t, p, after);
+        PgResult r = db.queryPlannedForValues(sql, p);
         for (int row = 0; row < r.rows(); ++row) {
             if (!fn(read(r, row, 0))) {
                 return;
             }
         }
-        if (query.orderByKey || r.rows() < kPageRows || (query.limit > 0 && query.limit <= r.rows())) {
+        if (r.rows() < kPageRows || (query.limit > 0 && query.limit <= r.rows())) {
             return;
         }
-        afterRowid = r.integer(r.rows() - 1, rowidColumn);
+        const int last = r.rows() - 1;
+        after.rowid = r.integer(last, rowidColumn);
+        after.key.clear();
+        for (size_t i = 0; i < t.keyColumns; ++i) {
+            after.key.push_back(r.text(last, static_cast<int>(i))); // the key columns come first
+        }
         if (query.limit > 0) {
             query.limit -= r.rows();
         }

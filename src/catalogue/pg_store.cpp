@@ -2,6 +2,7 @@
 
 #include "catalogue/pg_store.h"
 
+#include "catalogue/location.h"
 #include "catalogue/pg_db.h"
 #include "catalogue/pg_records.h"
 #include "catalogue/pg_schema.h"
@@ -11,6 +12,8 @@
 namespace kiv::catalogue {
 
 using detail::PgConnection;
+using detail::PgParams;
+using detail::PgResult;
 
 PgStore::PgStore(std::unique_ptr<PgConnection> db, std::optional<detail::UserKeys> userKeys)
     : m_db(std::move(db)), m_userKeys(userKeys)
@@ -55,12 +58,57 @@ std::optional<detail::UserKeys> openUserKeys(PgConnection& db, const std::string
 
 } // namespace
 
-std::unique_ptr<PgStore> PgStore::open(const std::string& uri, const std::string& tablePassword)
+std::unique_ptr<PgStore> PgStore::open(const std::string& uri, const std::string& tablePassword,
+                                       const std::string& localDirectory)
 {
     auto db = std::make_unique<PgConnection>(uri);
     detail::pgInstallSchema(*db);
     auto keys = openUserKeys(*db, tablePassword);
-    return std::unique_ptr<PgStore>(new PgStore(std::move(db), keys));
+    std::unique_ptr<PgStore> store(new PgStore(std::move(db), keys));
+    store->m_directory = localDirectory;
+    store->m_onNetwork = !localDirectory.empty() && isNetworkFileSystem(localDirectory);
+    return store;
+}
+
+const std::string& PgStore::directory() const
+{
+    return m_directory;
+}
+
+bool PgStore::onNetwork() const
+{
+    return m_onNetwork;
+}
+
+std::string PgStore::databaseFile() const
+{
+    return {};
+}
+
+void PgStore::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    m_db->exec(fmt::format("SET lock_timeout = {}", timeout.count()));
+}
+
+std::optional<std::string> PgStore::tryHoldLock(const std::string& name, const std::string& holderText)
+{
+    // A 64-bit key of the catalogue's schema and the lock's name; in pg_locks such a key shows as
+    // classid (its high half) and objid (its low half) with objsubid 1.
+    constexpr const char* kKey = "hashtextextended(current_schema() || '/' || $1, 0)";
+    PgParams p;
+    if (m_db->query(fmt::format("SELECT pg_try_advisory_lock({})", kKey), p.add(name)).text(0, 0) == "t") {
+        PgParams q;
+        m_db->query("SELECT set_config('application_name', $1, false)", q.add(holderText));
+        return std::nullopt;
+    }
+    PgParams q;
+    const PgResult holder =
+        m_db->query(fmt::format(R"(SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid
+                       WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 1
+                         AND ((l.classid::bigint << 32) | l.objid::bigint) = {})",
+                                kKey),
+                    q.add(name));
+    return holder.rows() > 0 ? holder.text(0, 0) : std::string();
 }
 
 const detail::UserKeys& PgStore::userKeys() const

@@ -12,6 +12,7 @@
 #include "catalogue/store.h"
 #include "catalogue/user_crypto.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -29,18 +30,42 @@ class PgStore final : public Store
     // table is sealed under tablePassword (a generated one: 64 hex digits), which the first
     // opening fixes for the catalogue; without it the users functions throw. Throws kiv::Error
     // when the server cannot be reached or refuses the schema, and when tablePassword is not a
-    // generated one or not the catalogue's.
-    static std::unique_ptr<PgStore> open(const std::string& uri, const std::string& tablePassword = {});
+    // generated one or not the catalogue's. localDirectory is the workstation's catalogue
+    // directory (wynkiv.ini, logs/), which directory() and onNetwork() report; empty for none.
+    static std::unique_ptr<PgStore> open(const std::string& uri, const std::string& tablePassword = {},
+                                         const std::string& localDirectory = {});
 
     ~PgStore() override;
     PgStore(const PgStore&) = delete;
     PgStore& operator=(const PgStore&) = delete;
+
+    // How long a write waits for rows another session is writing before it fails with "The
+    // catalogue is busy; try again" (30 s unless changed; tests shorten it).
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+
+    // Takes the server's session lock named name for this catalogue (its schema) and keeps it
+    // until this store closes its connection, which also gives holderText as the connection's
+    // application name. Returns nothing when taken; when another session holds the lock, that
+    // session's application name (empty when the server does not show it).
+    std::optional<std::string> tryHoldLock(const std::string& name, const std::string& holderText);
 
     // --- Store ----------------------------------------------------------------------------
     void beginTransaction() override;
     void commit() override;
     void rollback() override;
     bool inTransaction() const override;
+
+    // The local directory given at open; no catalogue file (databaseFile() is empty).
+    const std::string& directory() const override;
+    bool onNetwork() const override;
+    std::string databaseFile() const override;
+
+    // The catalogue's log on the server (table ActivityLog), one day log per day of its entries.
+    using Store::logActivity;
+    void logActivity(const std::string& text, const DateTime& now) override;
+    std::vector<std::string> activityLogNames() const override;
+    std::string activityLogText(const std::string& name) const override;
+    bool deleteActivityLog(const std::string& name) override;
 
     bool tableExists(Table table) const override;
     int64_t recordCount(Table table) const override;
@@ -89,6 +114,7 @@ class PgStore final : public Store
     std::vector<ThumbnailRecord> folderThumbnails(const FolderKey& folder) const override;
     std::vector<ThumbnailRecord> thumbnailsBelow(const FolderKey& folder) const override;
     int64_t deleteThumbnailsOfDriveMap(const std::string& driveMap) override;
+    std::vector<ThumbnailRecord> thumbnailEntries(const FolderKey& folder, bool below) const override;
 
     std::vector<UserRecord> users() const override;
     std::optional<UserRecord> findUser(const std::string& userId) const override;
@@ -123,6 +149,8 @@ class PgStore final : public Store
 
     std::unique_ptr<detail::PgConnection> m_db;
     std::optional<detail::UserKeys> m_userKeys;
+    std::string m_directory;
+    bool m_onNetwork = false;
 };
 
 } // namespace kiv::catalogue

@@ -19,6 +19,11 @@ template <typename Record, typename ForEach> std::vector<Record> collect(ForEach
 
 } // namespace
 
+void Store::logActivity(const std::string& text)
+{
+    logActivity(text, DateTime::now());
+}
+
 std::vector<DocumentRecord> Store::folderDocuments(const FolderKey& folder) const
 {
     return collect<DocumentRecord>([&](const auto& fn) { forEachFolderDocument(folder, fn); });

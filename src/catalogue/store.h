@@ -32,6 +32,33 @@ class Store
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
 
+    // --- Where the catalogue lives --------------------------------------------------------
+    // The local catalogue directory, holding wynkiv.ini and logs/ (no trailing "/"): the directory
+    // of the catalogue file, or for a catalogue on a server the workstation's directory whose
+    // settings name it. Empty for a catalogue in memory.
+    virtual const std::string& directory() const = 0;
+    // True when that directory lies on a network file system: drive maps then resolve through
+    // their Network Path.
+    virtual bool onNetwork() const = 0;
+    // The catalogue file beside which a long writer leaves its WriterNote; empty when there is no
+    // file (in memory, or on a server, whose sessions wait for each other's row locks themselves).
+    virtual std::string databaseFile() const = 0;
+
+    // --- Activity log (the daily logs of activity_log.h) -----------------------------------
+    // Appends one entry stamped with now to the day's log: a file of the catalogue directory's
+    // logs/ folder, or for a catalogue on a server the catalogue's own log there, which every
+    // workstation reads. Throws kiv::Error when it cannot be written.
+    virtual void logActivity(const std::string& text, const DateTime& now) = 0;
+    void logActivity(const std::string& text);
+    // The names of the day logs ("activityYYYYMMDD.log"; in a logs folder every "*.log" file),
+    // sorted.
+    virtual std::vector<std::string> activityLogNames() const = 0;
+    // The text of one day log as its file holds it (entries joined by CR LF). Throws kiv::Error
+    // for a name that names no log of the catalogue.
+    virtual std::string activityLogText(const std::string& name) const = 0;
+    // Deletes one day log; returns false when there was none.
+    virtual bool deleteActivityLog(const std::string& name) = 0;
+
     // --- Tables ---------------------------------------------------------------------------
     // True when the table exists.
     virtual bool tableExists(Table table) const = 0;
@@ -135,6 +162,10 @@ class Store
     virtual std::vector<ThumbnailRecord> thumbnailsBelow(const FolderKey& folder) const = 0;
     // Deletes every Thumbnails record of a drive map; returns the number deleted.
     virtual int64_t deleteThumbnailsOfDriveMap(const std::string& driveMap) = 0;
+    // The thumbnails folderThumbnails (below false) or thumbnailsBelow (below true) selects, in the
+    // same order, without their Blob (left empty): lists that show one picture at a time read it
+    // with findThumbnail and need not hold every picture of a drive map.
+    virtual std::vector<ThumbnailRecord> thumbnailEntries(const FolderKey& folder, bool below) const = 0;
 
     // --- Users (sealed records; the rules are in users.h) --------------------------------
     // Every user in UserID order.

@@ -13,9 +13,14 @@
 
 namespace kiv::cli {
 
+catalogue::CatalogueLocation catalogueLocation(const GlobalOptions& options)
+{
+    return catalogue::resolveCatalogueLocation(options.catalogueDir);
+}
+
 std::string catalogueDir(const GlobalOptions& options)
 {
-    return catalogue::resolveCatalogueDir(options.catalogueDir);
+    return catalogueLocation(options).directory;
 }
 
 std::string currentUserId()
@@ -23,10 +28,11 @@ std::string currentUserId()
     return sys::getLoginUser();
 }
 
-std::unique_ptr<catalogue::Catalogue> openCatalogue(const GlobalOptions& options, Access access)
+std::unique_ptr<catalogue::Store> openCatalogue(const GlobalOptions& options, Access access)
 {
-    auto cat = catalogue::Catalogue::open(catalogueDir(options));
-    if (cat->onNetwork()) {
+    const catalogue::CatalogueLocation location = catalogueLocation(options);
+    auto cat = catalogue::openCatalogueStore(location);
+    if (!location.onServer() && cat->onNetwork()) {
         std::cerr << "kiv: note: the catalogue lies on a network file system and is opened for one workstation at "
                      "a time; several workstations need the server backend\n";
     }

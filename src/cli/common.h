@@ -3,7 +3,7 @@
 // Helpers shared by the kiv command groups: opening the catalogue with the user check, printing
 // tables as tab-separated text or JSON, and reading keys typed with "/" or "\".
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_location.h"
 #include "cli/registry.h"
 #include "util/error.h"
 
@@ -37,17 +37,22 @@ enum class Access {
     Admin, // a known, enabled user with Security "Admin"
 };
 
-// The catalogue directory the command works on (resolution order of resolveCatalogueDir).
+// Where the command's catalogue is: --catalogue DIR or postgresql://..., resolved as
+// resolveCatalogueLocation does.
+catalogue::CatalogueLocation catalogueLocation(const GlobalOptions& options);
+// The local catalogue directory the command works on (wynkiv.ini, logs/, and kiv.db unless the
+// catalogue is on a server).
 std::string catalogueDir(const GlobalOptions& options);
 
 // The current user's id: the login name of the process owner.
 std::string currentUserId();
 
-// Opens the catalogue of the options (throws kiv::Error "No catalogue in DIR ..." when there is
-// none) and checks the current user: unknown or Disabled users are refused with "You have no
-// rights to use the application"; Admin commands also need Security "Admin" ("This command
-// needs Admin rights"). On a network file system a note goes to stderr.
-std::unique_ptr<catalogue::Catalogue> openCatalogue(const GlobalOptions& options, Access access = Access::User);
+// Opens the catalogue of the options, in its directory or on its server (throws kiv::Error "No
+// catalogue in DIR ..." when there is none) and checks the current user: unknown or Disabled
+// users are refused with "You have no rights to use the application"; Admin commands also need
+// Security "Admin" ("This command needs Admin rights"). A catalogue file on a network file system
+// gets a note on stderr.
+std::unique_ptr<catalogue::Store> openCatalogue(const GlobalOptions& options, Access access = Access::User);
 
 // A result table: a header and rows of texts.
 struct Table

@@ -59,7 +59,7 @@ void listDocuments(const GlobalOptions& options, const DocArgs& a)
     printTable(options, t);
 }
 
-catalogue::DocumentRecord requireDocument(const catalogue::Catalogue& cat, const catalogue::DocumentKey& key)
+catalogue::DocumentRecord requireDocument(const catalogue::Store& cat, const catalogue::DocumentKey& key)
 {
     auto rec = cat.findDocument(key);
     if (!rec) {

@@ -1,7 +1,7 @@
 // kiv exclude: file extensions excluded from population.
 
-#include "catalogue/catalogue.h"
 #include "catalogue/file_extensions.h"
+#include "catalogue/store.h"
 #include "cli/common.h"
 #include "util/error.h"
 

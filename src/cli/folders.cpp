@@ -50,7 +50,7 @@ void listFolders(const GlobalOptions& options, const FoldersArgs& a)
     printTable(options, t);
 }
 
-catalogue::FolderRecord requireFolder(const catalogue::Catalogue& cat, const catalogue::FolderKey& key)
+catalogue::FolderRecord requireFolder(const catalogue::Store& cat, const catalogue::FolderKey& key)
 {
     auto rec = cat.findFolder(key);
     if (!rec) {

@@ -21,6 +21,9 @@ void setup(CLI::App& app, GlobalOptions& options)
     cmd->add_option("--user", args->user, "UserID of the first user (default: your login name)");
     cmd->add_option("--name", args->name, "UserName of the first user (default: the UserID)");
     cmd->callback([&options, args]() {
+        if (catalogue::isServerLocation(options.catalogueDir)) {
+            throw Error("kiv init makes a catalogue directory; a catalogue on a server is filled with kiv migrate");
+        }
         std::string dir = catalogueDir(options);
         std::string user = args->user.empty() ? currentUserId() : args->user;
         auto cat = catalogue::Catalogue::create(dir, user, args->name);

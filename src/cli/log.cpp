@@ -24,14 +24,14 @@ void setup(CLI::App& app, GlobalOptions& options)
     append->add_option("TEXT", a->text, "Entry text")->required();
     append->callback([&options, a]() {
         auto cat = openCatalogue(options, Access::User);
-        catalogue::logActivity(cat->directory(), a->text);
+        cat->logActivity(a->text);
     });
 
     auto* list = grp->add_subcommand("list", "List the activity log files");
     list->callback([&options]() {
         auto cat = openCatalogue(options, Access::User);
         Table t{{"File"}, {}};
-        for (const auto& f : catalogue::listLogFiles(cat->directory())) {
+        for (const auto& f : cat->activityLogNames()) {
             t.add({f});
         }
         printTable(options, t);
@@ -41,7 +41,7 @@ void setup(CLI::App& app, GlobalOptions& options)
     show->add_option("FILE", a->file, "File name as listed")->required();
     show->callback([&options, a]() {
         auto cat = openCatalogue(options, Access::User);
-        std::string text = catalogue::readLogFile(cat->directory(), a->file);
+        std::string text = cat->activityLogText(a->file);
         if (options.json) {
             printList(options, catalogue::logLines(text));
             return;

@@ -34,7 +34,7 @@ std::string absolutePath(const std::string& p)
 }
 
 // Update and import settings; a source is deleted after an import only with --delete-source.
-population::ArchiveSettings archiveSettings(const catalogue::Catalogue& cat, const CommandSettings& s)
+population::ArchiveSettings archiveSettings(const catalogue::Store& cat, const CommandSettings& s)
 {
     population::ArchiveSettings a = population::archiveSettings(cat, s.user, s.includeHiddenFiles);
     a.deleteAfterImport = false;

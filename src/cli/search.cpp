@@ -51,7 +51,7 @@ bool explained(const GlobalOptions& options, const SearchArgs& a, const std::str
     return a.explain;
 }
 
-void listFolders(const GlobalOptions& options, const catalogue::Catalogue& cat, const search::FolderSearch& s,
+void listFolders(const GlobalOptions& options, const catalogue::Store& cat, const search::FolderSearch& s,
                  const SearchArgs& a)
 {
     search::FolderSearchResult r = search::runFolderSearch(cat, s, runOptions(a));
@@ -68,7 +68,7 @@ void listFolders(const GlobalOptions& options, const catalogue::Catalogue& cat, 
     }
 }
 
-void listDocuments(const GlobalOptions& options, const catalogue::Catalogue& cat, const search::DocumentSearch& s,
+void listDocuments(const GlobalOptions& options, const catalogue::Store& cat, const search::DocumentSearch& s,
                    const SearchArgs& a)
 {
     std::vector<std::vector<std::string>> rows;
@@ -107,7 +107,7 @@ void refuseSaved(const SearchArgs& a)
 }
 
 // Stores s under the typed name as the current user's.
-void saveAs(catalogue::Catalogue& cat, const SearchArgs& a, const search::SavedSearch& s)
+void saveAs(catalogue::Store& cat, const SearchArgs& a, const search::SavedSearch& s)
 {
     search::saveSearch(cat, a.name, s, a.replace, catalogue::checkUser(cat, currentUserId()), DateTime::now());
 }

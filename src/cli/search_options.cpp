@@ -83,7 +83,7 @@ void addDocumentSearchOptions(CLI::App* cmd, DocumentSearchArgs& a)
     cmd->add_option("--xmp", a.xmp, "A value of the document type's form (repeatable)");
 }
 
-search::SavedSearch folderSearchOf(const catalogue::Catalogue& catalogue, const FolderSearchArgs& a)
+search::SavedSearch folderSearchOf(const catalogue::Store& catalogue, const FolderSearchArgs& a)
 {
     const auto& t = a.criteria;
     const bool criteria = anyFilled({&t.driveMap, &t.parentFolders, &t.folderType, &t.folder, &t.owner, &t.folderTitle,
@@ -119,7 +119,7 @@ search::SavedSearch documentSearchOf(const DocumentSearchArgs& a)
     return s;
 }
 
-search::FolderSearch buildFolderSearch(const catalogue::Catalogue& catalogue, const FolderSearchArgs& args)
+search::FolderSearch buildFolderSearch(const catalogue::Store& catalogue, const FolderSearchArgs& args)
 {
     return search::savedFolderSearch(folderSearchOf(catalogue, args));
 }

@@ -3,7 +3,7 @@
 // Options shared by kiv search and kiv report: the criteria of the folder and document
 // searches, building the search they describe, CSV output (reports::csvText), and writing a report.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "cli/registry.h"
 #include "search/document_search.h"
 #include "search/folder_search.h"
@@ -38,12 +38,12 @@ void addDocumentSearchOptions(CLI::App* cmd, DocumentSearchArgs& args);
 // The search the options describe, as a saved search holds it (what kiv search save stores).
 // The folder type's form counts as shown when --xmp lines are given or the chosen folder type has
 // a form, as in the search dialog. Throws kiv::Error for --text together with criteria.
-search::SavedSearch folderSearchOf(const catalogue::Catalogue& catalogue, const FolderSearchArgs& args);
+search::SavedSearch folderSearchOf(const catalogue::Store& catalogue, const FolderSearchArgs& args);
 search::SavedSearch documentSearchOf(const DocumentSearchArgs& args);
 
 // The search the options describe, built. Throws as folderSearchOf / documentSearchOf do, and for
 // whatever the search refuses.
-search::FolderSearch buildFolderSearch(const catalogue::Catalogue& catalogue, const FolderSearchArgs& args);
+search::FolderSearch buildFolderSearch(const catalogue::Store& catalogue, const FolderSearchArgs& args);
 search::DocumentSearch buildDocumentSearch(const DocumentSearchArgs& args);
 
 // Output of a listing: "tsv" (the usual tab-separated text, or JSON with --json) or "csv".

@@ -44,7 +44,7 @@ const char* kindText(TypeKind kind)
     return kind == TypeKind::Folder ? "Folder type" : "Document type";
 }
 
-TypeConfigRecord requireType(const catalogue::Catalogue& cat, TypeKind kind, const std::string& name)
+TypeConfigRecord requireType(const catalogue::Store& cat, TypeKind kind, const std::string& name)
 {
     auto rec = cat.findType(kind, name);
     if (!rec) {

@@ -2,7 +2,7 @@
 
 #include "catalogue/users.h"
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "cli/common.h"
 #include "util/error.h"
 
@@ -20,7 +20,7 @@ struct UsersArgs
 
 // Users maintenance needs Admin rights; a catalogue without users lets anyone who can write it
 // add the first one.
-std::unique_ptr<catalogue::Catalogue> openForUsers(const GlobalOptions& options, bool bootstrap)
+std::unique_ptr<catalogue::Store> openForUsers(const GlobalOptions& options, bool bootstrap)
 {
     auto cat = openCatalogue(options, Access::None);
     if (bootstrap && cat->recordCount(catalogue::Table::Users) == 0) {

@@ -19,8 +19,8 @@
 
 namespace kiv::gui {
 
-ActivityLogDialog::ActivityLogDialog(std::string catalogueDir, QWidget* parent)
-    : QDialog(parent), m_dir(std::move(catalogueDir)), m_files(new QListWidget), m_text(new QPlainTextEdit)
+ActivityLogDialog::ActivityLogDialog(catalogue::Store& catalogue, QWidget* parent)
+    : QDialog(parent), m_catalogue(catalogue), m_files(new QListWidget), m_text(new QPlainTextEdit)
 {
     setObjectName("ActivityLogFm");
     setWindowTitle("KIV Robot activity log");
@@ -82,7 +82,7 @@ void ActivityLogDialog::readFolder()
     const QString selected = m_files->currentItem() ? m_files->currentItem()->text() : QString();
     const QSignalBlocker block(m_files);
     m_files->clear();
-    for (const auto& name : catalogue::listLogFiles(m_dir)) {
+    for (const auto& name : m_catalogue.activityLogNames()) {
         m_files->addItem(qs(name));
     }
     const auto again = m_files->findItems(selected, Qt::MatchExactly);
@@ -107,7 +107,7 @@ void ActivityLogDialog::showSelected()
         return;
     }
     QString text;
-    for (const auto& line : catalogue::logLines(catalogue::readLogFile(m_dir, item->text().toStdString()))) {
+    for (const auto& line : catalogue::logLines(m_catalogue.activityLogText(item->text().toStdString()))) {
         text += qs(line) + '\n';
     }
     m_text->setPlainText(text);
@@ -127,7 +127,7 @@ void ActivityLogDialog::deleteSelected()
         return;
     }
     for (const QString& name : names) {
-        catalogue::deleteLogFile(m_dir, name.toStdString());
+        m_catalogue.deleteActivityLog(name.toStdString());
     }
     readFolder();
     m_text->clear();

@@ -1,11 +1,12 @@
 #pragma once
 
-// "KIV Robot activity log": the day files of the robot program's activity log (logs/*.log in the
-// catalogue directory) on the left, the chosen file's text on the right, and the tool bar "Refresh",
-// "Delete", "Close". Help context 26.
+// "KIV Robot activity log": the day logs of the robot program's activity log (logs/*.log in the
+// catalogue directory, or the log of a catalogue on a server) on the left, the chosen day's text on
+// the right, and the tool bar "Refresh", "Delete", "Close". Help context 26.
+
+#include "catalogue/store.h"
 
 #include <QDialog>
-#include <string>
 
 class QListWidget;
 class QPlainTextEdit;
@@ -20,8 +21,8 @@ class ActivityLogDialog : public QDialog
   public:
     static constexpr const char* kDeleteQuestion = "Delete activity log for specified day?";
 
-    // catalogueDir: the directory whose "logs" folder is shown (created when missing).
-    explicit ActivityLogDialog(std::string catalogueDir, QWidget* parent = nullptr);
+    // catalogue: the catalogue whose day logs are shown (a logs folder is created when missing).
+    explicit ActivityLogDialog(catalogue::Store& catalogue, QWidget* parent = nullptr);
 
     // "Refresh": reads the file list again and shows the selected file.
     void refresh();
@@ -40,7 +41,7 @@ class ActivityLogDialog : public QDialog
   private:
     void readFolder();
 
-    std::string m_dir;
+    catalogue::Store& m_catalogue;
     QListWidget* m_files;
     QPlainTextEdit* m_text;
     QToolButton* m_delete = nullptr;

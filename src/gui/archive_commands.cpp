@@ -87,7 +87,7 @@ class ArchiveCommands
     void dropped(const QPersistentModelIndex& index, const QStringList& paths);
 
   private:
-    catalogue::Catalogue& catalogue() { return m_session.catalogue(); }
+    catalogue::Store& catalogue() { return m_session.catalogue(); }
     const MainState& state() const { return m_window.presenter().state(); }
     population::ArchiveFolder currentFolder() const;
     // Throws "Folder path must be defined" when the current folder has no usable drive map.

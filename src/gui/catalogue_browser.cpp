@@ -65,8 +65,8 @@ QStringList subDirectories(const std::string& dir, bool includeHidden)
 
 } // namespace
 
-CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Catalogue& catalogue,
-                                   catalogue::UserSettings& settings, QObject* parent)
+CatalogueBrowser::CatalogueBrowser(MainWindow& window, catalogue::Store& catalogue, catalogue::UserSettings& settings,
+                                   QObject* parent)
     : QObject(parent), m_window(window), m_presenter(window.presenter()), m_catalogue(catalogue), m_settings(settings),
       m_info(window.folderInfoPage()), m_subFoldersBox(window.showSubFoldersCheck())
 {
@@ -191,7 +191,7 @@ void CatalogueBrowser::loadDriveMapChoices()
     m_window.setFirstStartShown(names.empty());
 }
 
-DocumentEditRequest documentEditRequest(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key,
+DocumentEditRequest documentEditRequest(const catalogue::Store& catalogue, const catalogue::DocumentKey& key,
                                         const std::string& userId, const catalogue::UserSettings& settings,
                                         bool networkPaths)
 {

@@ -8,8 +8,8 @@
 // "Add folder" and "Re-populate" open the population dialog. The update of a folder's document list
 // from disk and the document metadata editor come in through hooks (see each setter).
 
-#include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
+#include "catalogue/store.h"
 #include "gui/main_presenter.h"
 #include "population/folder_deletion.h"
 
@@ -53,7 +53,7 @@ struct DocumentEditRequest
 
 // The editor's request for one document: its drive map's root (through the Network Path when
 // networkPaths is set), the user id and a copy of the settings with their UpdatePdfXmp switch.
-DocumentEditRequest documentEditRequest(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key,
+DocumentEditRequest documentEditRequest(const catalogue::Store& catalogue, const catalogue::DocumentKey& key,
                                         const std::string& userId, const catalogue::UserSettings& settings,
                                         bool networkPaths);
 
@@ -79,7 +79,7 @@ class CatalogueBrowser : public QObject
     // Takes over the window's folder tree, Folder Info page, metadata page and document list, and binds
     // the folder commands and "Edit" to the window's presenter. window, catalogue and settings must
     // outlive the browser.
-    CatalogueBrowser(MainWindow& window, catalogue::Catalogue& catalogue, catalogue::UserSettings& settings,
+    CatalogueBrowser(MainWindow& window, catalogue::Store& catalogue, catalogue::UserSettings& settings,
                      QObject* parent = nullptr);
     ~CatalogueBrowser() override;
 
@@ -171,7 +171,7 @@ class CatalogueBrowser : public QObject
 
     MainWindow& m_window;
     MainPresenter& m_presenter;
-    catalogue::Catalogue& m_catalogue;
+    catalogue::Store& m_catalogue;
     catalogue::UserSettings& m_settings;
     std::unique_ptr<FolderTree> m_tree;
     FolderInfoPage* m_info; // the window's page

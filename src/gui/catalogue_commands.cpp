@@ -77,7 +77,7 @@ void bindCatalogueCommands(MainWindow& window, CatalogueSession& session)
         w->execDialog(dialog);
     });
     presenter.setHandler("RobotActivityLog", [w, s] {
-        ActivityLogDialog dialog(s->directory(), w);
+        ActivityLogDialog dialog(s->catalogue(), w);
         w->execDialog(dialog);
     });
 }

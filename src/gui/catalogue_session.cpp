@@ -1,5 +1,6 @@
 #include "gui/catalogue_session.h"
 
+#include "catalogue/catalogue.h"
 #include "catalogue/file_extensions.h"
 #include "catalogue/settings_update.h"
 #include "catalogue/users.h"
@@ -12,16 +13,22 @@
 
 namespace kiv::gui {
 
-std::unique_ptr<CatalogueSession> CatalogueSession::openOrCreate(const std::string& dir, const std::string& creatorId)
+std::unique_ptr<CatalogueSession> CatalogueSession::openOrCreate(const catalogue::CatalogueLocation& location,
+                                                                 const std::string& creatorId)
 {
+    if (location.onServer()) {
+        return std::make_unique<CatalogueSession>(catalogue::openCatalogueStore(location), false,
+                                                  catalogue::showServerAddress(location.server));
+    }
+    const std::string& dir = location.directory;
     if (catalogue::Catalogue::exists(dir)) {
         return std::make_unique<CatalogueSession>(catalogue::Catalogue::open(dir));
     }
     return std::make_unique<CatalogueSession>(catalogue::Catalogue::create(dir, creatorId), true);
 }
 
-CatalogueSession::CatalogueSession(std::unique_ptr<catalogue::Catalogue> catalogue, bool created)
-    : m_catalogue(std::move(catalogue)), m_created(created)
+CatalogueSession::CatalogueSession(std::unique_ptr<catalogue::Store> catalogue, bool created, std::string server)
+    : m_catalogue(std::move(catalogue)), m_created(created), m_server(std::move(server))
 {
 }
 

@@ -5,7 +5,7 @@
 // activation steps from the users, FolderCfg and FileExt tables, and writes the settings record back
 // when the window closes.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_location.h"
 #include "catalogue/settings.h"
 #include "gui/main_presenter.h"
 
@@ -25,21 +25,28 @@ class CatalogueSession : public ActivationSource
         "The catalogue lies on a network drive. It is opened for one workstation at a time; "
         "several workstations sharing one catalogue need the server backend.";
 
-    // Opens the catalogue of dir. When dir holds none (a new or empty directory), a new catalogue is
-    // made there with creatorId as its first user, Security "Admin". Throws kiv::Error when the
-    // catalogue cannot be opened or made.
-    static std::unique_ptr<CatalogueSession> openOrCreate(const std::string& dir, const std::string& creatorId);
+    // Opens the catalogue at location: on its server, or in its directory. When the directory holds
+    // none (a new or empty directory), a new catalogue is made there with creatorId as its first
+    // user, Security "Admin". Throws kiv::Error when the catalogue cannot be opened or made.
+    static std::unique_ptr<CatalogueSession> openOrCreate(const catalogue::CatalogueLocation& location,
+                                                          const std::string& creatorId);
 
-    explicit CatalogueSession(std::unique_ptr<catalogue::Catalogue> catalogue, bool created = false);
+    explicit CatalogueSession(std::unique_ptr<catalogue::Store> catalogue, bool created = false,
+                              std::string server = {});
 
-    catalogue::Catalogue& catalogue() { return *m_catalogue; }
-    const catalogue::Catalogue& catalogue() const { return *m_catalogue; }
+    catalogue::Store& catalogue() { return *m_catalogue; }
+    const catalogue::Store& catalogue() const { return *m_catalogue; }
     // The catalogue directory (no trailing "/").
     const std::string& directory() const { return m_catalogue->directory(); }
     // The network-paths flag: the catalogue lies on a network file system.
     bool networkPaths() const { return m_catalogue->onNetwork(); }
     // True when openOrCreate made a new catalogue.
     bool created() const { return m_created; }
+    // The address of the catalogue's server (its password hidden); empty for a catalogue file.
+    const std::string& server() const { return m_server; }
+    // True when the catalogue is a file on a network file system, which one workstation at a time
+    // may open (kNetworkNote).
+    bool fileOnNetwork() const { return m_server.empty() && networkPaths(); }
 
     // Reads wynkiv.ini of the catalogue directory into memory and returns the settings record
     // (every default, SingleClick off, when there is no file). Throws kiv::Error when the file
@@ -68,8 +75,9 @@ class CatalogueSession : public ActivationSource
     std::string settingsPath() const;
     void reportOnce(const std::string& message);
 
-    std::unique_ptr<catalogue::Catalogue> m_catalogue;
+    std::unique_ptr<catalogue::Store> m_catalogue;
     bool m_created = false;
+    std::string m_server;
     catalogue::SettingsFile m_settingsFile;
     bool m_settingsFileExisted = false;
     std::set<std::string> m_reported;

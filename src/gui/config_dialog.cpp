@@ -1,7 +1,7 @@
 #include "gui/config_dialog.h"
 
-#include "catalogue/catalogue.h"
 #include "catalogue/file_extensions.h"
+#include "catalogue/store.h"
 #include "gui/data_grid.h"
 #include "gui/error_handler.h"
 #include "gui/help_window.h"
@@ -40,7 +40,7 @@ const char* kEditedProperty = "kivEdited";
 
 // ---- FileExtModel ----------------------------------------------------------------------------------
 
-FileExtModel::FileExtModel(catalogue::Catalogue& catalogue, QObject* parent)
+FileExtModel::FileExtModel(catalogue::Store& catalogue, QObject* parent)
     : StagedTableModel(catalogue, {"File extension", "Description"}, parent)
 {
     load();
@@ -84,8 +84,8 @@ QStringList FileExtModel::write(const Change& change)
 
 // ---- ConfigDialog ----------------------------------------------------------------------------------
 
-ConfigDialog::ConfigDialog(catalogue::Catalogue& catalogue, const catalogue::UserSettings& settings,
-                           bool canEditExtensions, QWidget* parent)
+ConfigDialog::ConfigDialog(catalogue::Store& catalogue, const catalogue::UserSettings& settings, bool canEditExtensions,
+                           QWidget* parent)
     : QDialog(parent), m_settings(settings)
 {
     setObjectName("ConfigFm");

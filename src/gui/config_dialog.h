@@ -19,7 +19,7 @@ class QSpinBox;
 class QTabWidget;
 
 namespace kiv::catalogue {
-class Catalogue;
+class Store;
 }
 
 namespace kiv::gui {
@@ -34,7 +34,7 @@ class FileExtModel : public StagedTableModel
     Q_OBJECT
 
   public:
-    explicit FileExtModel(catalogue::Catalogue& catalogue, QObject* parent = nullptr);
+    explicit FileExtModel(catalogue::Store& catalogue, QObject* parent = nullptr);
 
   protected:
     QList<QStringList> readRows() override;
@@ -48,7 +48,7 @@ class ConfigDialog : public QDialog
   public:
     // catalogue must outlive the dialog. canEditExtensions: the user has Security "Admin"; otherwise the
     // extension grid is read-only. Throws kiv::Error when FileExt is missing.
-    ConfigDialog(catalogue::Catalogue& catalogue, const catalogue::UserSettings& settings, bool canEditExtensions,
+    ConfigDialog(catalogue::Store& catalogue, const catalogue::UserSettings& settings, bool canEditExtensions,
                  QWidget* parent = nullptr);
     ~ConfigDialog() override;
 

@@ -104,7 +104,7 @@ void writeSummary(const Target& t)
 
 } // namespace
 
-void bindDocumentCommands(MainWindow& window, catalogue::Catalogue& catalogue, CatalogueBrowser& browser)
+void bindDocumentCommands(MainWindow& window, catalogue::Store& catalogue, CatalogueBrowser& browser)
 {
     const Target t{&window, &catalogue, &browser};
     MainPresenter& presenter = window.presenter();

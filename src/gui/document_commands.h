@@ -7,7 +7,7 @@
 // calls one core function and shows what it reports; failures are kiv::Error shown in the error box.
 
 namespace kiv::catalogue {
-class Catalogue;
+class Store;
 }
 
 namespace kiv::gui {
@@ -19,7 +19,7 @@ struct CommandContext;
 // Sets the handlers of those commands on the window's presenter (the file list's through
 // bindFileListCommands). window, catalogue and browser must outlive the handlers; the browser must
 // list the same catalogue.
-void bindDocumentCommands(MainWindow& window, catalogue::Catalogue& catalogue, CatalogueBrowser& browser);
+void bindDocumentCommands(MainWindow& window, catalogue::Store& catalogue, CatalogueBrowser& browser);
 // The same over the session's catalogue: the program's wiring.
 void bindDocumentCommands(const CommandContext& context);
 

@@ -1,6 +1,6 @@
 #include "gui/document_criteria_page.h"
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "gui/criteria_fill.h"
 #include "gui/date_search_dialog.h"
 #include "gui/error_handler.h"
@@ -63,7 +63,7 @@ QToolButton* chooserButton(const char* name, const QString& hint)
 
 } // namespace
 
-DocumentCriteriaPage::DocumentCriteriaPage(const catalogue::Catalogue& catalogue, QWidget* parent)
+DocumentCriteriaPage::DocumentCriteriaPage(const catalogue::Store& catalogue, QWidget* parent)
     : QWidget(parent), m_catalogue(catalogue)
 {
     setObjectName("MetadataTabSheet");

@@ -15,7 +15,7 @@ class QPushButton;
 class QToolButton;
 
 namespace kiv::catalogue {
-class Catalogue;
+class Store;
 }
 
 namespace kiv::gui {
@@ -29,7 +29,7 @@ class DocumentCriteriaPage : public QWidget
   public:
     // Fills "Document type" from catalogue's document types (an empty entry first); catalogue must
     // outlive the page.
-    explicit DocumentCriteriaPage(const catalogue::Catalogue& catalogue, QWidget* parent = nullptr);
+    explicit DocumentCriteriaPage(const catalogue::Store& catalogue, QWidget* parent = nullptr);
 
     // The criteria as the fields hold them; the form's values (check boxes as their values) only
     // while the form is shown. Throws kiv::Error when the form cannot be read.
@@ -80,7 +80,7 @@ class DocumentCriteriaPage : public QWidget
     search::DocumentCriteria fieldCriteria() const;
     void updateSave();
 
-    const catalogue::Catalogue& m_catalogue;
+    const catalogue::Store& m_catalogue;
     QLineEdit* m_fileName = nullptr;
     QLineEdit* m_title = nullptr;
     QComboBox* m_docType = nullptr;

@@ -39,7 +39,7 @@ constexpr int kFileNameMinWidth = 100;
 
 } // namespace
 
-DocumentList::DocumentList(QTreeView* view, QuickFilterStrip* filterStrip, catalogue::Catalogue& catalogue,
+DocumentList::DocumentList(QTreeView* view, QuickFilterStrip* filterStrip, catalogue::Store& catalogue,
                            catalogue::UserSettings& settings, QObject* parent)
     : QObject(parent), m_view(view), m_catalogue(catalogue), m_settings(settings), m_model(new DocumentListModel(this)),
       m_proxy(new DocumentListProxy(this))

@@ -7,8 +7,8 @@
 // below it) and addresses each row's document through the folder it was filled for. Column switches
 // and "Sticky header sections" change the settings record it is given.
 
-#include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
+#include "catalogue/store.h"
 #include "gui/document_list_model.h"
 
 #include <QObject>
@@ -31,7 +31,7 @@ class DocumentList : public QObject
   public:
     // The view (DocTree1) gets this list's model; filterStrip holds the quick filter's widgets (may be
     // null). catalogue and settings must outlive the list.
-    DocumentList(QTreeView* view, QuickFilterStrip* filterStrip, catalogue::Catalogue& catalogue,
+    DocumentList(QTreeView* view, QuickFilterStrip* filterStrip, catalogue::Store& catalogue,
                  catalogue::UserSettings& settings, QObject* parent = nullptr);
     ~DocumentList() override;
 
@@ -115,7 +115,7 @@ class DocumentList : public QObject
     void setSettingOf(int column, bool shown);
 
     QTreeView* m_view;
-    catalogue::Catalogue& m_catalogue;
+    catalogue::Store& m_catalogue;
     catalogue::UserSettings& m_settings;
     DocumentListModel* m_model;
     DocumentListProxy* m_proxy;

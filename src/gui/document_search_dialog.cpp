@@ -59,7 +59,7 @@ bool isPdfName(const std::string& fileName)
 
 } // namespace
 
-DocumentSearchDialog::DocumentSearchDialog(const catalogue::Catalogue& catalogue, DocumentSearchSetup setup,
+DocumentSearchDialog::DocumentSearchDialog(const catalogue::Store& catalogue, DocumentSearchSetup setup,
                                            QWidget* parent)
     : QDialog(parent), m_catalogue(catalogue), m_setup(std::move(setup)), m_model(new DocumentResultModel(this)),
       m_proxy(new DocumentResultProxy(this))

@@ -6,8 +6,8 @@
 // search can be stopped. The selected row's summary and extended metadata show below the list,
 // a PDF in the "PDF view " tab; the rows can be opened, edited, sent and printed.
 
-#include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
+#include "catalogue/store.h"
 #include "gui/catalogue_browser.h"
 #include "gui/list_columns.h"
 #include "search/document_search.h"
@@ -62,7 +62,7 @@ class DocumentSearchDialog : public QDialog
     static constexpr const char* kReportCaption = "Folder report";
 
     // catalogue must outlive the dialog.
-    DocumentSearchDialog(const catalogue::Catalogue& catalogue, DocumentSearchSetup setup, QWidget* parent = nullptr);
+    DocumentSearchDialog(const catalogue::Store& catalogue, DocumentSearchSetup setup, QWidget* parent = nullptr);
     ~DocumentSearchDialog() override;
 
     // Runs the search of the mode: the rows come in batches (batchShown() after each) while the
@@ -165,7 +165,7 @@ class DocumentSearchDialog : public QDialog
     std::vector<std::vector<std::string>> listedCells() const;
     int currentViewRow() const;
 
-    const catalogue::Catalogue& m_catalogue;
+    const catalogue::Store& m_catalogue;
     DocumentSearchSetup m_setup;
     search::BatchSizes m_batchSizes;
     bool m_searching = false;

@@ -1,6 +1,6 @@
 #include "gui/document_summary_panel.h"
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "gui/html_view.h"
 #include "gui/qt_strings.h"
 #include "metadata/forms.h"
@@ -17,7 +17,7 @@ enum Tab { SummaryTab = 0, MetadataTab = 1 };
 
 } // namespace
 
-DocumentSummaryPanel::DocumentSummaryPanel(const catalogue::Catalogue& catalogue, QWidget* parent)
+DocumentSummaryPanel::DocumentSummaryPanel(const catalogue::Store& catalogue, QWidget* parent)
     : QTabWidget(parent), m_catalogue(catalogue), m_subject(new QLineEdit), m_category(new QLineEdit),
       m_description(new QPlainTextEdit), m_keywords(new QPlainTextEdit), m_view(new HtmlView)
 {

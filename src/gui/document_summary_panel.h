@@ -12,7 +12,7 @@ class QLineEdit;
 class QPlainTextEdit;
 
 namespace kiv::catalogue {
-class Catalogue;
+class Store;
 }
 
 namespace kiv::gui {
@@ -25,7 +25,7 @@ class DocumentSummaryPanel : public QTabWidget
 
   public:
     // catalogue (the document types' forms) must outlive the panel.
-    explicit DocumentSummaryPanel(const catalogue::Catalogue& catalogue, QWidget* parent = nullptr);
+    explicit DocumentSummaryPanel(const catalogue::Store& catalogue, QWidget* parent = nullptr);
 
     // Shows rec: its summary fields, and with a document type the "Extended metadata" tab, its form
     // filled with the record's packet when the type has a form (an empty view otherwise).
@@ -37,7 +37,7 @@ class DocumentSummaryPanel : public QTabWidget
     HtmlView* metadataView() const { return m_view; }
 
   private:
-    const catalogue::Catalogue& m_catalogue;
+    const catalogue::Store& m_catalogue;
     QLineEdit* m_subject;
     QLineEdit* m_category;
     QPlainTextEdit* m_description;

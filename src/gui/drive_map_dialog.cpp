@@ -1,7 +1,7 @@
 #include "gui/drive_map_dialog.h"
 
-#include "catalogue/catalogue.h"
 #include "catalogue/drive_maps.h"
+#include "catalogue/store.h"
 #include "gui/error_handler.h"
 #include "gui/help_window.h"
 #include "gui/prompts.h"
@@ -31,7 +31,7 @@ namespace {
 
 // ---- DriveMapModel ---------------------------------------------------------------------------------
 
-DriveMapModel::DriveMapModel(const catalogue::Catalogue& catalogue, QObject* parent)
+DriveMapModel::DriveMapModel(const catalogue::Store& catalogue, QObject* parent)
     : QAbstractTableModel(parent), m_catalogue(catalogue)
 {
     reload();
@@ -174,7 +174,7 @@ void DriveMapEditDialog::accept()
 
 // ---- DriveMapDialog --------------------------------------------------------------------------------
 
-DriveMapDialog::DriveMapDialog(catalogue::Catalogue& catalogue, QWidget* parent)
+DriveMapDialog::DriveMapDialog(catalogue::Store& catalogue, QWidget* parent)
     : QDialog(parent), m_catalogue(catalogue), m_model(new DriveMapModel(catalogue, this)), m_grid(new QTableView)
 {
     setObjectName("DriveMap");

@@ -15,7 +15,7 @@ class QTableView;
 class QToolButton;
 
 namespace kiv::catalogue {
-class Catalogue;
+class Store;
 }
 
 namespace kiv::gui {
@@ -26,7 +26,7 @@ class DriveMapModel : public QAbstractTableModel
     Q_OBJECT
 
   public:
-    explicit DriveMapModel(const catalogue::Catalogue& catalogue, QObject* parent = nullptr);
+    explicit DriveMapModel(const catalogue::Store& catalogue, QObject* parent = nullptr);
     // Reads the table again.
     void reload();
     // The record of row; an empty record for a row out of range.
@@ -40,7 +40,7 @@ class DriveMapModel : public QAbstractTableModel
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
   private:
-    const catalogue::Catalogue& m_catalogue;
+    const catalogue::Store& m_catalogue;
     std::vector<catalogue::DriveMapRecord> m_rows;
 };
 
@@ -85,7 +85,7 @@ class DriveMapDialog : public QDialog
     static constexpr const char* kDeleteQuestion = "Delete drive mapping?";
 
     // catalogue must outlive the dialog.
-    explicit DriveMapDialog(catalogue::Catalogue& catalogue, QWidget* parent = nullptr);
+    explicit DriveMapDialog(catalogue::Store& catalogue, QWidget* parent = nullptr);
 
     QTableView* grid() const { return m_grid; }
     DriveMapModel* model() const { return m_model; }
@@ -106,7 +106,7 @@ class DriveMapDialog : public QDialog
                        const std::function<void(const catalogue::DriveMapRecord&)>& store);
     void selectDriveMap(const std::string& name);
 
-    catalogue::Catalogue& m_catalogue;
+    catalogue::Store& m_catalogue;
     DriveMapModel* m_model;
     QTableView* m_grid;
 };

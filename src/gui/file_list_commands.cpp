@@ -194,7 +194,7 @@ void followTreePopup(CatalogueBrowser& browser)
 
 } // namespace
 
-void bindFileListCommands(MainWindow& window, catalogue::Catalogue& catalogue, CatalogueBrowser& browser)
+void bindFileListCommands(MainWindow& window, catalogue::Store& catalogue, CatalogueBrowser& browser)
 {
     const Target t{&window, &catalogue, &browser};
     MainPresenter& presenter = window.presenter();

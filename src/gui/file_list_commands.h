@@ -20,7 +20,7 @@
 class QWidget;
 
 namespace kiv::catalogue {
-class Catalogue;
+class Store;
 }
 
 namespace kiv::gui {
@@ -35,7 +35,7 @@ class WorkProgress;
 struct DocumentCommandTarget
 {
     MainWindow* window;
-    catalogue::Catalogue* catalogue;
+    catalogue::Store* catalogue;
     CatalogueBrowser* browser;
 
     MainPresenter& presenter() const;
@@ -85,6 +85,6 @@ void sendDocumentsAsEmail(const DocumentCommandTarget& target, const std::vector
 // Sets the handlers of "CopyDocs", "CutDocs", "PasteDocs", "PasteToFolder", "SendToFolder" and
 // "SendAsEmail", and makes a right click on a folder tree node current before its popup's "Paste"
 // is chosen. window, catalogue and browser must outlive the handlers.
-void bindFileListCommands(MainWindow& window, catalogue::Catalogue& catalogue, CatalogueBrowser& browser);
+void bindFileListCommands(MainWindow& window, catalogue::Store& catalogue, CatalogueBrowser& browser);
 
 } // namespace kiv::gui

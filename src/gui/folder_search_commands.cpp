@@ -17,7 +17,7 @@ int runFolderSearchDialog(const CommandContext& context, bool fullText, const Fo
     return runFolderSearchDialog(context.window, context.session.catalogue(), context.browser, fullText, prepare);
 }
 
-int runFolderSearchDialog(MainWindow& window, catalogue::Catalogue& catalogue, CatalogueBrowser& browser, bool fullText,
+int runFolderSearchDialog(MainWindow& window, catalogue::Store& catalogue, CatalogueBrowser& browser, bool fullText,
                           const FolderSearchPreparer& prepare)
 {
     const MainState& state = window.presenter().state();

@@ -9,7 +9,7 @@
 #include <functional>
 
 namespace kiv::catalogue {
-class Catalogue;
+class Store;
 }
 
 namespace kiv::gui {
@@ -31,7 +31,7 @@ void bindFolderSearchCommands(const CommandContext& context);
 // shows. Returns the dialog's result.
 int runFolderSearchDialog(const CommandContext& context, bool fullText, const FolderSearchPreparer& prepare = {});
 // The same over a window, its catalogue and the browser listing that catalogue.
-int runFolderSearchDialog(MainWindow& window, catalogue::Catalogue& catalogue, CatalogueBrowser& browser, bool fullText,
+int runFolderSearchDialog(MainWindow& window, catalogue::Store& catalogue, CatalogueBrowser& browser, bool fullText,
                           const FolderSearchPreparer& prepare = {});
 
 } // namespace kiv::gui

@@ -57,7 +57,7 @@ QPlainTextEdit* memo(const char* name)
 
 } // namespace
 
-FolderCriteriaPage::FolderCriteriaPage(const catalogue::Catalogue& catalogue, QWidget* parent)
+FolderCriteriaPage::FolderCriteriaPage(const catalogue::Store& catalogue, QWidget* parent)
     : QWidget(parent), m_catalogue(catalogue), m_drive(choiceBox("DriveMap2")),
       m_parentFolders(choiceBox("ParentFolders2")), m_folderType(choiceBox("FolderType2")),
       m_owner(choiceBox("Owner2")), m_folder(lineEdit("Folder2")), m_title(lineEdit("FolderTitle2")),

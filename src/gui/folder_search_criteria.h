@@ -5,7 +5,7 @@
 // type's metadata form (shown once a folder type with a form is chosen). It reads back what is
 // filled in as the core's search::FolderCriteria.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "search/folder_search.h"
 
 #include <QWidget>
@@ -26,7 +26,7 @@ class FolderCriteriaPage : public QWidget
 
   public:
     // catalogue must outlive the page. The choices are read by fillChoices().
-    explicit FolderCriteriaPage(const catalogue::Catalogue& catalogue, QWidget* parent = nullptr);
+    explicit FolderCriteriaPage(const catalogue::Store& catalogue, QWidget* parent = nullptr);
 
     // Fills "Drive", "Folder type" and "Owner", each with an empty entry first.
     void fillChoices();
@@ -83,7 +83,7 @@ class FolderCriteriaPage : public QWidget
     search::FolderCriteria fieldCriteria() const;
     void updateSave();
 
-    const catalogue::Catalogue& m_catalogue;
+    const catalogue::Store& m_catalogue;
     QComboBox* m_drive;
     QComboBox* m_parentFolders;
     QComboBox* m_folderType;

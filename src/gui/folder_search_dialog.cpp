@@ -46,7 +46,7 @@ constexpr int kResultWidths[FolderResultColumnCount] = {110, 300, 200, 320, 100,
 
 } // namespace
 
-FolderSearchDialog::FolderSearchDialog(const catalogue::Catalogue& catalogue, FolderSearchSetup setup, QWidget* parent)
+FolderSearchDialog::FolderSearchDialog(const catalogue::Store& catalogue, FolderSearchSetup setup, QWidget* parent)
     : QDialog(parent), m_catalogue(catalogue), m_setup(std::move(setup)), m_pages(new QTabWidget),
       m_criteria(new FolderCriteriaPage(catalogue)), m_resultsPage(new QWidget), m_resultView(new QTreeView),
       m_results(new FolderResultModel(this)), m_proxy(new FolderResultProxy(this)),

@@ -7,7 +7,7 @@
 // result shows on "Folder info" with its record, metadata and documents. "Select" ends the window
 // with that folder for the main window; "Print" reports the page shown.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "gui/folder_search_models.h"
 #include "gui/folder_search_setup.h"
 #include "gui/list_columns.h"
@@ -42,7 +42,7 @@ class FolderSearchDialog : public QDialog
     static constexpr int kRowsPerBatch = 50;
 
     // catalogue must outlive the dialog.
-    FolderSearchDialog(const catalogue::Catalogue& catalogue, FolderSearchSetup setup, QWidget* parent = nullptr);
+    FolderSearchDialog(const catalogue::Store& catalogue, FolderSearchSetup setup, QWidget* parent = nullptr);
     ~FolderSearchDialog() override;
 
     // Full-text mode: the search box's text (as typing it does: the results are cleared).
@@ -119,7 +119,7 @@ class FolderSearchDialog : public QDialog
     void fitResultColumns();
     std::vector<reports::Cells> resultRows() const;
 
-    const catalogue::Catalogue& m_catalogue;
+    const catalogue::Store& m_catalogue;
     FolderSearchSetup m_setup;
     QTabWidget* m_pages;
     FolderCriteriaPage* m_criteria;

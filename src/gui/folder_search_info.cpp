@@ -36,8 +36,7 @@ constexpr int kRecordHeight = 240;
 
 } // namespace
 
-FolderSearchInfo::FolderSearchInfo(const catalogue::Catalogue& catalogue, const FolderSearchSetup& setup,
-                                   QWidget* parent)
+FolderSearchInfo::FolderSearchInfo(const catalogue::Store& catalogue, const FolderSearchSetup& setup, QWidget* parent)
     : QWidget(parent), m_catalogue(catalogue), m_setup(setup), m_tabs(new QTabWidget), m_record(new FolderInfoPage),
       m_xmpView(new HtmlView), m_view(new QTreeView), m_model(new FolderDocumentsModel(this)),
       m_proxy(new DocumentListProxy(this))

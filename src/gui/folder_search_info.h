@@ -5,7 +5,7 @@
 // folders below it), and the document actions of the list's menu: view, summary information,
 // metadata, send to a folder or by e-mail. The main window's file list is not touched.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "gui/folder_search_models.h"
 #include "gui/folder_search_setup.h"
 #include "gui/group_colours.h"
@@ -33,7 +33,7 @@ class FolderSearchInfo : public QWidget
 
   public:
     // catalogue and setup must outlive the page.
-    FolderSearchInfo(const catalogue::Catalogue& catalogue, const FolderSearchSetup& setup, QWidget* parent = nullptr);
+    FolderSearchInfo(const catalogue::Store& catalogue, const FolderSearchSetup& setup, QWidget* parent = nullptr);
     ~FolderSearchInfo() override;
 
     // Shows a found folder's record and its filled form ("Extended metadata" visible only with a
@@ -75,7 +75,7 @@ class FolderSearchInfo : public QWidget
     void updateActions();
     std::optional<catalogue::DocumentKey> firstSelected() const;
 
-    const catalogue::Catalogue& m_catalogue;
+    const catalogue::Store& m_catalogue;
     const FolderSearchSetup& m_setup;
     QTabWidget* m_tabs;
     FolderInfoPage* m_record;

@@ -69,7 +69,7 @@ void FolderTreeModel::fetchMore(const QModelIndex& parent)
 
 // ---- FolderTree ------------------------------------------------------------------------------------
 
-FolderTree::FolderTree(QTreeView* view, catalogue::Catalogue& catalogue, const catalogue::UserSettings& settings,
+FolderTree::FolderTree(QTreeView* view, catalogue::Store& catalogue, const catalogue::UserSettings& settings,
                        QObject* parent)
     : QObject(parent), m_view(view), m_catalogue(catalogue), m_settings(settings), m_model(new FolderTreeModel(this)),
       m_driveMapIcon(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)),

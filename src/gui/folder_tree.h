@@ -7,8 +7,8 @@
 // on demand (double click, expanding a node, or a single click with the SingleClick setting) and then
 // kept until Reset, Re-populate or a synchronisation reloads them.
 
-#include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
+#include "catalogue/store.h"
 
 #include <QIcon>
 #include <QObject>
@@ -54,7 +54,7 @@ class FolderTree : public QObject
     static constexpr const char* kSyncFailed = "Unable to syncronize tree";
 
     // The view (FolderTree1) gets this tree's model. catalogue and settings must outlive the tree.
-    FolderTree(QTreeView* view, catalogue::Catalogue& catalogue, const catalogue::UserSettings& settings,
+    FolderTree(QTreeView* view, catalogue::Store& catalogue, const catalogue::UserSettings& settings,
                QObject* parent = nullptr);
 
     QTreeView* view() const { return m_view; }
@@ -129,7 +129,7 @@ class FolderTree : public QObject
     void setDropTarget(QStandardItem* node);
 
     QTreeView* m_view;
-    catalogue::Catalogue& m_catalogue;
+    catalogue::Store& m_catalogue;
     const catalogue::UserSettings& m_settings;
     FolderTreeModel* m_model;
     bool m_silent = false;

@@ -47,7 +47,7 @@ void applyListAsShown(reports::FolderReportData& data, DocumentList& list)
     data.rows = std::move(rows);
 }
 
-void showFolderReport(QWidget* parent, const catalogue::Catalogue& catalogue, DocumentList& list,
+void showFolderReport(QWidget* parent, const catalogue::Store& catalogue, DocumentList& list,
                       const catalogue::UserSettings& settings, bool withMetadata)
 {
     QString text;

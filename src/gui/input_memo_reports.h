@@ -2,8 +2,8 @@
 
 // The reports of the main window, shown through the memo dialog.
 
-#include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
+#include "catalogue/store.h"
 #include "reports/folder_report.h"
 
 class QWidget;
@@ -20,7 +20,7 @@ void applyListAsShown(reports::FolderReportData& data, DocumentList& list);
 // "Print" > "Without document metadata" / "with document metadata": the report of the list's folder
 // as shown, in the memo dialog captioned "Folder report" on its preview. Throws kiv::Error when the
 // folder's record is gone.
-void showFolderReport(QWidget* parent, const catalogue::Catalogue& catalogue, DocumentList& list,
+void showFolderReport(QWidget* parent, const catalogue::Store& catalogue, DocumentList& list,
                       const catalogue::UserSettings& settings, bool withMetadata);
 
 } // namespace kiv::gui

@@ -64,8 +64,12 @@ int main(int argc, char** argv)
 
     // One instance per user and catalogue directory: a second start on the same catalogue brings
     // the first window to the front and ends; another catalogue gets its own window.
-    const std::string catalogueDir = catalogueDirectory(options).toStdString();
-    SingleInstance instance(SingleInstance::defaultName(QString::fromStdString(catalogueDir)));
+    kiv::catalogue::CatalogueLocation location;
+    if (!runGuarded([&] { location = catalogueLocation(options); })) {
+        return 1;
+    }
+    const std::string instanceKey = location.directory + (location.onServer() ? "\n" + location.server : "");
+    SingleInstance instance(SingleInstance::defaultName(QString::fromStdString(instanceKey)));
     if (!instance.claim()) {
         return 0;
     }
@@ -74,15 +78,16 @@ int main(int argc, char** argv)
 
     // The catalogue: opened, or made new with the current user as its first (Admin) user.
     std::unique_ptr<CatalogueSession> session;
-    if (!runGuarded([&] { session = CatalogueSession::openOrCreate(catalogueDir, kiv::sys::getLoginUser()); })) {
+    if (!runGuarded([&] { session = CatalogueSession::openOrCreate(location, kiv::sys::getLoginUser()); })) {
         return 1;
     }
-    if (session->networkPaths()) {
+    if (session->fileOnNetwork()) {
         prompts().showMessage(CatalogueSession::kNetworkNote);
     }
 
     MainPresenter presenter(*session);
-    presenter.setProgramDir(session->directory());
+    presenter.setProgramDir(session->server().empty() ? session->directory()
+                                                      : kiv::catalogue::compactServerAddress(session->server()));
     presenter.setPrivateDir(privateDir.path().toStdString());
     presenter.setNetworkPaths(session->networkPaths());
     presenter.setRobotProgram((std::filesystem::path(kiv::sys::executableDir()) / "kivbot").string());

@@ -37,7 +37,7 @@ enum class FileListMode { Copy, Cut };
 struct MainState
 {
     // Fixed at start-up.
-    std::string programDir;    // catalogue directory: catalogue, wynkiv.ini, logs/
+    std::string programDir;    // where the catalogue is, for the status bar: its directory or its server
     std::string privateDir;    // per-process scratch directory
     bool networkPaths = false; // drive maps resolve through their network path
     std::string robotProgram;  // full path of the robot program beside wynkiv

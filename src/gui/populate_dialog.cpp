@@ -1,7 +1,7 @@
 #include "gui/populate_dialog.h"
 
-#include "catalogue/catalogue.h"
 #include "catalogue/drive_maps.h"
+#include "catalogue/store.h"
 #include "gui/help_window.h"
 #include "gui/prompts.h"
 #include "gui/qt_strings.h"
@@ -34,7 +34,7 @@ constexpr size_t kProblemsShown = 15;
 
 } // namespace
 
-PopulateDialog::PopulateDialog(catalogue::Catalogue& catalogue, population::PopulationInputs inputs, QWidget* parent)
+PopulateDialog::PopulateDialog(catalogue::Store& catalogue, population::PopulationInputs inputs, QWidget* parent)
     : QDialog(parent), m_catalogue(catalogue), m_inputs(std::move(inputs))
 {
     setObjectName("PopulateKivfm");

@@ -21,7 +21,7 @@ class QPushButton;
 class QToolButton;
 
 namespace kiv::catalogue {
-class Catalogue;
+class Store;
 }
 
 namespace kiv::gui {
@@ -37,7 +37,7 @@ class PopulateDialog : public QDialog
 
     // catalogue must outlive the dialog. inputs.folderPath is the drive map's resolved root, shown in
     // "Folder path"; inputs.parentFolders the start folder below it (empty: the whole drive map).
-    PopulateDialog(catalogue::Catalogue& catalogue, population::PopulationInputs inputs, QWidget* parent = nullptr);
+    PopulateDialog(catalogue::Store& catalogue, population::PopulationInputs inputs, QWidget* parent = nullptr);
 
     // Whether the run is going.
     bool isRunning() const { return m_running; }
@@ -71,7 +71,7 @@ class PopulateDialog : public QDialog
     void showProgress(int64_t line, int64_t count);
     void reportResult(const population::PopulationResult& result);
 
-    catalogue::Catalogue& m_catalogue;
+    catalogue::Store& m_catalogue;
     population::PopulationInputs m_inputs;
     int m_eventInterval = 25;
     bool m_shown = false;

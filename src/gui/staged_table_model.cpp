@@ -1,10 +1,10 @@
 #include "gui/staged_table_model.h"
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 
 namespace kiv::gui {
 
-StagedTableModel::StagedTableModel(catalogue::Catalogue& catalogue, const QStringList& headers, QObject* parent)
+StagedTableModel::StagedTableModel(catalogue::Store& catalogue, const QStringList& headers, QObject* parent)
     : EditableTableModel(headers, parent), m_catalogue(catalogue)
 {
 }

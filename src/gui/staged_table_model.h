@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace kiv::catalogue {
-class Catalogue;
+class Store;
 }
 
 namespace kiv::gui {
@@ -21,7 +21,7 @@ class StagedTableModel : public EditableTableModel
 
   public:
     // catalogue must outlive the model.
-    StagedTableModel(catalogue::Catalogue& catalogue, const QStringList& headers, QObject* parent = nullptr);
+    StagedTableModel(catalogue::Store& catalogue, const QStringList& headers, QObject* parent = nullptr);
 
     // Writes every staged change in one transaction (the catalogue's rules are checked on the way)
     // and forgets them. Throws kiv::Error when one is refused: nothing is written and the staged
@@ -47,7 +47,7 @@ class StagedTableModel : public EditableTableModel
     // Every stored row, in the order to show.
     virtual QList<QStringList> readRows() = 0;
 
-    catalogue::Catalogue& catalogue() const { return m_catalogue; }
+    catalogue::Store& catalogue() const { return m_catalogue; }
 
   private:
     QList<QStringList> loadRows() final;
@@ -62,7 +62,7 @@ class StagedTableModel : public EditableTableModel
     // Writes every staged change, in order (inside a trial or the Save transaction).
     void writeStaged();
 
-    catalogue::Catalogue& m_catalogue;
+    catalogue::Store& m_catalogue;
     std::vector<Change> m_staged;
 };
 

@@ -19,7 +19,8 @@ StartupOptions parseCommandLine(const QStringList& arguments)
     parser.setApplicationDescription("WynKiv document catalogue");
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption catalogue("catalogue", "Use the catalogue in <dir>.", "dir");
+    QCommandLineOption catalogue("catalogue",
+                                 "Use the catalogue in <dir>, or on the server at a postgresql:// address.", "dir");
     QCommandLineOption noSplash("no-splash", "Start without the splash screen.");
     parser.addOption(catalogue);
     parser.addOption(noSplash);
@@ -33,6 +34,11 @@ StartupOptions parseCommandLine(const QStringList& arguments)
 QString catalogueDirectory(const StartupOptions& options)
 {
     return qs(catalogue::resolveCatalogueDir(options.catalogueDir.toStdString()));
+}
+
+catalogue::CatalogueLocation catalogueLocation(const StartupOptions& options)
+{
+    return catalogue::resolveCatalogueLocation(options.catalogueDir.toStdString());
 }
 
 PrivateDirectory::PrivateDirectory()

@@ -2,6 +2,8 @@
 
 // Start-up of wynkiv: the command line, the catalogue directory and the per-process private directory.
 
+#include "catalogue/catalogue_location.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,7 @@ namespace kiv::gui {
 
 struct StartupOptions
 {
-    QString catalogueDir; // --catalogue DIR, empty when not given
+    QString catalogueDir; // --catalogue DIR or postgresql://..., empty when not given
     bool splash = true;   // false with --no-splash
 };
 
@@ -21,6 +23,9 @@ StartupOptions parseCommandLine(const QStringList& arguments);
 // program's own directory when it holds a catalogue (a portable install), $XDG_DATA_HOME/wynkiv
 // (~/.local/share/wynkiv). An absolute path; not created here.
 QString catalogueDirectory(const StartupOptions& options);
+// Where the catalogue is: --catalogue DIR or postgresql://... (resolveCatalogueLocation). Throws
+// kiv::Error when the directory's wynkiv.ini names a server unfit to use.
+catalogue::CatalogueLocation catalogueLocation(const StartupOptions& options);
 
 // The per-process private directory: made new under the temporary directory as "kiv", the process id and
 // a random tail, mode 0700; removed with its contents when the object goes.

@@ -42,7 +42,7 @@ QString emptyNoteOf(search::StatusKind kind)
 
 } // namespace
 
-StatusDialog::StatusDialog(const catalogue::Catalogue& catalogue, StatusDialogSetup setup, QWidget* parent)
+StatusDialog::StatusDialog(const catalogue::Store& catalogue, StatusDialogSetup setup, QWidget* parent)
     : QDialog(parent), m_catalogue(catalogue), m_setup(std::move(setup)), m_model(new StatusListModel(this)),
       m_proxy(new StatusListProxy(this)), m_view(new QTreeView), m_pages(new QStackedWidget), m_empty(new QLabel),
       m_count(new QLabel)

@@ -5,8 +5,8 @@
 // "Help" (help context 10). The list is filled again each time the dialog becomes active, so a
 // document whose status was edited away from the kind leaves it.
 
-#include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
+#include "catalogue/store.h"
 #include "gui/catalogue_browser.h"
 #include "gui/group_colours.h"
 #include "gui/list_columns.h"
@@ -45,7 +45,7 @@ class StatusDialog : public QDialog
     static constexpr const char* kReportCaption = "Document status report";
 
     // catalogue must outlive the dialog. The list is first filled when the dialog is shown.
-    StatusDialog(const catalogue::Catalogue& catalogue, StatusDialogSetup setup, QWidget* parent = nullptr);
+    StatusDialog(const catalogue::Store& catalogue, StatusDialogSetup setup, QWidget* parent = nullptr);
     ~StatusDialog() override;
 
     search::StatusKind kind() const { return m_setup.kind; }
@@ -94,7 +94,7 @@ class StatusDialog : public QDialog
     void fitColumns();
     void updateState();
 
-    const catalogue::Catalogue& m_catalogue;
+    const catalogue::Store& m_catalogue;
     StatusDialogSetup m_setup;
     GroupColours m_colours;
     StatusListModel* m_model;

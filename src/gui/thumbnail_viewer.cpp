@@ -42,7 +42,7 @@ constexpr int kMaxColumnWidth = 320;
 
 } // namespace
 
-ThumbnailViewer::ThumbnailViewer(catalogue::Catalogue& catalogue, ThumbnailViewerSetup setup, QWidget* parent)
+ThumbnailViewer::ThumbnailViewer(catalogue::Store& catalogue, ThumbnailViewerSetup setup, QWidget* parent)
     : QDialog(parent), m_catalogue(catalogue), m_setup(std::move(setup)), m_model(new ThumbnailListModel(this)),
       m_sorted(new ThumbnailSortProxy(this)), m_filtered(new ThumbnailFilterProxy(this)), m_list(new QTreeView),
       m_treeView(new QTreeView), m_count(new QLabel),

@@ -6,8 +6,8 @@
 // and word ("Filter") filters, and the tool bar "Update" (the population dialog in its thumbnail
 // mode for the selected folder), "Print" (the "Thumbnail report") and "Close".
 
-#include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
+#include "catalogue/store.h"
 #include "gui/group_colours.h"
 #include "gui/list_columns.h"
 
@@ -51,7 +51,7 @@ class ThumbnailViewer : public QDialog
     static constexpr const char* kReportCaption = "Thumbnail report";
 
     // catalogue must outlive the viewer. The folder tree is filled when the viewer is first shown.
-    ThumbnailViewer(catalogue::Catalogue& catalogue, ThumbnailViewerSetup setup, QWidget* parent = nullptr);
+    ThumbnailViewer(catalogue::Store& catalogue, ThumbnailViewerSetup setup, QWidget* parent = nullptr);
     ~ThumbnailViewer() override;
 
     FolderTree& folderTree() const { return *m_tree; }
@@ -126,7 +126,7 @@ class ThumbnailViewer : public QDialog
     void hideImage();
     int sourceRow(int viewRow) const;
 
-    catalogue::Catalogue& m_catalogue;
+    catalogue::Store& m_catalogue;
     ThumbnailViewerSetup m_setup;
     GroupColours m_colours;
     std::optional<catalogue::FolderKey> m_selection;

@@ -1,6 +1,6 @@
 #include "gui/type_config_dialog.h"
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "catalogue/type_records.h"
 #include "gui/data_grid.h"
 #include "gui/error_handler.h"
@@ -85,7 +85,7 @@ QStringList rowOf(const TypeConfigRecord& r)
 
 // ---- TypeConfigModel -------------------------------------------------------------------------------
 
-TypeConfigModel::TypeConfigModel(catalogue::Catalogue& catalogue, TypeKind kind, std::string userId, QObject* parent)
+TypeConfigModel::TypeConfigModel(catalogue::Store& catalogue, TypeKind kind, std::string userId, QObject* parent)
     : StagedTableModel(
           catalogue,
           {lookOf(kind).nameHeader, "UserID", "Date", "Description", "XMP Definition", "HTMLForm", "XSL Doc"}, parent),
@@ -160,7 +160,7 @@ bool TypeConfigModel::isCellEditable(int column, bool inserting) const
 
 // ---- TypeConfigDialog ------------------------------------------------------------------------------
 
-TypeConfigDialog::TypeConfigDialog(catalogue::Catalogue& catalogue, TypeKind kind, const std::string& userId,
+TypeConfigDialog::TypeConfigDialog(catalogue::Store& catalogue, TypeKind kind, const std::string& userId,
                                    QWidget* parent)
     : StagedGridDialog(parent), m_model(new TypeConfigModel(catalogue, kind, userId, this)), m_grid(new DataGrid)
 {

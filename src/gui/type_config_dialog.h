@@ -23,7 +23,7 @@ class QPlainTextEdit;
 class QTabWidget;
 
 namespace kiv::catalogue {
-class Catalogue;
+class Store;
 }
 
 namespace kiv::gui {
@@ -44,7 +44,7 @@ class TypeConfigModel : public StagedTableModel
     enum Column { NameColumn, UserIdColumn, DateColumn, DescriptionColumn, DefinitionColumn, FormColumn, StyleColumn };
 
     // catalogue must outlive the model; userId is the user who creates new types.
-    TypeConfigModel(catalogue::Catalogue& catalogue, catalogue::TypeKind kind, std::string userId,
+    TypeConfigModel(catalogue::Store& catalogue, catalogue::TypeKind kind, std::string userId,
                     QObject* parent = nullptr);
 
     catalogue::TypeKind kind() const { return m_kind; }
@@ -74,7 +74,7 @@ class TypeConfigDialog : public StagedGridDialog
 
   public:
     // catalogue must outlive the dialog; userId is the user running the program.
-    TypeConfigDialog(catalogue::Catalogue& catalogue, catalogue::TypeKind kind, const std::string& userId,
+    TypeConfigDialog(catalogue::Store& catalogue, catalogue::TypeKind kind, const std::string& userId,
                      QWidget* parent = nullptr);
     ~TypeConfigDialog() override;
 

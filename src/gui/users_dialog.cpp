@@ -1,6 +1,6 @@
 #include "gui/users_dialog.h"
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "catalogue/users.h"
 #include "gui/data_grid.h"
 #include "gui/error_handler.h"
@@ -43,7 +43,7 @@ QStringList rowOf(const catalogue::UserRecord& u)
 
 // ---- UsersModel ------------------------------------------------------------------------------------
 
-UsersModel::UsersModel(catalogue::Catalogue& catalogue, std::string currentUserId, QObject* parent)
+UsersModel::UsersModel(catalogue::Store& catalogue, std::string currentUserId, QObject* parent)
     : StagedTableModel(catalogue, {"UserID", "UserName", "Security", "Email", "Date", "Disabled"}, parent),
       m_currentUserId(std::move(currentUserId))
 {
@@ -116,7 +116,7 @@ QStringList UsersModel::blankRow() const
 
 // ---- UsersDialog -----------------------------------------------------------------------------------
 
-UsersDialog::UsersDialog(catalogue::Catalogue& catalogue, const std::string& currentUserId, QWidget* parent)
+UsersDialog::UsersDialog(catalogue::Store& catalogue, const std::string& currentUserId, QWidget* parent)
     : StagedGridDialog(parent), m_model(new UsersModel(catalogue, currentUserId, this)), m_grid(new DataGrid)
 {
     setObjectName("UsersFm");

@@ -16,7 +16,7 @@
 #include <string>
 
 namespace kiv::catalogue {
-class Catalogue;
+class Store;
 }
 
 namespace kiv::gui {
@@ -33,7 +33,7 @@ class UsersModel : public StagedTableModel
     Q_OBJECT
 
   public:
-    UsersModel(catalogue::Catalogue& catalogue, std::string currentUserId, QObject* parent = nullptr);
+    UsersModel(catalogue::Store& catalogue, std::string currentUserId, QObject* parent = nullptr);
 
   protected:
     QList<QStringList> readRows() override;
@@ -53,7 +53,7 @@ class UsersDialog : public StagedGridDialog
 
   public:
     // catalogue must outlive the dialog; currentUserId is the user running the program.
-    UsersDialog(catalogue::Catalogue& catalogue, const std::string& currentUserId, QWidget* parent = nullptr);
+    UsersDialog(catalogue::Store& catalogue, const std::string& currentUserId, QWidget* parent = nullptr);
     ~UsersDialog() override;
 
     DataGrid* grid() const { return m_grid; }

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 #include <vips/vips8>
+// vector.h (SIMD on or off) needs the types declared above.
+#include <vips/vector.h>
 
 namespace {
 
@@ -30,6 +32,11 @@ bool init()
             [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         // Every image is opened once; caching operations would only keep files open.
         vips_cache_set_max(0);
+        // liborc (0.4.33) allocates and frees the code of its compiled programs without a lock, and
+        // libvips compiles such programs for every resize and frees them with the pipeline, so
+        // thumbnails made on several threads at once corrupt the heap now and then. The library's
+        // plain loops make thumbnails as fast.
+        vips_vector_set_enabled(FALSE);
         started = true;
     });
     return started;
@@ -49,6 +56,28 @@ KivImageStatus readSize(const char* path, int* width, int* height)
         vips_error_clear();
         return KivImageUnreadable;
     }
+}
+
+// The pixels of image, computed on the calling thread into a memory image with image's header.
+// Computed on libvips's worker threads (copy_memory, write_to_memory), a loader's error can be
+// lost: libvips 8.14 logs a cut-off JPEG that is shrunk on load as "error in tile" warnings and
+// fills in made-up pixels. Computed here, the error comes back to this call, and so to this image
+// only. The loaders decode on one thread in order anyway, so this costs no time.
+vips::VImage decodeOnThisThread(const vips::VImage& image)
+{
+    vips::VImage memory(vips_image_new_memory());
+    if (vips_image_pipelinev(memory.get_image(), VIPS_DEMAND_STYLE_THINSTRIP, image.get_image(), nullptr) ||
+        vips_image_write_prepare(memory.get_image())) {
+        throw vips::VError();
+    }
+    vips::VRegion from = vips::VRegion::new_from_image(image);
+    vips::VRegion to = vips::VRegion::new_from_image(memory);
+    VipsRect all = {0, 0, image.width(), image.height()};
+    if (vips_region_image(to.get_region(), &all) ||
+        vips_region_prepare_to(from.get_region(), to.get_region(), &all, 0, 0)) {
+        throw vips::VError();
+    }
+    return memory;
 }
 
 vips::VOption* saveOptions(const std::string& extension)
@@ -74,7 +103,7 @@ KivImageStatus thumbnail(const char* path, int width, int height, const char* ex
                                             ->set("size", VIPS_SIZE_FORCE)
                                             ->set("no_rotate", true)
                                             ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-        image = image.copy_memory(); // decode now, so that a damaged image fails here
+        image = decodeOnThisThread(image); // decode now, so that a damaged image fails here
     } catch (const vips::VError&) {
         vips_error_clear();
         return KivImageUnreadable;
@@ -122,7 +151,7 @@ KivImageStatus decodeRgba(const char* bytes, size_t size, long long maxPixels, c
         if (image.bands() != 4) {
             return KivImageUnreadable;
         }
-        *pixels = static_cast<char*>(image.write_to_memory(length));
+        *pixels = static_cast<char*>(decodeOnThisThread(image).write_to_memory(length));
         *width = image.width();
         *height = image.height();
         return KivImageOk;

@@ -28,7 +28,7 @@ void setIfNotEmpty(std::string& field, const std::string& value)
     }
 }
 
-void insertRecord(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, int64_t fileSize,
+void insertRecord(catalogue::Store& catalogue, const catalogue::DocumentKey& key, int64_t fileSize,
                   const DateTime& fileDate, const DocumentMetadata& m)
 {
     catalogue::DocumentRecord rec;
@@ -50,7 +50,7 @@ void insertRecord(catalogue::Catalogue& catalogue, const catalogue::DocumentKey&
 
 } // namespace
 
-void writeRecord(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, RecordPlan plan, int64_t fileSize,
+void writeRecord(catalogue::Store& catalogue, const catalogue::DocumentKey& key, RecordPlan plan, int64_t fileSize,
                  const DateTime& fileDate, const DocumentMetadata& metadata)
 {
     if (plan == RecordPlan::Unchanged) {
@@ -93,7 +93,7 @@ std::string xmpProblem(const std::string& path, const XmpResult& xmp)
     return fmt::format("The XMP metadata of {} cannot be read: {}", path, xmp.message);
 }
 
-AddFileResult addFileToDocTbl(catalogue::Catalogue& catalogue, const std::string& driveMap, const std::string& root,
+AddFileResult addFileToDocTbl(catalogue::Store& catalogue, const std::string& driveMap, const std::string& root,
                               const std::string& relPath, int64_t fileSize, const DateTime& fileDate,
                               const AddFileSettings& settings)
 {

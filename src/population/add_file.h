@@ -9,7 +9,7 @@
 // NoOfPages is set only when the record is added. Image files (".gif", ".jpg", ".png", ".tif",
 // letter case ignored) then get their thumbnail refreshed.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "population/extraction.h"
 #include "thumbnails/thumbnail_store.h"
 #include "util/datetime.h"
@@ -52,7 +52,7 @@ struct AddFileResult
 // catalogue or refreshes its record. fileSize and fileDate are the file's size and
 // modification time (whole seconds) as listed. Problems with the file go into the result;
 // catalogue errors throw kiv::Error.
-AddFileResult addFileToDocTbl(catalogue::Catalogue& catalogue, const std::string& driveMap, const std::string& root,
+AddFileResult addFileToDocTbl(catalogue::Store& catalogue, const std::string& driveMap, const std::string& root,
                               const std::string& relPath, int64_t fileSize, const DateTime& fileDate,
                               const AddFileSettings& settings);
 
@@ -76,7 +76,7 @@ RecordPlan planRecord(const std::optional<StoredStamp>& stored, int64_t fileSize
 
 // Writes the record as planned: UpdateSize sets File size; Refresh and Insert also take the
 // file's metadata. Does nothing for Unchanged. Throws kiv::Error for catalogue errors.
-void writeRecord(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, RecordPlan plan, int64_t fileSize,
+void writeRecord(catalogue::Store& catalogue, const catalogue::DocumentKey& key, RecordPlan plan, int64_t fileSize,
                  const DateTime& fileDate, const DocumentMetadata& metadata);
 
 // The user's text for an XMP packet that is there but was not read: one that does not parse or

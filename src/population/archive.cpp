@@ -165,7 +165,7 @@ bool deleteCopiedSources(const std::vector<std::string>& sources, const ArchiveQ
 
 // Adds the records of the copied files in one transaction; what was written before an error is
 // kept where the catalogue allows.
-void recordCopied(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, const std::string& root,
+void recordCopied(catalogue::Store& catalogue, const ArchiveFolder& folder, const std::string& root,
                   const std::vector<const CopyPlan*>& copied, const ArchiveSettings& settings, ImportResult& result,
                   std::vector<std::string>& copiedSources, const CurrentFolders& current)
 {
@@ -187,7 +187,7 @@ void recordCopied(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, 
 
 } // namespace
 
-ImportResult importFolder(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, const std::string& sourceFolder,
+ImportResult importFolder(catalogue::Store& catalogue, const ArchiveFolder& folder, const std::string& sourceFolder,
                           const ArchiveSettings& settings, const ArchiveQuestions& questions, const WorkHooks& hooks)
 {
     const std::string target = withoutTrailingSlash(folderDirectory(catalogue, folder.key, folder.useNetwork));
@@ -275,7 +275,7 @@ ImportResult importFolder(catalogue::Catalogue& catalogue, const ArchiveFolder& 
     return result;
 }
 
-ImportResult importFiles(catalogue::Catalogue& catalogue, const ArchiveFolder& folder,
+ImportResult importFiles(catalogue::Store& catalogue, const ArchiveFolder& folder,
                          const std::vector<std::string>& sourceFiles, const ArchiveSettings& settings,
                          const ArchiveQuestions& questions, const WorkHooks& hooks)
 {
@@ -338,7 +338,7 @@ ImportResult importFiles(catalogue::Catalogue& catalogue, const ArchiveFolder& f
     return result;
 }
 
-std::vector<std::string> unrecordedFiles(const catalogue::Catalogue& catalogue, const std::string& driveMap,
+std::vector<std::string> unrecordedFiles(const catalogue::Store& catalogue, const std::string& driveMap,
                                          const std::string& root, const std::vector<std::string>& copied)
 {
     std::vector<std::string> out;
@@ -368,7 +368,7 @@ std::string notRecordedMessage(const std::vector<std::string>& unrecorded, const
     return fmt::format("Files {} were copied but not recorded: {}", fmt::join(unrecorded, ", "), cause);
 }
 
-UpdateResult updateList(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, const ArchiveSettings& settings,
+UpdateResult updateList(catalogue::Store& catalogue, const ArchiveFolder& folder, const ArchiveSettings& settings,
                         const files::ConfirmFn& deleteRecord, const WorkHooks& hooks)
 {
     const catalogue::FolderKey& key = folder.key;
@@ -472,7 +472,7 @@ UpdateResult updateList(catalogue::Catalogue& catalogue, const ArchiveFolder& fo
     return result;
 }
 
-CleanUpResult cleanUp(catalogue::Catalogue& catalogue, bool useNetwork, const files::ConfirmFn& confirm,
+CleanUpResult cleanUp(catalogue::Store& catalogue, bool useNetwork, const files::ConfirmFn& confirm,
                       const WorkHooks& hooks)
 {
     CleanUpResult result;

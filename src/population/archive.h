@@ -14,7 +14,7 @@
 // request that ends the work before the next step; what was done stays and the result says
 // cancelled.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "population/add_file.h"
 #include "population/file_names.h"
 #include "population/work_hooks.h"
@@ -76,7 +76,7 @@ struct ImportResult
 // then deletes the copied source files only (to the Trash) and the folders left empty. Adds no
 // records: the caller re-populates the folder. Refuses (kiv::Error) a source that is the folder
 // itself or contains it. hooks: one step per file to copy.
-ImportResult importFolder(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, const std::string& sourceFolder,
+ImportResult importFolder(catalogue::Store& catalogue, const ArchiveFolder& folder, const std::string& sourceFolder,
                           const ArchiveSettings& settings, const ArchiveQuestions& questions,
                           const WorkHooks& hooks = {});
 
@@ -87,14 +87,14 @@ ImportResult importFolder(catalogue::Catalogue& catalogue, const ArchiveFolder& 
 // not exist is counted in notCandidates and listed in missing. Existing files, stopping problems, questions (all asked
 // before the first copy) and deleteAfterImport as for importFolder; a file cannot be imported onto itself. hooks: one
 // step per file to copy.
-ImportResult importFiles(catalogue::Catalogue& catalogue, const ArchiveFolder& folder,
+ImportResult importFiles(catalogue::Store& catalogue, const ArchiveFolder& folder,
                          const std::vector<std::string>& sourceFiles, const ArchiveSettings& settings,
                          const ArchiveQuestions& questions, const WorkHooks& hooks = {});
 
 // The files among copied (paths below the drive map's root) that have no document record: after a
 // catalogue error, the files an import copied but could not record. A file whose record cannot be
 // looked up counts as unrecorded. Never throws.
-std::vector<std::string> unrecordedFiles(const catalogue::Catalogue& catalogue, const std::string& driveMap,
+std::vector<std::string> unrecordedFiles(const catalogue::Store& catalogue, const std::string& driveMap,
                                          const std::string& root, const std::vector<std::string>& copied);
 
 // The message of a catalogue error after an import copied files it could not all record: "File
@@ -124,7 +124,7 @@ struct UpdateResult
 // record was checked" or "The root <root> of drive map <name> cannot be reached: no file was
 // listed and no record was checked" when the drive map's root cannot be used; nothing is then
 // asked or changed. hooks: one step per file listed and per record to delete.
-UpdateResult updateList(catalogue::Catalogue& catalogue, const ArchiveFolder& folder, const ArchiveSettings& settings,
+UpdateResult updateList(catalogue::Store& catalogue, const ArchiveFolder& folder, const ArchiveSettings& settings,
                         const files::ConfirmFn& deleteRecord, const WorkHooks& hooks = {});
 
 struct CleanUpResult
@@ -143,7 +143,7 @@ struct CleanUpResult
 // be resolved or whose root cannot be reached are kept (listed in skippedDriveMaps). The removals
 // are one transaction. hooks: one step per record to remove; a cancel while the records are
 // checked removes nothing, a cancel while removing keeps the removals made.
-CleanUpResult cleanUp(catalogue::Catalogue& catalogue, bool useNetwork, const files::ConfirmFn& confirm,
+CleanUpResult cleanUp(catalogue::Store& catalogue, bool useNetwork, const files::ConfirmFn& confirm,
                       const WorkHooks& hooks = {});
 
 } // namespace kiv::population

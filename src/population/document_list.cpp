@@ -4,8 +4,8 @@
 
 namespace kiv::population {
 
-void forEachDocumentListRow(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
-                            bool showSubFolders, const DocumentListRowFn& fn)
+void forEachDocumentListRow(const catalogue::Store& catalogue, const catalogue::FolderKey& folder, bool showSubFolders,
+                            const DocumentListRowFn& fn)
 {
     catalogue::FolderKey own = folder;
     if (own.folder.empty()) {
@@ -35,7 +35,7 @@ void forEachDocumentListRow(const catalogue::Catalogue& catalogue, const catalog
     });
 }
 
-std::vector<DocumentListRow> documentListRows(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
+std::vector<DocumentListRow> documentListRows(const catalogue::Store& catalogue, const catalogue::FolderKey& folder,
                                               bool showSubFolders)
 {
     std::vector<DocumentListRow> rows;

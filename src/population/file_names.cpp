@@ -108,7 +108,7 @@ bool existsIgnoringCase(const std::string& root, const std::string& parentFolder
     return true;
 }
 
-std::string folderDirectory(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder, bool useNetwork)
+std::string folderDirectory(const catalogue::Store& catalogue, const catalogue::FolderKey& folder, bool useNetwork)
 {
     if (folder.driveMap.empty()) {
         throw Error("Folder path must be defined");
@@ -171,7 +171,7 @@ std::string containedFolderPath(const std::string& root, const catalogue::Folder
     return dir;
 }
 
-std::string documentPath(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, bool useNetwork)
+std::string documentPath(const catalogue::Store& catalogue, const catalogue::DocumentKey& key, bool useNetwork)
 {
     if (!isContainedKey(key)) {
         return {};

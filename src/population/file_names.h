@@ -2,7 +2,7 @@
 
 // Questions and file-name checks shared by import, update and the file operations.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "util/datetime.h"
 #include "util/locale.h"
 
@@ -65,11 +65,11 @@ std::string containedFolderPath(const std::string& root, const catalogue::Folder
 // The directory of a catalogue folder: its drive map's root (Network Path with useNetwork),
 // Parent folders and Folder, checked by containedFolderPath. Throws kiv::Error "Folder path must
 // be defined" for an empty drive map name and for a drive map that cannot be resolved.
-std::string folderDirectory(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder, bool useNetwork);
+std::string folderDirectory(const catalogue::Store& catalogue, const catalogue::FolderKey& folder, bool useNetwork);
 
 // The file of a document, or empty when its drive map cannot be resolved or its key is not
 // contained (isContainedKey).
-std::string documentPath(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, bool useNetwork);
+std::string documentPath(const catalogue::Store& catalogue, const catalogue::DocumentKey& key, bool useNetwork);
 
 // True when a drive map root can be used to decide that files are missing: an absolute path
 // naming a directory that holds at least one entry. A missing root, an unknown drive map

@@ -151,7 +151,7 @@ std::string safeMailName(std::string_view name)
 
 } // namespace
 
-void viewDocument(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, bool useNetwork)
+void viewDocument(const catalogue::Store& catalogue, const catalogue::DocumentKey& key, bool useNetwork)
 {
     std::string path = documentPath(catalogue, key, useNetwork);
     if (path.empty() || !pathExists(path)) {
@@ -167,7 +167,7 @@ void viewDocument(const catalogue::Catalogue& catalogue, const catalogue::Docume
     }
 }
 
-DeleteResult deleteDocuments(catalogue::Catalogue& catalogue, const std::vector<catalogue::DocumentKey>& keys,
+DeleteResult deleteDocuments(catalogue::Store& catalogue, const std::vector<catalogue::DocumentKey>& keys,
                              bool useNetwork, const files::ConfirmFn& confirm, const WorkHooks& hooks)
 {
     DeleteResult result;
@@ -283,7 +283,7 @@ void pasteFile(const std::string& source, const std::string& dest, bool cut)
 
 // The record of a pasted file: copy mode adds one in the target folder (without Annotation), cut
 // mode moves the record; a record of the target folder without its file is replaced.
-void pasteRecord(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, const catalogue::FolderKey& target,
+void pasteRecord(catalogue::Store& catalogue, const catalogue::DocumentKey& key, const catalogue::FolderKey& target,
                  bool cut)
 {
     std::optional<catalogue::DocumentRecord> rec = catalogue.findDocument(key);
@@ -309,7 +309,7 @@ void pasteRecord(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& 
 
 } // namespace
 
-PasteResult pasteFileList(catalogue::Catalogue& catalogue, FileList& list, const catalogue::FolderKey& target,
+PasteResult pasteFileList(catalogue::Store& catalogue, FileList& list, const catalogue::FolderKey& target,
                           bool useNetwork, const files::ConfirmFn& confirm, const WorkHooks& hooks)
 {
     PasteResult result;
@@ -385,7 +385,7 @@ PasteResult pasteFileList(catalogue::Catalogue& catalogue, FileList& list, const
     return result;
 }
 
-SendResult sendToFolder(const catalogue::Catalogue& catalogue, FileList& list,
+SendResult sendToFolder(const catalogue::Store& catalogue, FileList& list,
                         const std::vector<catalogue::DocumentKey>& keys, const std::string& folder, bool useNetwork,
                         const AnswerFn& overwrite, const Locale& locale, const WorkHooks& hooks)
 {
@@ -453,7 +453,7 @@ bool needsMailCopy(std::string_view name)
     return name.find_first_of("\"',=") != std::string_view::npos;
 }
 
-MailResult sendByEmail(const catalogue::Catalogue& catalogue, FileList& list,
+MailResult sendByEmail(const catalogue::Store& catalogue, FileList& list,
                        const std::vector<catalogue::DocumentKey>& keys, bool useNetwork, const std::string& copyDir)
 {
     list.fill(FileList::Mode::Copy, keys);
@@ -503,7 +503,7 @@ MailResult sendByEmail(const catalogue::Catalogue& catalogue, FileList& list,
     return result;
 }
 
-void renameDocument(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, const std::string& newName,
+void renameDocument(catalogue::Store& catalogue, const catalogue::DocumentKey& key, const std::string& newName,
                     bool useNetwork)
 {
     if (!isPlainName(newName)) {

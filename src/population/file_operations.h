@@ -7,7 +7,7 @@
 // folder (a file name from the catalogue that is not a plain name is refused) and an existing
 // file is never replaced without a question. Thumbnails are left as they are.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "population/file_names.h"
 #include "population/work_hooks.h"
 #include "util/files.h"
@@ -24,7 +24,7 @@ namespace kiv::population {
 // Throws kiv::Error "File <path> not available" when the file is missing, "No program is
 // installed to open <path> (xdg-open is missing)" when xdg-open cannot be started, and "Cannot
 // start the program that opens <path>" when it ends with a non-zero status (nothing opened).
-void viewDocument(const catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, bool useNetwork);
+void viewDocument(const catalogue::Store& catalogue, const catalogue::DocumentKey& key, bool useNetwork);
 
 struct DeleteResult
 {
@@ -41,7 +41,7 @@ struct DeleteResult
 // cannot be deleted, or whose permanent deletion is declined, keeps its record; a record whose
 // file is already gone is deleted. hooks: one step per document; after a cancel the records of
 // the files deleted before are deleted.
-DeleteResult deleteDocuments(catalogue::Catalogue& catalogue, const std::vector<catalogue::DocumentKey>& keys,
+DeleteResult deleteDocuments(catalogue::Store& catalogue, const std::vector<catalogue::DocumentKey>& keys,
                              bool useNetwork, const files::ConfirmFn& confirm, const WorkHooks& hooks = {});
 
 // The file list of Copy, Cut and Send: key paths of documents and the mode of the next Paste.
@@ -76,7 +76,7 @@ struct PasteResult
 // moved, throws kiv::Error "Error copying and pasting file <source>" ("Error cutting and pasting
 // file ..."): entries pasted before stay with their records and the list is kept. The list is
 // also kept after a cancel (hooks: one step per entry); otherwise it is emptied.
-PasteResult pasteFileList(catalogue::Catalogue& catalogue, FileList& list, const catalogue::FolderKey& target,
+PasteResult pasteFileList(catalogue::Store& catalogue, FileList& list, const catalogue::FolderKey& target,
                           bool useNetwork, const files::ConfirmFn& confirm, const WorkHooks& hooks = {});
 
 struct SendResult
@@ -91,7 +91,7 @@ struct SendResult
 // (which must exist, else kiv::Error). Every overwrite question is asked before the first copy.
 // The catalogue is not changed. A file that is missing or cannot be copied is a problem; the
 // others are still sent. hooks: one step per file to copy.
-SendResult sendToFolder(const catalogue::Catalogue& catalogue, FileList& list,
+SendResult sendToFolder(const catalogue::Store& catalogue, FileList& list,
                         const std::vector<catalogue::DocumentKey>& keys, const std::string& folder, bool useNetwork,
                         const AnswerFn& overwrite, const Locale& locale = Locale::system(),
                         const WorkHooks& hooks = {});
@@ -109,7 +109,7 @@ struct MailResult
 // note names the files to attach by hand. Throws kiv::Error "Error sending mail (<c>)." when the
 // mail program fails with exit status c (127: it could not be started), and "File <path> not
 // available" for a missing file. Nothing is started when keys is empty.
-MailResult sendByEmail(const catalogue::Catalogue& catalogue, FileList& list,
+MailResult sendByEmail(const catalogue::Store& catalogue, FileList& list,
                        const std::vector<catalogue::DocumentKey>& keys, bool useNetwork, const std::string& copyDir);
 
 // True when name would be mangled on its way to the mail program: it holds a quote, a comma or "=".
@@ -120,7 +120,7 @@ bool needsMailCopy(std::string_view name);
 // document's own file aside) exists, and kiv::Error when the file cannot be renamed (the record
 // is then unchanged). A folder record that was up to date with its directory before the rename is
 // dated to the directory's new change time, so the program's own rename does not make it look out of date.
-void renameDocument(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, const std::string& newName,
+void renameDocument(catalogue::Store& catalogue, const catalogue::DocumentKey& key, const std::string& newName,
                     bool useNetwork);
 
 } // namespace kiv::population

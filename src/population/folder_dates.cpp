@@ -6,15 +6,13 @@
 
 namespace kiv::population {
 
-bool folderRecordCurrent(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
-                         const std::string& dir)
+bool folderRecordCurrent(const catalogue::Store& catalogue, const catalogue::FolderKey& folder, const std::string& dir)
 {
     const auto rec = catalogue.findFolder(folder);
     return rec && !(files::folderDate(dir) > rec->date);
 }
 
-void keepFolderRecordCurrent(catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
-                             const std::string& dir)
+void keepFolderRecordCurrent(catalogue::Store& catalogue, const catalogue::FolderKey& folder, const std::string& dir)
 {
     auto rec = catalogue.findFolder(folder);
     const DateTime modified = files::folderDate(dir);
@@ -24,8 +22,7 @@ void keepFolderRecordCurrent(catalogue::Catalogue& catalogue, const catalogue::F
     }
 }
 
-void CurrentFolders::note(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
-                          const std::string& dir)
+void CurrentFolders::note(const catalogue::Store& catalogue, const catalogue::FolderKey& folder, const std::string& dir)
 {
     if (std::find(m_seen.begin(), m_seen.end(), folder) != m_seen.end()) {
         return;
@@ -36,7 +33,7 @@ void CurrentFolders::note(const catalogue::Catalogue& catalogue, const catalogue
     }
 }
 
-void CurrentFolders::keep(catalogue::Catalogue& catalogue) const
+void CurrentFolders::keep(catalogue::Store& catalogue) const
 {
     for (const auto& [folder, dir] : m_current) {
         keepFolderRecordCurrent(catalogue, folder, dir);

@@ -17,7 +17,7 @@ std::string shownKey(const catalogue::FolderKey& key)
 }
 
 // The folder's directory, after the checks that keep a deletion inside the drive map's root.
-std::string checkedDirectory(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& key, bool useNetwork)
+std::string checkedDirectory(const catalogue::Store& catalogue, const catalogue::FolderKey& key, bool useNetwork)
 {
     const std::string root = catalogue::driveMapPath(catalogue, key.driveMap, useNetwork);
     if (!rootReachable(root)) {
@@ -32,7 +32,7 @@ std::string checkedDirectory(const catalogue::Catalogue& catalogue, const catalo
 
 } // namespace
 
-FolderDeleteResult deleteFolder(catalogue::Catalogue& catalogue, const catalogue::FolderKey& key, bool useNetwork,
+FolderDeleteResult deleteFolder(catalogue::Store& catalogue, const catalogue::FolderKey& key, bool useNetwork,
                                 const files::ConfirmFn& confirm)
 {
     if (!catalogue.findFolder(key)) {

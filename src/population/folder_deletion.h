@@ -4,7 +4,7 @@
 // question where there is none), then its documents, thumbnails and record in one short write
 // transaction. Every question is asked before the transaction opens.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "util/files.h"
 
 #include <cstdint>
@@ -30,7 +30,7 @@ struct FolderDeleteResult
 // folder that is not in the catalogue, a folder with sub-folder records (kHasSubFolders), a drive
 // map root that cannot be reached, a key that does not name a folder inside its root; and with
 // the records kept, when the directory cannot be deleted.
-FolderDeleteResult deleteFolder(catalogue::Catalogue& catalogue, const catalogue::FolderKey& key, bool useNetwork,
+FolderDeleteResult deleteFolder(catalogue::Store& catalogue, const catalogue::FolderKey& key, bool useNetwork,
                                 const files::ConfirmFn& confirm);
 
 } // namespace kiv::population

@@ -7,7 +7,7 @@ namespace kiv::population {
 
 namespace {
 
-std::vector<std::string> catalogueExclusions(const catalogue::Catalogue& catalogue)
+std::vector<std::string> catalogueExclusions(const catalogue::Store& catalogue)
 {
     if (!catalogue.tableExists(catalogue::Table::FileExt)) {
         return {};
@@ -23,7 +23,7 @@ bool includeHiddenFiles(const catalogue::SettingsFile& file)
     return value && str::sameTextStr(str::trimBlanks(*value), "true");
 }
 
-PopulationInputs populationInputs(const catalogue::Catalogue& catalogue, const catalogue::UserSettings& settings,
+PopulationInputs populationInputs(const catalogue::Store& catalogue, const catalogue::UserSettings& settings,
                                   bool includeHidden, const RunTarget& target)
 {
     PopulationInputs in;
@@ -39,7 +39,7 @@ PopulationInputs populationInputs(const catalogue::Catalogue& catalogue, const c
     return in;
 }
 
-ArchiveSettings archiveSettings(const catalogue::Catalogue& catalogue, const catalogue::UserSettings& settings,
+ArchiveSettings archiveSettings(const catalogue::Store& catalogue, const catalogue::UserSettings& settings,
                                 bool includeHidden)
 {
     ArchiveSettings a;

@@ -4,8 +4,8 @@
 // settings record, the IncludeHiddenFiles key of the settings file and the catalogue's excluded
 // extensions, so that the window and kiv start runs alike.
 
-#include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
+#include "catalogue/store.h"
 #include "population/archive.h"
 #include "population/population_run.h"
 
@@ -31,11 +31,11 @@ bool includeHiddenFiles(const catalogue::SettingsFile& file);
 // The inputs of a population run on target: RetrieveXmp and the thumbnail settings from settings,
 // IncludeHiddenFiles from includeHidden, the excluded extensions from the catalogue (none when its
 // FileExt table is missing). Network Path stays empty (presetDriveMapPaths fills it).
-PopulationInputs populationInputs(const catalogue::Catalogue& catalogue, const catalogue::UserSettings& settings,
+PopulationInputs populationInputs(const catalogue::Store& catalogue, const catalogue::UserSettings& settings,
                                   bool includeHidden, const RunTarget& target);
 
 // The settings of update, clean-up and import: as populationInputs, plus DeleteAfterImport.
-ArchiveSettings archiveSettings(const catalogue::Catalogue& catalogue, const catalogue::UserSettings& settings,
+ArchiveSettings archiveSettings(const catalogue::Store& catalogue, const catalogue::UserSettings& settings,
                                 bool includeHidden);
 
 } // namespace kiv::population

@@ -570,7 +570,7 @@ void skipped(const Pending& p, PopulationResult& result)
 // Stores the thumbnail made for a line. A thumbnail that could not be made (an image that
 // does not decode, a thumbnail that cannot be encoded) is a problem of that file; catalogue
 // errors end the run.
-void storeMadeThumbnail(catalogue::Catalogue& catalogue, Pending& p, PopulationResult& result)
+void storeMadeThumbnail(catalogue::Store& catalogue, Pending& p, PopulationResult& result)
 {
     std::optional<thumbnails::Thumbnail> thumb;
     try {
@@ -592,7 +592,7 @@ void storeMadeThumbnail(catalogue::Catalogue& catalogue, Pending& p, PopulationR
 // the folders below it, and the Parent folders and Folder of the documents and thumbnails in it
 // and below it take the new spelling; every other field is kept. Returns the new keys of the
 // folder records below it.
-std::vector<catalogue::FolderKey> respellFolder(catalogue::Catalogue& catalogue, const catalogue::FolderKey& stored,
+std::vector<catalogue::FolderKey> respellFolder(catalogue::Store& catalogue, const catalogue::FolderKey& stored,
                                                 const catalogue::FolderKey& listed)
 {
     const std::string oldPath = stored.path();
@@ -644,7 +644,7 @@ std::vector<catalogue::FolderKey> respellFolder(catalogue::Catalogue& catalogue,
 }
 
 // Gives a document record (and its thumbnail) the file name's letter case on disk.
-void respellDocument(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& stored,
+void respellDocument(catalogue::Store& catalogue, const catalogue::DocumentKey& stored,
                      const catalogue::DocumentKey& listed)
 {
     if (std::optional<catalogue::DocumentRecord> rec = catalogue.findDocument(stored)) {
@@ -665,7 +665,7 @@ void respellDocument(catalogue::Catalogue& catalogue, const catalogue::DocumentK
 
 } // namespace
 
-bool presetDriveMapPaths(const catalogue::Catalogue& catalogue, PopulationInputs& inputs)
+bool presetDriveMapPaths(const catalogue::Store& catalogue, PopulationInputs& inputs)
 {
     auto rec = catalogue.findDriveMap(inputs.driveMap);
     if (!rec) {
@@ -676,7 +676,7 @@ bool presetDriveMapPaths(const catalogue::Catalogue& catalogue, PopulationInputs
     return true;
 }
 
-PopulationRun::PopulationRun(catalogue::Catalogue& catalogue, PopulationInputs inputs)
+PopulationRun::PopulationRun(catalogue::Store& catalogue, PopulationInputs inputs)
     : m_catalogue(catalogue), m_inputs(std::move(inputs))
 {
     m_inputs.parentFolders = normaliseFolderPath(m_inputs.parentFolders);

@@ -15,7 +15,7 @@
 // thread; requestAbort() may be called from any thread. The catalogue must not be used by
 // anything else while execute() runs.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "population/add_file.h"
 #include "util/files.h"
 
@@ -50,7 +50,7 @@ struct PopulationInputs
 
 // Puts a known drive map's Path and Network Path into the inputs, as choosing it in the dialog
 // does. Returns false (inputs unchanged) for a drive map the catalogue does not know.
-bool presetDriveMapPaths(const catalogue::Catalogue& catalogue, PopulationInputs& inputs);
+bool presetDriveMapPaths(const catalogue::Store& catalogue, PopulationInputs& inputs);
 
 enum class RunStatus {
     Completed, // every line was handled
@@ -99,7 +99,7 @@ class PopulationRun
     using ProgressFn = std::function<void(int64_t line, int64_t count)>;
     using DocumentWrittenFn = std::function<void(const catalogue::DocumentKey& key, RecordPlan plan)>;
 
-    PopulationRun(catalogue::Catalogue& catalogue, PopulationInputs inputs);
+    PopulationRun(catalogue::Store& catalogue, PopulationInputs inputs);
     ~PopulationRun();
     PopulationRun(const PopulationRun&) = delete;
     PopulationRun& operator=(const PopulationRun&) = delete;
@@ -154,7 +154,7 @@ class PopulationRun
     void populate(PopulationResult& result, Batches& batches);
     void refreshThumbnails(PopulationResult& result, Batches& batches);
 
-    catalogue::Catalogue& m_catalogue;
+    catalogue::Store& m_catalogue;
     PopulationInputs m_inputs;
     ProgressFn m_progress;
     DocumentWrittenFn m_documentWritten;

@@ -27,8 +27,7 @@ std::optional<std::string> summaryInformationText(const std::string& path)
     return summaryMessage(*list);
 }
 
-SummaryWrite writeSummaryInformation(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key,
-                                     bool useNetwork)
+SummaryWrite writeSummaryInformation(catalogue::Store& catalogue, const catalogue::DocumentKey& key, bool useNetwork)
 {
     std::string path = documentPath(catalogue, key, useNetwork);
     if (!isRegularFile(path)) {
@@ -50,7 +49,7 @@ SummaryWrite writeSummaryInformation(catalogue::Catalogue& catalogue, const cata
     return SummaryWrite::Written;
 }
 
-SummaryListResult writeListSummaryInformation(catalogue::Catalogue& catalogue,
+SummaryListResult writeListSummaryInformation(catalogue::Store& catalogue,
                                               const std::vector<catalogue::DocumentKey>& keys, bool useNetwork,
                                               const WorkHooks& hooks)
 {

@@ -3,7 +3,7 @@
 // Showing a document's summary information and writing the catalogue's fields into it, for one
 // document or for every document of a list.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "population/work_hooks.h"
 
 #include <cstdint>
@@ -30,8 +30,7 @@ enum class SummaryWrite {
 // file's summary information, keeping its other summary properties, and sets the record's
 // Filedate to the file's modification time after the write. Throws kiv::Error when the file
 // cannot be written (the record is then unchanged).
-SummaryWrite writeSummaryInformation(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key,
-                                     bool useNetwork);
+SummaryWrite writeSummaryInformation(catalogue::Store& catalogue, const catalogue::DocumentKey& key, bool useNetwork);
 
 struct SummaryListResult
 {
@@ -42,7 +41,7 @@ struct SummaryListResult
 
 // writeSummaryInformation for every key in order, without a question. An error ends the list;
 // documents written before stay written. hooks: one step per key.
-SummaryListResult writeListSummaryInformation(catalogue::Catalogue& catalogue,
+SummaryListResult writeListSummaryInformation(catalogue::Store& catalogue,
                                               const std::vector<catalogue::DocumentKey>& keys, bool useNetwork,
                                               const WorkHooks& hooks = {});
 

@@ -148,7 +148,7 @@ std::string styledMetadataBody(std::string_view packet, std::string_view styleSh
     return html.empty() ? std::string() : population::extractHtmlBody(html);
 }
 
-FolderReportData folderReportData(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
+FolderReportData folderReportData(const catalogue::Store& catalogue, const catalogue::FolderKey& folder,
                                   const catalogue::UserSettings& settings, bool showSubFolders, bool withMetadata,
                                   const Locale& locale)
 {

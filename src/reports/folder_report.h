@@ -4,8 +4,8 @@
 // sheet, and its document list as shown (visible columns, order, quick filter), optionally with
 // each document's metadata block.
 
-#include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
+#include "catalogue/store.h"
 #include "reports/report_text.h"
 
 #include <array>
@@ -68,7 +68,7 @@ std::string styledMetadataBody(std::string_view packet, std::string_view styleSh
 // not exist), its folder type's style sheet, the documents listed for it (with showSubFolders
 // those below it too), the columns the settings show, and with withMetadata each document's
 // metadata block through its document type's style sheet.
-FolderReportData folderReportData(const catalogue::Catalogue& catalogue, const catalogue::FolderKey& folder,
+FolderReportData folderReportData(const catalogue::Store& catalogue, const catalogue::FolderKey& folder,
                                   const catalogue::UserSettings& settings, bool showSubFolders, bool withMetadata,
                                   const Locale& locale);
 

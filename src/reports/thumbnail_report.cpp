@@ -8,8 +8,8 @@
 
 namespace kiv::reports {
 
-std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Catalogue& catalogue,
-                                                const catalogue::FolderKey& folder, bool subFolders)
+std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Store& catalogue, const catalogue::FolderKey& folder,
+                                                bool subFolders)
 {
     std::vector<ThumbnailListRow> rows;
     for (auto& t : catalogue.thumbnailEntries(folder, false)) {

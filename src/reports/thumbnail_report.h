@@ -3,7 +3,7 @@
 // The thumbnail list of a folder (optionally with every folder below it), its filters, and
 // the thumbnail report.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "reports/report_text.h"
 
 #include <string>
@@ -24,9 +24,9 @@ struct ThumbnailListRow
 // grouped by folder in key order: every thumbnail whose Parent folders is the folder's path or
 // begins with it and "\" (a sibling whose name merely begins with the folder's name is not below
 // it; for a drive map's root, every other thumbnail of the drive map), whether or not its folder
-// has a folder record. The records come without their Blob (Catalogue::thumbnailEntries).
-std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Catalogue& catalogue,
-                                                const catalogue::FolderKey& folder, bool subFolders);
+// has a folder record. The records come without their Blob (Store::thumbnailEntries).
+std::vector<ThumbnailListRow> thumbnailListRows(const catalogue::Store& catalogue, const catalogue::FolderKey& folder,
+                                                bool subFolders);
 
 // The entries of the "File extension" list for the rows: an empty entry first, then each
 // extension of the rows' file names (with its period, in lower case) in order of first

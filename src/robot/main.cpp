@@ -18,7 +18,8 @@ int main(int argc, char** argv)
     app.set_version_flag("--version", std::string("kivbot (WynKiv) ") + KIV_VERSION);
 
     kiv::robot::RobotOptions options;
-    app.add_option("--catalogue", options.catalogueDir, "Catalogue directory (default: the usual catalogue)");
+    app.add_option("--catalogue", options.catalogueDir,
+                   "Catalogue directory or postgresql:// address (default: the usual catalogue)");
     app.add_flag("--once", options.once, "Run one pass and exit (for cron)");
     app.add_option("DRIVEMAP", options.driveMaps, "Drive maps to re-populate (default: every drive map)");
     try {

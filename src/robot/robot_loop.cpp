@@ -1,8 +1,7 @@
 #include "robot/robot_loop.h"
 
 #include "catalogue/activity_log.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/location.h"
+#include "catalogue/catalogue_location.h"
 #include "catalogue/users.h"
 #include "robot/robot_lock.h"
 #include "robot/robot_pass.h"
@@ -18,14 +17,21 @@ namespace kiv::robot {
 namespace {
 
 // One pass; a pass that cannot start is told on stderr and, where the log can be written, in it.
-PassResult guardedPass(const std::string& dir, const RobotOptions& options, const StopSignal& stop)
+PassResult guardedPass(const catalogue::CatalogueLocation& location, const RobotOptions& options,
+                       const StopSignal& stop)
 {
+    const std::string& dir = location.directory;
     try {
-        return runPass(dir, options.driveMaps, stop);
+        return runPass(location, options.driveMaps, stop);
     } catch (const std::exception& e) {
         std::cerr << "kivbot: " << e.what() << '\n';
+        const std::string line = std::string("Pass failed: ") + e.what();
         try {
-            catalogue::logActivity(dir, std::string("Pass failed: ") + e.what());
+            if (!location.onServer()) {
+                catalogue::logActivity(dir, line);
+            } else {
+                catalogue::openCatalogueStore(location)->logActivity(line);
+            }
         } catch (const std::exception&) {
             // Already told on stderr.
         }
@@ -73,19 +79,19 @@ void waitForNextPass(const std::string& dir, const StopSignal& stop, std::chrono
 
 int runRobot(const RobotOptions& options)
 {
-    const std::string dir = catalogue::resolveCatalogueDir(options.catalogueDir);
+    const catalogue::CatalogueLocation location = catalogue::resolveCatalogueLocation(options.catalogueDir);
     {
-        auto cat = catalogue::Catalogue::open(dir);
+        auto cat = catalogue::openCatalogueStore(location);
         catalogue::checkUser(*cat, sys::getLoginUser());
     }
-    RobotLock lock(dir);
+    RobotLock lock(location);
     StopSignal stop;
     if (options.once) {
-        return exitStatus(guardedPass(dir, options, stop).end);
+        return exitStatus(guardedPass(location, options, stop).end);
     }
     while (!stop.stopRequested()) {
-        guardedPass(dir, options, stop);
-        waitForNextPass(dir, stop, std::chrono::steady_clock::now());
+        guardedPass(location, options, stop);
+        waitForNextPass(location.directory, stop, std::chrono::steady_clock::now());
     }
     return kExitDone;
 }

@@ -18,7 +18,7 @@ enum ExitStatus : int {
 
 struct RobotOptions
 {
-    std::string catalogueDir;           // --catalogue DIR; empty: the default catalogue directory
+    std::string catalogueDir;           // --catalogue DIR or postgresql://...; empty: the default one
     bool once = false;                  // one pass, then exit
     std::vector<std::string> driveMaps; // empty: every drive map
 };

@@ -1,7 +1,7 @@
 #include "robot/robot_pass.h"
 
 #include "catalogue/activity_log.h"
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_location.h"
 #include "catalogue/settings.h"
 #include "catalogue/users.h"
 #include "population/gone_documents.h"
@@ -42,12 +42,20 @@ catalogue::SettingsFile loadSettingsFile(const std::string& catalogueDir)
 class RobotPass
 {
   public:
-    RobotPass(const std::string& dir, const StopSignal& stop) : m_dir(dir), m_stop(stop), m_vanished(dir) {}
+    RobotPass(const catalogue::CatalogueLocation& location, const StopSignal& stop)
+        : m_location(location), m_dir(location.directory), m_stop(stop), m_vanished(m_dir)
+    {
+    }
 
     PassResult run(const std::vector<std::string>& driveMaps)
     {
-        m_catalogue = catalogue::Catalogue::open(m_dir);
+        m_catalogue = catalogue::openCatalogueStore(m_location);
         catalogue::checkUser(*m_catalogue, sys::getLoginUser());
+        // On a server the log is a table: its lines go through a connection of their own, so that
+        // neither waits for nor joins the population's batches.
+        if (m_location.onServer()) {
+            m_log = catalogue::openCatalogueStore(m_location);
+        }
         catalogue::SettingsFile file = loadSettingsFile(m_dir);
         m_settings.user = file.read();
         m_settings.includeHidden = population::includeHiddenFiles(file);
@@ -90,7 +98,7 @@ class RobotPass
     void log(const std::string& line)
     {
         try {
-            catalogue::logActivity(m_dir, line);
+            (m_log ? *m_log : *m_catalogue).logActivity(line);
         } catch (const std::exception& e) {
             if (!m_logBroken) {
                 m_logBroken = true;
@@ -216,10 +224,12 @@ class RobotPass
         }
     }
 
+    catalogue::CatalogueLocation m_location;
     std::string m_dir;
     const StopSignal& m_stop;
     VanishedState m_vanished;
-    std::unique_ptr<catalogue::Catalogue> m_catalogue;
+    std::unique_ptr<catalogue::Store> m_catalogue;
+    std::unique_ptr<catalogue::Store> m_log; // the log's own connection to a server; null for a file
     PassSettings m_settings;
     PassCounts m_counts;
     bool m_failed = false;
@@ -228,9 +238,10 @@ class RobotPass
 
 } // namespace
 
-PassResult runPass(const std::string& catalogueDir, const std::vector<std::string>& driveMaps, const StopSignal& stop)
+PassResult runPass(const catalogue::CatalogueLocation& location, const std::vector<std::string>& driveMaps,
+                   const StopSignal& stop)
 {
-    return RobotPass(catalogueDir, stop).run(driveMaps);
+    return RobotPass(location, stop).run(driveMaps);
 }
 
 int pollingMinutes(const std::string& catalogueDir)

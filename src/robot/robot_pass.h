@@ -6,6 +6,7 @@
 // refreshed record, so a crash cannot lose the mark), and the records whose files are gone are
 // reported once. Every event is a line of the day's activity log (activity_lines.h).
 
+#include "catalogue/catalogue_location.h"
 #include "robot/activity_lines.h"
 #include "robot/stop_signal.h"
 
@@ -20,7 +21,7 @@ struct PassResult
     PassCounts counts;
 };
 
-// Runs one pass over the catalogue of catalogueDir as the login user, who must be a known,
+// Runs one pass over the catalogue at location as the login user, who must be a known,
 // enabled user of the catalogue (the rule of kiv). driveMaps: the drive maps to walk, in order;
 // empty for every drive map of the catalogue. The settings (RetrieveXmp, thumbnails,
 // IncludeHiddenFiles, excluded extensions) are read at the start of the pass. A stop asked through
@@ -29,7 +30,8 @@ struct PassResult
 // files that cannot be read) are logged and counted and the pass goes on with the next one.
 // Writes a start and an end line. Throws kiv::Error, before writing anything, when the catalogue
 // cannot be opened or the user is refused.
-PassResult runPass(const std::string& catalogueDir, const std::vector<std::string>& driveMaps, const StopSignal& stop);
+PassResult runPass(const catalogue::CatalogueLocation& location, const std::vector<std::string>& driveMaps,
+                   const StopSignal& stop);
 
 // The minutes between passes: the PollingInterval of the settings file of catalogueDir, held to
 // 1..1440 (the range of the options dialog) so that a bad value cannot make the robot spin.

@@ -17,7 +17,7 @@ void addOnce(std::vector<std::string>& list, std::set<std::string>& seen, const 
 
 } // namespace
 
-std::vector<std::string> driveChoices(const catalogue::Catalogue& catalogue)
+std::vector<std::string> driveChoices(const catalogue::Store& catalogue)
 {
     std::vector<std::string> out{""};
     for (const auto& d : catalogue.driveMaps()) {
@@ -28,7 +28,7 @@ std::vector<std::string> driveChoices(const catalogue::Catalogue& catalogue)
     return out;
 }
 
-std::vector<std::string> folderTypeChoices(const catalogue::Catalogue& catalogue)
+std::vector<std::string> folderTypeChoices(const catalogue::Store& catalogue)
 {
     std::vector<std::string> out{""};
     for (const auto& name : catalogue.typeNames(catalogue::TypeKind::Folder)) {
@@ -39,7 +39,7 @@ std::vector<std::string> folderTypeChoices(const catalogue::Catalogue& catalogue
     return out;
 }
 
-std::vector<std::string> ownerChoices(const catalogue::Catalogue& catalogue)
+std::vector<std::string> ownerChoices(const catalogue::Store& catalogue)
 {
     std::vector<std::string> out{""};
     std::set<std::string> seen;
@@ -50,7 +50,7 @@ std::vector<std::string> ownerChoices(const catalogue::Catalogue& catalogue)
     return out;
 }
 
-std::vector<std::string> parentFolderChoices(const catalogue::Catalogue& catalogue, const std::string& driveMap)
+std::vector<std::string> parentFolderChoices(const catalogue::Store& catalogue, const std::string& driveMap)
 {
     std::vector<std::string> out;
     if (driveMap.empty()) {
@@ -63,7 +63,7 @@ std::vector<std::string> parentFolderChoices(const catalogue::Catalogue& catalog
     return out;
 }
 
-std::vector<std::string> folderTypeChoicesOfDrive(const catalogue::Catalogue& catalogue, const std::string& driveMap)
+std::vector<std::string> folderTypeChoicesOfDrive(const catalogue::Store& catalogue, const std::string& driveMap)
 {
     if (driveMap.empty()) {
         return folderTypeChoices(catalogue);
@@ -76,7 +76,7 @@ std::vector<std::string> folderTypeChoicesOfDrive(const catalogue::Catalogue& ca
     return out;
 }
 
-std::vector<std::string> documentTypeChoices(const catalogue::Catalogue& catalogue)
+std::vector<std::string> documentTypeChoices(const catalogue::Store& catalogue)
 {
     std::vector<std::string> out{""};
     for (const auto& name : catalogue.typeNames(catalogue::TypeKind::Document)) {

@@ -96,7 +96,7 @@ DocumentSearch documentMetadataSearch(const DocumentCriteria& c)
     return s;
 }
 
-std::vector<catalogue::DocumentRecord> runDocumentSearch(const catalogue::Catalogue& catalogue,
+std::vector<catalogue::DocumentRecord> runDocumentSearch(const catalogue::Store& catalogue,
                                                          const DocumentSearch& search, const SearchOptions& options)
 {
     catalogue::SearchQuery query = search.query;
@@ -105,7 +105,7 @@ std::vector<catalogue::DocumentRecord> runDocumentSearch(const catalogue::Catalo
     return catalogue.searchDocuments(query);
 }
 
-StreamOutcome streamDocumentSearch(const catalogue::Catalogue& catalogue, const DocumentSearch& search,
+StreamOutcome streamDocumentSearch(const catalogue::Store& catalogue, const DocumentSearch& search,
                                    const DocumentBatchSink& sink, const SearchOptions& options, BatchSizes sizes)
 {
     catalogue::SearchQuery query = search.query;

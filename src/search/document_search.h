@@ -7,7 +7,7 @@
 // Every value is bound as a parameter; the statement text is only for people (--explain,
 // reports). A criterion holding a double quote simply searches for it.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "metadata/packets.h"
 #include "search/statement.h"
 #include "util/locale.h"
@@ -57,9 +57,8 @@ DocumentSearch documentFullTextSearch(std::string_view text);
 DocumentSearch documentMetadataSearch(const DocumentCriteria& criteria);
 
 // Runs a built search.
-std::vector<catalogue::DocumentRecord> runDocumentSearch(const catalogue::Catalogue& catalogue,
-                                                         const DocumentSearch& search,
-                                                         const SearchOptions& options = {});
+std::vector<catalogue::DocumentRecord>
+runDocumentSearch(const catalogue::Store& catalogue, const DocumentSearch& search, const SearchOptions& options = {});
 
 // Receives one batch of a streamed search's rows (it may move them away); returns false to stop
 // the search before the next row is read.
@@ -84,7 +83,7 @@ struct StreamOutcome
 // gives them; the last batch may be smaller. The catalogue's statement stays open between
 // batches, so the sink may read the catalogue but must not write to it. Errors of the
 // catalogue are thrown as kiv::Error; the batches handed over before stay handed over.
-StreamOutcome streamDocumentSearch(const catalogue::Catalogue& catalogue, const DocumentSearch& search,
+StreamOutcome streamDocumentSearch(const catalogue::Store& catalogue, const DocumentSearch& search,
                                    const DocumentBatchSink& sink, const SearchOptions& options = {},
                                    BatchSizes sizes = {});
 

@@ -105,7 +105,7 @@ FolderSearch folderMetadataSearch(const FolderCriteria& c)
     return std::move(b.search);
 }
 
-FolderStreamOutcome streamFolderSearch(const catalogue::Catalogue& catalogue, const FolderSearch& search,
+FolderStreamOutcome streamFolderSearch(const catalogue::Store& catalogue, const FolderSearch& search,
                                        const FolderRowFeed& feed, const SearchOptions& options)
 {
     FolderStreamOutcome outcome;
@@ -153,7 +153,7 @@ FolderStreamOutcome streamFolderSearch(const catalogue::Catalogue& catalogue, co
     return outcome;
 }
 
-FolderSearchResult runFolderSearch(const catalogue::Catalogue& catalogue, const FolderSearch& search,
+FolderSearchResult runFolderSearch(const catalogue::Store& catalogue, const FolderSearch& search,
                                    const SearchOptions& options)
 {
     FolderSearchResult result;
@@ -178,7 +178,7 @@ std::vector<std::string> folderResultCells(const catalogue::FolderRecord& rec, c
             rec.folderTitle, shortDateText(rec.date, locale), timeText(rec.date, locale)};
 }
 
-std::vector<population::DocumentListRow> foundFolderDocuments(const catalogue::Catalogue& catalogue,
+std::vector<population::DocumentListRow> foundFolderDocuments(const catalogue::Store& catalogue,
                                                               const catalogue::FolderKey& folder, bool showSubFolders)
 {
     return population::documentListRows(catalogue, folder, showSubFolders);

@@ -7,7 +7,7 @@
 // Every value is bound as a parameter; the statement text is only for people (--explain,
 // reports). A criterion holding a double quote simply searches for it.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "metadata/packets.h"
 #include "population/document_list.h"
 #include "search/statement.h"
@@ -69,7 +69,7 @@ struct FolderSearchResult
 
 // Runs a built search. Throws kiv::Error for a form field that is not an XPath expression and
 // for catalogue errors.
-FolderSearchResult runFolderSearch(const catalogue::Catalogue& catalogue, const FolderSearch& search,
+FolderSearchResult runFolderSearch(const catalogue::Store& catalogue, const FolderSearch& search,
                                    const SearchOptions& options = {});
 
 // Where a streamed folder search hands its rows, and how it is stopped.
@@ -96,7 +96,7 @@ struct FolderStreamOutcome
 // so that a window can show the first rows at once and stop a long search. The rows handed over
 // before a stop stay with the caller. Throws as runFolderSearch does (before any row for a form
 // field that is not an XPath expression).
-FolderStreamOutcome streamFolderSearch(const catalogue::Catalogue& catalogue, const FolderSearch& search,
+FolderStreamOutcome streamFolderSearch(const catalogue::Store& catalogue, const FolderSearch& search,
                                        const FolderRowFeed& feed, const SearchOptions& options = {});
 
 // The result list: "Drive", "Parent folders", "Folder", "Title", "Date", "Time".
@@ -108,7 +108,7 @@ std::vector<std::string> folderResultCells(const catalogue::FolderRecord& rec, c
 // folder below it (a sibling whose name merely begins with the folder's name is not below it;
 // for a drive map's root folder, every other document of the drive map), each with its
 // sub-folder caption relative to the folder.
-std::vector<population::DocumentListRow> foundFolderDocuments(const catalogue::Catalogue& catalogue,
+std::vector<population::DocumentListRow> foundFolderDocuments(const catalogue::Store& catalogue,
                                                               const catalogue::FolderKey& folder, bool showSubFolders);
 
 // The found folder's document list: "Sub-folders", "Name", "Doc type", "Title", "File date",

@@ -36,7 +36,7 @@ StatusKind parseStatusKind(std::string_view name)
     throw Error(fmt::format("Unknown status \"{}\": use Checked, Unchecked or Rescan", name));
 }
 
-std::vector<catalogue::DocumentRecord> statusDocuments(const catalogue::Catalogue& catalogue, StatusKind kind)
+std::vector<catalogue::DocumentRecord> statusDocuments(const catalogue::Store& catalogue, StatusKind kind)
 {
     return catalogue.documentsByStatus(storedStatus(kind));
 }

@@ -3,7 +3,7 @@
 // The document status view: the documents of the whole catalogue with one review status,
 // ordered by folder.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "util/locale.h"
 
 #include <string>
@@ -24,7 +24,7 @@ StatusKind parseStatusKind(std::string_view name);
 // The documents whose Status is the kind's stored value (Unchecked: an empty Status, which is
 // also what a document without a status holds), ordered by DriveMap, Parent folders, Folder
 // and File name.
-std::vector<catalogue::DocumentRecord> statusDocuments(const catalogue::Catalogue& catalogue, StatusKind kind);
+std::vector<catalogue::DocumentRecord> statusDocuments(const catalogue::Store& catalogue, StatusKind kind);
 
 // The list: "Drive", "Parent folders", "Folder", "Name", "Title", "File date", "Time", "Status".
 const std::vector<std::string>& statusHeaders();

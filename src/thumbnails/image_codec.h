@@ -20,14 +20,16 @@ enum KivImageStatus {
 struct KivImageCodec
 {
     // Starts the image library once (loaders restricted to GIF, JPEG, PNG and TIFF, untrusted
-    // operations blocked, no operation cache); false when it cannot start.
+    // operations blocked, no operation cache, no run-time compiled SIMD code); false when it
+    // cannot start.
     bool (*init)();
     // Reads the pixel size of the image at path from its header without decoding it.
     KivImageStatus (*readSize)(const char* path, int* width, int* height);
     // Decodes the image at path into a width × height thumbnail (no rotation) and encodes it in
     // the format named by extension (".jpg" quality 25, ".png", ".gif", ".tif" uncompressed, all
     // without metadata). On success *bytes (freed with freeBytes) and *length hold the file's
-    // bytes; on KivImageUnsaved message holds the library's message, cut to messageSize.
+    // bytes; on KivImageUnsaved message holds the library's message, cut to messageSize. The image
+    // is decoded on the calling thread, so a damaged one is KivImageUnreadable for this call.
     KivImageStatus (*thumbnail)(const char* path, int width, int height, const char* extension, char** bytes,
                                 size_t* length, char* message, size_t messageSize);
     // Decodes the picture in bytes (found by its signature among the allowed formats) into 8-bit

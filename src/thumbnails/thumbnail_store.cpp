@@ -16,7 +16,7 @@ catalogue::DocumentKey documentKeyOf(const std::string& driveMap, const std::str
     return key;
 }
 
-bool thumbnailWanted(const catalogue::Catalogue& catalogue, const ThumbnailSettings& settings,
+bool thumbnailWanted(const catalogue::Store& catalogue, const ThumbnailSettings& settings,
                      const catalogue::DocumentKey& key, const DateTime& fileDate)
 {
     if (!settings.useThumbNails) {
@@ -26,7 +26,7 @@ bool thumbnailWanted(const catalogue::Catalogue& catalogue, const ThumbnailSetti
     return thumbnailNeeded(stored ? std::optional<DateTime>(stored->date) : std::nullopt, fileDate);
 }
 
-void storeThumbnail(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, const Thumbnail& thumbnail)
+void storeThumbnail(catalogue::Store& catalogue, const catalogue::DocumentKey& key, const Thumbnail& thumbnail)
 {
     catalogue::ThumbnailRecord rec;
     rec.driveMap = key.driveMap;
@@ -39,7 +39,7 @@ void storeThumbnail(catalogue::Catalogue& catalogue, const catalogue::DocumentKe
     catalogue.putThumbnail(rec);
 }
 
-StoreResult addImageToThumbNail(catalogue::Catalogue& catalogue, const ThumbnailSettings& settings,
+StoreResult addImageToThumbNail(catalogue::Store& catalogue, const ThumbnailSettings& settings,
                                 const std::string& driveMap, const std::string& root, const DateTime& fileDate,
                                 const std::string& relPath)
 {

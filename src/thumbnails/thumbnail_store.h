@@ -6,7 +6,7 @@
 // (Blob), their number (Size) and when the thumbnail was made (Date). A record whose Date is later
 // than the image's file date is current and is not made again.
 
-#include "catalogue/catalogue.h"
+#include "catalogue/store.h"
 #include "thumbnails/thumbnail.h"
 #include "util/datetime.h"
 
@@ -38,15 +38,15 @@ catalogue::DocumentKey documentKeyOf(const std::string& driveMap, const std::str
 // useThumbNails is off or the stored thumbnail is later than fileDate. Throws kiv::Error "Problem
 // generating thumbnail for file: <path>" for an image that cannot be decoded (the Thumbnails
 // table is then untouched) and kiv::Error for catalogue errors.
-StoreResult addImageToThumbNail(catalogue::Catalogue& catalogue, const ThumbnailSettings& settings,
+StoreResult addImageToThumbNail(catalogue::Store& catalogue, const ThumbnailSettings& settings,
                                 const std::string& driveMap, const std::string& root, const DateTime& fileDate,
                                 const std::string& relPath);
 
 // The two halves of addImageToThumbNail for callers that make thumbnails on other threads:
 // whether the image's thumbnail must be made (useThumbNails on and no current thumbnail stored),
 // and storing a thumbnail made with makeThumbnail.
-bool thumbnailWanted(const catalogue::Catalogue& catalogue, const ThumbnailSettings& settings,
+bool thumbnailWanted(const catalogue::Store& catalogue, const ThumbnailSettings& settings,
                      const catalogue::DocumentKey& key, const DateTime& fileDate);
-void storeThumbnail(catalogue::Catalogue& catalogue, const catalogue::DocumentKey& key, const Thumbnail& thumbnail);
+void storeThumbnail(catalogue::Store& catalogue, const catalogue::DocumentKey& key, const Thumbnail& thumbnail);
 
 } // namespace kiv::thumbnails

@@ -45,6 +45,15 @@ class FakeStore final : public Store
     }
     bool inTransaction() const override { return m_saved.has_value(); }
 
+    const std::string& directory() const override { return m_directory; }
+    bool onNetwork() const override { return false; }
+    std::string databaseFile() const override { return {}; }
+    using Store::logActivity;
+    void logActivity(const std::string&, const DateTime&) override { unused(); }
+    std::vector<std::string> activityLogNames() const override { unused(); }
+    std::string activityLogText(const std::string&) const override { unused(); }
+    bool deleteActivityLog(const std::string&) override { unused(); }
+
     bool tableExists(Table) const override { return true; }
     int64_t recordCount(Table table) const override
     {
@@ -106,6 +115,7 @@ class FakeStore final : public Store
     std::vector<ThumbnailRecord> folderThumbnails(const FolderKey&) const override { unused(); }
     std::vector<ThumbnailRecord> thumbnailsBelow(const FolderKey&) const override { unused(); }
     int64_t deleteThumbnailsOfDriveMap(const std::string&) override { unused(); }
+    std::vector<ThumbnailRecord> thumbnailEntries(const FolderKey&, bool) const override { unused(); }
 
     // Users keyed by upper-cased UserID; no name index: the rules must find a name clash.
     std::vector<UserRecord> users() const override
@@ -159,6 +169,7 @@ class FakeStore final : public Store
     bool deleteSavedSearchRecord(const std::string&) override { unused(); }
 
   private:
+    std::string m_directory;
     [[noreturn]] static void unused() { throw Error("not kept by the fake store"); }
 
     struct Data

@@ -2,6 +2,7 @@
 // server, the table password fixed by the first opening, and transactions spoiled by the server.
 
 #include "catalogue/pg_db.h"
+#include "catalogue/pg_schema.h"
 #include "catalogue/pg_store.h"
 #include "catalogue/settings.h"
 #include "catalogue_fixture.h"
@@ -124,6 +125,7 @@ TEST_P(PgStoreServer, RolesHoldTheRightsOfTheSecurityLevels)
              s.putSavedSearchRecord({"Mine", "documents", "<s/>", "EVE", {}}, false);
          },
          true},
+        {"activity log entry", [](Store& s) { s.logActivity("Pass started: drive maps Docs"); }, true},
     };
     for (const char* group : {"kiv_user", "kiv_admin"}) {
         LoginRole role(serverUri(), group);
@@ -186,4 +188,82 @@ TEST_P(PgStoreServer, TwoConnectionsShareOneCatalogue)
     EXPECT_TRUE(second->findFolder(folder("a").key()));
     EXPECT_THAT(threwMessage([&] { second->insertFolder(folder("A")); }), HasSubstr("already exists"));
     second->verifyWordIndex();
+}
+
+// A catalogue installed when the words lay in word tables of their own (a row per word) gets them
+// into its records when it is opened: searches find them, also by prefix, and the index checks out.
+TEST_P(PgStoreServer, WordTablesOfAnOlderCatalogueMoveIntoTheRecords)
+{
+    const std::string uri = newSchemaUri();
+    {
+        auto store = PgStore::open(uri, generateTablePassword());
+        store->insertFolder(folder("Letters"));
+        DocumentRecord d;
+        d.driveMap = "Docs";
+        d.folder = "Letters";
+        d.fileName = "a.pdf";
+        d.title = "Quarterly budget";
+        store->insertDocument(d);
+    }
+    detail::PgConnection db(uri);
+    db.exec(R"(ALTER TABLE "Documents" DROP COLUMN "Words"; ALTER TABLE "Folders" DROP COLUMN "Words";
+CREATE TABLE "Documents_words" ("rowid" bigint, "col" smallint, "word" text);
+CREATE TABLE "Folders_words" ("rowid" bigint, "col" smallint, "word" text);)");
+
+    auto reopened = PgStore::open(uri);
+    reopened->verifyWordIndex();
+    SearchQuery byPrefix;
+    byPrefix.where(Condition::textSearch("Title", "budg*"));
+    EXPECT_EQ(reopened->searchDocuments(byPrefix).size(), 1u);
+    SearchQuery byFolder;
+    byFolder.where(Condition::textSearch("Folder", "letters"));
+    EXPECT_EQ(reopened->searchFolders(byFolder).size(), 1u);
+    EXPECT_FALSE(detail::pgTableExists(db, "Documents_words"));
+    EXPECT_FALSE(detail::pgTableExists(db, "Folders_words"));
+}
+
+// A write that waits for rows another session is writing fails as busy once its time is up, and
+// the session that waited can go on once the other has committed.
+TEST_P(PgStoreServer, AWriteWaitingTooLongForAnotherSessionIsBusy)
+{
+    const std::string uri = newSchemaUri();
+    const std::string password = generateTablePassword();
+    auto first = PgStore::open(uri, password);
+    auto second = PgStore::open(uri, password);
+    first->insertDriveMap({"Docs", "/srv/docs", ""});
+    first->beginTransaction();
+    first->updateDriveMap({"Docs", "/srv/new", ""});
+    second->setBusyTimeout(std::chrono::milliseconds(200));
+    EXPECT_EQ(threwMessage([&] {
+                  second->updateDriveMap({"Docs", "/srv/other", ""});
+              }),
+              "The catalogue is busy; try again");
+    EXPECT_FALSE(second->inTransaction());
+    first->commit();
+    second->updateDriveMap({"Docs", "/srv/other", ""});
+    EXPECT_EQ(first->findDriveMap("Docs")->path, "/srv/other");
+}
+
+// A record whose distinct words pass what the server's word index holds for one record is stored
+// all the same, with its first words found by words.
+TEST_P(PgStoreServer, ARecordWithMoreWordsThanTheIndexHoldsIsStored)
+{
+    auto store = PgStore::open(newSchemaUri());
+    DocumentRecord d;
+    d.driveMap = "Docs";
+    d.folder = "A";
+    d.fileName = "huge.xml";
+    d.title = "census";
+    for (int i = 0; i < 90000; ++i) {
+        d.xmpData += fmt::format("w{:010d} ", i); // 90,000 distinct words of 11 letters
+    }
+    store->insertDocument(d);
+    EXPECT_EQ(store->findDocument(d.key())->xmpData.size(), d.xmpData.size());
+    SearchQuery q;
+    q.where(Condition::textSearch("XMP data", "w0000000001"));
+    EXPECT_EQ(store->searchDocuments(q).size(), 1u);
+    SearchQuery byTitle;
+    byTitle.where(Condition::textSearch("Title", "census"));
+    EXPECT_EQ(store->searchDocuments(byTitle).size(), 1u);
+    store->verifyWordIndex();
 }

@@ -4,20 +4,11 @@
 # KIV_TEST_PG (make test starts one): skipped without it, failed without it under CI=true.
 set -euo pipefail
 KIV="$1"
-if [[ -z "${KIV_TEST_PG:-}" ]]; then
-    if [[ "${CI:-}" == true ]]; then
-        echo "KIV_TEST_PG names no PostgreSQL server, which CI requires (make test starts one)"
-        exit 1
-    fi
-    echo "skipped: KIV_TEST_PG is not set"
-    exit 77
-fi
+source "$(dirname "$0")/lib/test_server.sh"
 T=$(mktemp -d)
 SCHEMA="kivcli_$$_$RANDOM"
 trap 'psql -q "$KIV_TEST_PG" -c "DROP SCHEMA IF EXISTS $SCHEMA CASCADE" >/dev/null 2>&1 || true; rm -rf "$T"' EXIT
-psql -q "$KIV_TEST_PG" -c "CREATE SCHEMA $SCHEMA"
-case "$KIV_TEST_PG" in *\?*) SEP='&' ;; *) SEP='?' ;; esac
-URI="$KIV_TEST_PG${SEP}options=-csearch_path%3D$SCHEMA"
+new_server_schema "$SCHEMA"
 source "$(dirname "$0")/lib/fails_with.sh"
 kiv() { "$KIV" "$@"; }
 expect() { # expect NAME EXPECTED ACTUAL

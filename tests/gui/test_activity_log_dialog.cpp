@@ -2,6 +2,7 @@
 // file, Refresh, and Delete with its question.
 
 #include "catalogue/activity_log.h"
+#include "catalogue/catalogue.h"
 #include "gui/activity_log_dialog.h"
 #include "gui/prompts.h"
 
@@ -26,6 +27,14 @@ void writeLog(const QString& dir, const QString& name, const QByteArray& text)
     f.write(text);
 }
 
+// A catalogue in dir, without the logs folder its creation makes.
+std::unique_ptr<kiv::catalogue::Catalogue> catalogueIn(const QTemporaryDir& dir)
+{
+    auto cat = kiv::catalogue::Catalogue::create(dir.filePath("cat").toStdString(), "TESTER");
+    QDir(dir.filePath("cat/logs")).removeRecursively();
+    return cat;
+}
+
 } // namespace
 
 class TestActivityLogDialog : public QObject
@@ -39,10 +48,11 @@ class TestActivityLogDialog : public QObject
     void missingLogsFolderIsMadeAndNothingCanBeDeleted()
     {
         QTemporaryDir dir;
-        ActivityLogDialog dialog(dir.path().toStdString());
+        auto cat = catalogueIn(dir);
+        ActivityLogDialog dialog(*cat);
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QString("KIV Robot activity log"));
-        QVERIFY(QFileInfo(dir.filePath("logs")).isDir());
+        QVERIFY(QFileInfo(dir.filePath("cat/logs")).isDir());
         QCOMPARE(dialog.fileList()->count(), 0);
         QVERIFY(!dialog.deleteButton()->isEnabled());
     }
@@ -50,10 +60,12 @@ class TestActivityLogDialog : public QObject
     void showsTheChosenDayAndRefreshes()
     {
         QTemporaryDir dir;
-        writeLog(dir.path(), "activity20050131.log", "2005-01-31 10:00:00: Scan started\r\n2005-01-31 10:05:00: Done");
-        writeLog(dir.path(), "activity20050201.log", "2005-02-01 09:00:00: Scan started\n");
-        writeLog(dir.path(), "notes.txt", "not a log");
-        ActivityLogDialog dialog(dir.path().toStdString());
+        auto cat = catalogueIn(dir);
+        writeLog(dir.filePath("cat"), "activity20050131.log",
+                 "2005-01-31 10:00:00: Scan started\r\n2005-01-31 10:05:00: Done");
+        writeLog(dir.filePath("cat"), "activity20050201.log", "2005-02-01 09:00:00: Scan started\n");
+        writeLog(dir.filePath("cat"), "notes.txt", "not a log");
+        ActivityLogDialog dialog(*cat);
         dialog.show();
         QCOMPARE(dialog.fileList()->count(), 2);
         QVERIFY(dialog.deleteButton()->isEnabled());
@@ -66,7 +78,7 @@ class TestActivityLogDialog : public QObject
                  QString("2005-01-31 10:00:00: Scan started\n2005-01-31 10:05:00: Done\n"));
 
         // The robot writes a new day meanwhile; Refresh shows it and keeps the chosen file.
-        writeLog(dir.path(), "activity20050202.log", "2005-02-02 09:00:00: Scan started");
+        writeLog(dir.filePath("cat"), "activity20050202.log", "2005-02-02 09:00:00: Scan started");
         dialog.findChild<QToolButton*>("RefreshBtn")->click();
         QCOMPARE(dialog.fileList()->count(), 3);
         QCOMPARE(dialog.fileList()->currentItem()->text(), QString("activity20050131.log"));
@@ -76,22 +88,23 @@ class TestActivityLogDialog : public QObject
     void deleteAsksFirst()
     {
         QTemporaryDir dir;
-        writeLog(dir.path(), "activity20050131.log", "2005-01-31 10:00:00: a");
-        writeLog(dir.path(), "activity20050201.log", "2005-02-01 10:00:00: b");
-        ActivityLogDialog dialog(dir.path().toStdString());
+        auto cat = catalogueIn(dir);
+        writeLog(dir.filePath("cat"), "activity20050131.log", "2005-01-31 10:00:00: a");
+        writeLog(dir.filePath("cat"), "activity20050201.log", "2005-02-01 10:00:00: b");
+        ActivityLogDialog dialog(*cat);
         dialog.show();
         dialog.fileList()->setCurrentRow(0);
 
         prompts().queueAnswer(Answer::No);
         dialog.findChild<QToolButton*>("DeleteBtn")->click();
-        QVERIFY(QFile::exists(dir.filePath("logs/activity20050131.log")));
+        QVERIFY(QFile::exists(dir.filePath("cat/logs/activity20050131.log")));
 
         prompts().queueAnswer(Answer::Yes);
         dialog.findChild<QToolButton*>("DeleteBtn")->click();
         QCOMPARE(prompts().askedTexts(),
                  (QStringList{"Delete activity log for specified day?", "Delete activity log for specified day?"}));
-        QVERIFY(!QFile::exists(dir.filePath("logs/activity20050131.log")));
-        QVERIFY(QFile::exists(dir.filePath("logs/activity20050201.log")));
+        QVERIFY(!QFile::exists(dir.filePath("cat/logs/activity20050131.log")));
+        QVERIFY(QFile::exists(dir.filePath("cat/logs/activity20050201.log")));
         QCOMPARE(dialog.fileList()->count(), 1);
         QVERIFY(dialog.textView()->toPlainText().isEmpty());
         QVERIFY(dialog.deleteButton()->isEnabled());

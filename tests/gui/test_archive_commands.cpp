@@ -4,6 +4,7 @@
 // through the step observer.
 
 #include "browser_fixture.h"
+#include "catalogue/catalogue.h"
 #include "gui/catalogue_commands.h"
 #include "gui/catalogue_session.h"
 #include "gui/document_list.h"

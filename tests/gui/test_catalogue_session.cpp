@@ -3,6 +3,7 @@
 // without Admin security lose the administrative commands; excluded extensions are re-read after a
 // dialog; the settings are written at close.
 
+#include "catalogue/catalogue.h"
 #include "catalogue/file_extensions.h"
 #include "catalogue/settings.h"
 #include "catalogue/users.h"
@@ -30,7 +31,7 @@ namespace {
 class LoginSession : public CatalogueSession
 {
   public:
-    LoginSession(std::unique_ptr<Catalogue> catalogue, std::string login)
+    LoginSession(std::unique_ptr<kiv::catalogue::Store> catalogue, std::string login)
         : CatalogueSession(std::move(catalogue)), m_login(std::move(login))
     {
     }
@@ -74,7 +75,7 @@ class TestCatalogueSession : public QObject
         QTemporaryDir parent;
         const std::string dir = parent.filePath("new/catalogue").toStdString();
         const std::string login = kiv::sys::getLoginUser();
-        auto session = CatalogueSession::openOrCreate(dir, login);
+        auto session = CatalogueSession::openOrCreate({dir, {}}, login);
         QVERIFY(session->created());
         QVERIFY(Catalogue::exists(dir));
         const auto first = session->catalogue().findUser(login);
@@ -88,7 +89,7 @@ class TestCatalogueSession : public QObject
 
         // Opening it again opens, rather than makes, the catalogue.
         session.reset();
-        auto again = CatalogueSession::openOrCreate(dir, "SOMEONE");
+        auto again = CatalogueSession::openOrCreate({dir, {}}, "SOMEONE");
         QVERIFY(!again->created());
         QVERIFY(!again->catalogue().findUser("SOMEONE"));
     }

@@ -2,6 +2,7 @@
 // Cancel drops them, no lock held while it is open), the PollingInterval written at once either way,
 // values outside the controls' ranges, and the extension grid of a user without Admin security.
 
+#include "catalogue/catalogue.h"
 #include "catalogue/file_extensions.h"
 #include "catalogue/settings.h"
 #include "gui/catalogue_commands.h"
@@ -69,7 +70,7 @@ struct Fixture
 
     Fixture()
     {
-        session = CatalogueSession::openOrCreate(dir.path().toStdString(), kiv::sys::getLoginUser());
+        session = CatalogueSession::openOrCreate({dir.path().toStdString(), {}}, kiv::sys::getLoginUser());
         presenter = std::make_unique<MainPresenter>(*session);
         presenter->setSettings(session->loadSettings());
         window = std::make_unique<MainWindow>(*presenter);

@@ -3,6 +3,7 @@
 // catalogue (also a search saved with kiv), running one again with its criteria filled in, and the
 // organise dialog under the core's rights.
 
+#include "catalogue/catalogue.h"
 #include "catalogue/saved_searches.h"
 #include "catalogue/type_records.h"
 #include "catalogue/users.h"
@@ -54,7 +55,7 @@ template <typename T> void onSearchedDialog(std::function<int(T*)> rows, std::fu
 
 void saveAs(Wired& w, const std::string& userId, const std::string& name, const search::SavedSearch& s)
 {
-    catalogue::Catalogue& cat = w.session->catalogue();
+    catalogue::Store& cat = w.session->catalogue();
     search::saveSearch(cat, name, s, false, catalogue::checkUser(cat, userId), DateTime::now());
 }
 
@@ -71,7 +72,7 @@ void addUser(Wired& w, const std::string& userId, const std::string& security)
 // the title "Annual invoice", b.pdf the reference K-4712.
 void addContracts(Wired& w)
 {
-    catalogue::Catalogue& cat = w.session->catalogue();
+    catalogue::Store& cat = w.session->catalogue();
     catalogue::TypeConfigRecord t;
     t.typeName = "Contract";
     t.htmlForm = "<html><body><form><input type=\"text\" name=\"wyn:Ref\" value=\"\"></form></body></html>";
@@ -90,7 +91,7 @@ void addContracts(Wired& w)
 // Hollis's finished project, "Sub" another client's.
 void addProjects(Wired& w)
 {
-    catalogue::Catalogue& cat = w.session->catalogue();
+    catalogue::Store& cat = w.session->catalogue();
     catalogue::TypeConfigRecord t;
     t.typeName = "Project";
     t.htmlForm = "<html><body><form>"
@@ -194,7 +195,7 @@ class TestSavedSearchesGui : public QObject
         QCOMPARE(prompts().askedTexts(), QStringList{kSaveSearchLabel});
         QCOMPARE(test::lastError(), QString());
 
-        catalogue::Catalogue& cat = w.session->catalogue();
+        catalogue::Store& cat = w.session->catalogue();
         QCOMPARE(search::loadSavedSearch(cat, "invoices"),
                  search::fullTextSavedSearch(search::SavedSearchKind::Documents, "annual invoice"));
         const auto rec = cat.findSavedSearch("Invoices");
@@ -264,7 +265,7 @@ class TestSavedSearchesGui : public QObject
         QCOMPARE(prompts().askedTexts(), (QStringList{kSaveSearchLabel, question}));
         QVERIFY(prompts().record().back().defaultNo);
         QCOMPARE(test::lastError(), QString());
-        catalogue::Catalogue& cat = w.session->catalogue();
+        catalogue::Store& cat = w.session->catalogue();
         QCOMPARE(cat.savedSearches().size(), size_t(1));
         QCOMPARE(search::loadSavedSearch(cat, "Invoices").text, std::string(yes ? "new words" : "old words"));
     }

@@ -2,6 +2,7 @@
 // the extension and word filters, the report's numbering, the enlarged view of a stored TIFF
 // thumbnail, and "Update" through the population dialog in thumbnail mode.
 
+#include "catalogue/catalogue.h"
 #include "dialog_driver.h"
 #include "gui/catalogue_browser.h"
 #include "gui/catalogue_session.h"
@@ -39,7 +40,7 @@ std::vector<uint8_t> thumbnailBytes(const std::string& fixture)
     return made ? std::vector<uint8_t>(made->bytes.begin(), made->bytes.end()) : std::vector<uint8_t>{};
 }
 
-void addFolder(catalogue::Catalogue& cat, const std::string& parentFolders, const std::string& folder)
+void addFolder(catalogue::Store& cat, const std::string& parentFolders, const std::string& folder)
 {
     catalogue::FolderRecord f;
     f.driveMap = "Photos";
@@ -48,7 +49,7 @@ void addFolder(catalogue::Catalogue& cat, const std::string& parentFolders, cons
     cat.insertFolder(f);
 }
 
-void addThumbnail(catalogue::Catalogue& cat, const std::string& parentFolders, const std::string& folder,
+void addThumbnail(catalogue::Store& cat, const std::string& parentFolders, const std::string& folder,
                   const std::string& name, std::vector<uint8_t> blob, int64_t size = 100)
 {
     catalogue::ThumbnailRecord t;
@@ -363,7 +364,7 @@ class TestThumbnailViewer : public QObject
         std::filesystem::create_directories(root + "/Reports");
         std::filesystem::copy_file(kImages + "img_100x80.tif", root + "/Reports/orange.tif");
         CatalogueSession session(test::memoryCatalogue(sys::getLoginUser("tester")));
-        catalogue::Catalogue& cat = session.catalogue();
+        catalogue::Store& cat = session.catalogue();
         cat.insertDriveMap({"Photos", root, ""});
         addFolder(cat, "", "");
         addFolder(cat, "", "Reports");

@@ -4,6 +4,7 @@
 // that open the dialogs for Admin users only.
 
 #include "browser_fixture.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/type_records.h"
 #include "gui/catalogue_session.h"
 #include "gui/data_grid.h"

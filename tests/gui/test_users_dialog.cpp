@@ -2,6 +2,7 @@
 // (Discard and the close box drop them), no lock held while it is open, the own record that cannot be
 // deleted, and what the users table refuses.
 
+#include "catalogue/catalogue.h"
 #include "catalogue/users.h"
 #include "gui/data_grid.h"
 #include "gui/dialog_driver.h"

@@ -2,6 +2,7 @@
 
 // The shipped program's window, wired as main() wires it, over a small catalogue on disk.
 
+#include "catalogue/catalogue.h"
 #include "catalogue/users.h"
 #include "gui/catalogue_browser.h"
 #include "gui/catalogue_session.h"
@@ -22,7 +23,7 @@ namespace kiv::gui::test {
 class LoginSession : public CatalogueSession
 {
   public:
-    LoginSession(std::unique_ptr<catalogue::Catalogue> catalogue, std::string login)
+    LoginSession(std::unique_ptr<catalogue::Store> catalogue, std::string login)
         : CatalogueSession(std::move(catalogue)), m_login(std::move(login))
     {
     }
@@ -42,13 +43,16 @@ struct Wired
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<CatalogueBrowser> browser;
 
-    explicit Wired(const std::string& login = "TESTER")
+    // store: an empty catalogue whose user TESTER is an Admin; by default a new catalogue
+    // directory made by TESTER.
+    explicit Wired(const std::string& login = "TESTER", std::unique_ptr<catalogue::Store> store = nullptr)
     {
         const std::string root = dir.path().toStdString() + "/root";
         std::filesystem::create_directories(root + "/Top/Sub");
         std::ofstream(root + "/Top/a.pdf") << "a";
         std::ofstream(root + "/Top/Sub/b.pdf") << "b";
-        auto cat = catalogue::Catalogue::create(dir.path().toStdString() + "/cat", "TESTER");
+        std::unique_ptr<catalogue::Store> cat =
+            store ? std::move(store) : catalogue::Catalogue::create(dir.path().toStdString() + "/cat", "TESTER");
         cat->insertDriveMap({"Docs", root, ""});
         for (const auto& [parent, folder] : {std::pair{"", ""}, {"", "Top"}, {"Top", "Sub"}}) {
             catalogue::FolderRecord f;

@@ -1,3 +1,4 @@
+#include "catalogue/catalogue.h"
 #include "population/archive.h"
 #include "tree_fixture.h"
 #include "util/error.h"

@@ -1,5 +1,6 @@
 // An import that copied files but could not record them names those files.
 
+#include "catalogue/catalogue.h"
 #include "population/archive.h"
 #include "tree_fixture.h"
 #include "util/error.h"

@@ -1,6 +1,7 @@
 // A population run commits its records in batches: another connection writes between them, and
 // the records and counts are those of a run in one transaction.
 
+#include "catalogue/catalogue.h"
 #include "catalogue/writer_note.h"
 #include "population/population_run.h"
 #include "tree_fixture.h"

@@ -2,6 +2,7 @@
 // and is sound, the run's message says what happened, its counts are those of what was saved,
 // and the next run completes the catalogue.
 
+#include "catalogue/catalogue.h"
 #include "catalogue/vfs.h"
 #include "population/population_run.h"
 #include "tree_fixture.h"

@@ -1,6 +1,7 @@
 // Gathering the folder report from a catalogue: style sheets applied to the packets, headings
 // removed, the columns the settings show, the metadata blocks, and packets that do not parse.
 
+#include "catalogue/catalogue.h"
 #include "catalogue/type_records.h"
 #include "metadata/definition.h"
 #include "metadata/style_sheets.h"

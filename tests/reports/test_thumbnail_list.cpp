@@ -1,6 +1,7 @@
 // The thumbnail list of a folder with its sub-folders: thumbnails are found by their Parent
 // folders, so those of folders without a folder record (documents added by update) are listed.
 
+#include "catalogue/catalogue.h"
 #include "reports/thumbnail_report.h"
 
 #include <algorithm>

@@ -24,9 +24,9 @@ TEST(RobotLockTest, ASecondLockIsRefusedWithTheHolderNamed)
     char tmpl[] = "/tmp/kivbot-lock-XXXXXX";
     const std::string dir = ::mkdtemp(tmpl);
     {
-        robot::RobotLock first(dir);
+        robot::RobotLock first({dir, {}});
         try {
-            robot::RobotLock second(dir);
+            robot::RobotLock second({dir, {}});
             ADD_FAILURE() << "two locks on one catalogue";
         } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()), "Another robot is already working on this catalogue (pid " +
@@ -35,7 +35,7 @@ TEST(RobotLockTest, ASecondLockIsRefusedWithTheHolderNamed)
     }
     // Released with its holder; the file stays and is used again.
     EXPECT_TRUE(fs::exists(fs::path(dir) / "kivbot.lock"));
-    EXPECT_NO_THROW(robot::RobotLock again(dir));
+    EXPECT_NO_THROW(robot::RobotLock again({dir, {}}));
     fs::remove_all(dir);
 }
 

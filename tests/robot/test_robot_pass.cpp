@@ -61,7 +61,7 @@ TEST_F(RobotPassTest, AStopBeforeThePassWritesNothingButItsLines)
 {
     robot::StopSignal stop;
     stop.requestStop();
-    robot::PassResult r = robot::runPass(dir(), {}, stop);
+    robot::PassResult r = robot::runPass({dir(), {}}, {}, stop);
     EXPECT_EQ(r.end, robot::PassEnd::Stopped);
     EXPECT_EQ(r.counts.added, 0);
     EXPECT_EQ(logEntries(),

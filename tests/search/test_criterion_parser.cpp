@@ -1,6 +1,7 @@
 // Typed size and date criteria: what is accepted, what is refused, and that dates compare whole
 // days and sizes 64-bit numbers when the search runs.
 
+#include "catalogue/catalogue.h"
 #include "search/catalogue_fixture.h"
 #include "search/criterion_parser.h"
 #include "search/document_search.h"

@@ -1,6 +1,7 @@
 // The document search streamed in batches (the search window fills its list this way) and the
 // colour groups of rows that arrive in batches.
 
+#include "catalogue/catalogue.h"
 #include "search/catalogue_fixture.h"
 #include "search/document_search.h"
 #include "search/row_groups.h"

@@ -1,6 +1,7 @@
 // The folder search run over a catalogue: the extended-metadata filter of a shown form, and the
 // documents listed for a found folder.
 
+#include "catalogue/catalogue.h"
 #include "search/catalogue_fixture.h"
 #include "search/folder_search.h"
 #include "search/xmp_filter.h"

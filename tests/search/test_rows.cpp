@@ -1,5 +1,6 @@
 // Result rows of the lists: colour groups, cells, the status query and the criteria choices.
 
+#include "catalogue/catalogue.h"
 #include "catalogue/type_records.h"
 #include "search/catalogue_fixture.h"
 #include "search/criteria_lists.h"

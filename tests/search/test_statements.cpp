@@ -1,6 +1,7 @@
 // The statements of both searches as a person reads them, and that typed text with quotes or
 // SQL in it is only ever searched for.
 
+#include "catalogue/catalogue.h"
 #include "search/catalogue_fixture.h"
 #include "search/document_search.h"
 #include "search/folder_search.h"

@@ -2,8 +2,12 @@
 #include "util/error.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace kiv::thumbnails;
@@ -135,6 +139,69 @@ TEST(MakeThumbnail, UndecodableImagesRaiseTheProblemMessage)
             ADD_FAILURE() << file << ": no error";
         } catch (const kiv::Error& e) {
             EXPECT_EQ(std::string(e.what()), "Problem generating thumbnail for file: " + path);
+        }
+    }
+}
+
+// What makeThumbnail made of path: the error's message, or "thumbnail W x H".
+std::string outcome(const std::string& path, int limit)
+{
+    try {
+        auto t = makeThumbnail(path, limit);
+        if (!t.has_value()) {
+            return "no thumbnail";
+        }
+        return "thumbnail " + std::to_string(t->size.width) + " x " + std::to_string(t->size.height);
+    } catch (const kiv::Error& e) {
+        return e.what();
+    }
+}
+
+// A JPEG cut short anywhere fails at every size limit: the limit decides how far the image is
+// shrunk while it is decoded (by 1, 2 or 4 for this 600 × 400 image), and the cut must be
+// noticed whichever way it is decoded.
+TEST_F(MakeThumbnailFiles, JpegCutAnywhereFailsAtEverySizeLimit)
+{
+    std::ifstream in(kDir + "img_600x400.jpg", std::ios::binary);
+    std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (double kept : {0.4, 0.5, 0.6, 0.75, 0.9, 0.98}) {
+        fs::path cut = m_dir / ("cut" + std::to_string(int(kept * 100)) + ".jpg");
+        std::ofstream(cut, std::ios::binary) << whole.substr(0, size_t(double(whole.size()) * kept));
+        for (int limit : {50, 100, 150, 250}) {
+            EXPECT_EQ(outcome(cut.string(), limit), "Problem generating thumbnail for file: " + cut.string())
+                << kept << " of the file kept, limit " << limit;
+        }
+    }
+}
+
+// The population makes thumbnails on several threads at once: a damaged image fails and a healthy
+// one made at the same moment does not, every time, and the process survives it (the library's
+// compiled SIMD code once corrupted the heap when pipelines on two threads came and went at once).
+TEST(MakeThumbnail, DamagedAndHealthyImagesAtOnceOnSeveralThreads)
+{
+    const std::string healthy = kDir + "img_600x400.jpg";
+    const std::string damaged = kDir + "truncated.jpg";
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 20;
+    std::vector<std::vector<std::string>> outcomes(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < kRounds; ++round) {
+                bool good = (i + round) % 2 == 0;
+                outcomes[i].push_back(outcome(good ? healthy : damaged, 150));
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (int i = 0; i < kThreads; ++i) {
+        for (int round = 0; round < kRounds; ++round) {
+            bool good = (i + round) % 2 == 0;
+            EXPECT_EQ(outcomes[i][round],
+                      good ? "thumbnail 150 x 100" : "Problem generating thumbnail for file: " + damaged)
+                << "thread " << i << " round " << round;
         }
     }
 }
