@@ -62,6 +62,14 @@ bool BatchedTransaction::commitIfDue()
     if (m_joined || !m_open || std::chrono::steady_clock::now() - m_began < m_interval) {
         return false;
     }
+    return commitBatch();
+}
+
+bool BatchedTransaction::commitBatch()
+{
+    if (m_joined || !m_open) {
+        return false;
+    }
     if (!commit()) {
         throw Error(
             "The catalogue ended the transaction of the run itself: the records of its last batch were not saved");

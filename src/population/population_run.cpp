@@ -37,10 +37,16 @@ struct PopulationRun::Batches
 
     // Before a line's records are written.
     void beforeLine() { tx.begin(); }
-    // After a line: commits when the batch is due, and notes what is saved.
-    void afterLine(const PopulationStats& stats)
+    // After a line: commits when the batch is due, or once when the listing has just ended in a
+    // large run still in its first batch (see kListedLinesForEarlyCommit); notes what is saved.
+    void afterLine(const PopulationStats& stats, int64_t linesListed)
     {
-        if (tx.commitIfDue()) {
+        bool early = false;
+        if (!earlyCommitDone && linesListed >= kListedLinesForEarlyCommit) {
+            earlyCommitDone = true;
+            early = tx.batchesCommitted() == 0;
+        }
+        if (early ? tx.commitBatch() : tx.commitIfDue()) {
             saved = stats;
         }
     }
@@ -53,8 +59,17 @@ struct PopulationRun::Batches
         stats.thumbnailsStored = saved.thumbnailsStored;
     }
 
+    // A run shorter than a batch writes all its records in one transaction, and the log is copied
+    // into the catalogue file only after it, when the catalogue closes. Committing once when the
+    // listing has ended (the writer is then about a third of the lines behind) lets the log's
+    // checkpointer copy the records so far while the run writes the rest: a first population of
+    // /usr (167,000 lines) ended 5% sooner. A small run's log stays below the checkpointer's
+    // threshold and would only pay for the commit.
+    static constexpr int64_t kListedLinesForEarlyCommit = 50000;
+
     catalogue::BatchedTransaction tx;
     PopulationStats saved;
+    bool earlyCommitDone = false;
 };
 
 namespace {
@@ -523,7 +538,7 @@ class LineLoop
                 m_batches.beforeLine();
                 apply(p);
                 ++m_result.stats.linesDone;
-                m_batches.afterLine(m_result.stats);
+                m_batches.afterLine(m_result.stats, m_lines.count());
                 if ((i + 1) % kReleaseEvery == 0) {
                     m_lines.release(i + 1);
                 }

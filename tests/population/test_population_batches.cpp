@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -182,6 +184,38 @@ TEST_F(PopulationBatchTest, RunAnnouncesItselfWhileItWrites)
     ASSERT_TRUE(run.run());
     EXPECT_EQ(during, "a population of drive map D");
     EXPECT_EQ(catalogue::readWriterNote(writing->databaseFile()), std::nullopt);
+}
+
+TEST_F(PopulationBatchTest, ALargeRunCommitsOnceMoreWhenItsListingEndsInTheFirstBatch)
+{
+    // 50,000 lines and more: the records of the lines written when the listing ends are
+    // committed then, the rest at the end; a smaller run stays one transaction.
+    struct Case
+    {
+        int folders;
+        int filesPerFolder;
+        int64_t batches;
+    };
+    const Case cases[] = {{10, 100, 1}, {250, 200, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folders);
+        std::filesystem::remove_all(root());
+        for (int d = 0; d < c.folders; ++d) {
+            const std::string folder = dir("d" + std::to_string(d));
+            for (int f = 0; f < c.filesPerFolder; ++f) {
+                std::ofstream(folder + "/f" + std::to_string(f));
+            }
+        }
+        auto store = catalogue::Catalogue::openInMemory();
+        store->insertDriveMap({"D", root(), {}});
+        PopulationRun run(*store, inputs());
+        run.setBatchInterval(20s); // longer than the run (a commit pauses a hundredth of it)
+        PopulationResult r = *run.run();
+        EXPECT_EQ(r.status, RunStatus::Completed);
+        EXPECT_EQ(r.batchesSaved, c.batches);
+        EXPECT_EQ(r.stats.documentsAdded, c.folders * c.filesPerFolder);
+        EXPECT_EQ(store->recordCount(catalogue::Table::Documents), c.folders * c.filesPerFolder);
+    }
 }
 
 } // namespace
