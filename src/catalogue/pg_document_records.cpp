@@ -138,7 +138,7 @@ std::vector<DocumentRecord> PgStore::documentsByStatus(const std::string& status
             fmt::format(R"(SELECT {} FROM "Documents" WHERE "Status" = '' {})", pgDocumentColumns(), kPgDocKeyOrder)));
     }
     return readDocuments(m_db->query(fmt::format(R"(SELECT {} FROM "Documents"
- WHERE lower("Status") = lower($1) AND "Status" <> '' {})",
+ WHERE lower("Status") = lower($1 COLLATE "C") AND "Status" <> '' {})",
                                                  pgDocumentColumns(), kPgDocKeyOrder),
                                      p.add(status)));
 }
@@ -153,7 +153,8 @@ int64_t PgStore::deleteFolderDocuments(const FolderKey& folder)
 int64_t PgStore::deleteDocumentsOfDriveMap(const std::string& driveMap)
 {
     PgParams p;
-    return m_db->query(R"(DELETE FROM "Documents" WHERE lower("DriveMap") = lower($1))", p.add(driveMap)).affected();
+    return m_db->query(R"(DELETE FROM "Documents" WHERE lower("DriveMap") = lower($1 COLLATE "C"))", p.add(driveMap))
+        .affected();
 }
 
 } // namespace kiv::catalogue

@@ -128,11 +128,11 @@ PgParams& addDocument(PgParams& p, const DocumentRecord& d)
 std::string pgBelowCondition(const FolderKey& folder)
 {
     if (folder.isRoot()) {
-        return R"(lower("DriveMap") = lower($1) AND NOT ("Parent folders" = '' AND "Folder" = ''))";
+        return R"(lower("DriveMap") = lower($1 COLLATE "C") AND NOT ("Parent folders" = '' AND "Folder" = ''))";
     }
-    return R"(lower("DriveMap") = lower($1) AND lower("Parent folders") >= lower($2)
- AND lower("Parent folders") < lower($2 || ']')
- AND (lower("Parent folders") = lower($2) OR lower("Parent folders") >= lower($2 || '\')))";
+    return R"(lower("DriveMap") = lower($1 COLLATE "C") AND lower("Parent folders") >= lower($2 COLLATE "C")
+ AND lower("Parent folders") < lower(($2 || ']') COLLATE "C")
+ AND (lower("Parent folders") = lower($2 COLLATE "C") OR lower("Parent folders") >= lower(($2 || '\') COLLATE "C")))";
 }
 
 PgParams& addBelow(PgParams& p, const FolderKey& folder)

@@ -20,9 +20,10 @@ std::string pgPlaceholders(int n, int first = 1);
 
 // Key conditions over lower-cased parts ($1 .. $3 or $4), which the primary indexes answer.
 inline constexpr const char* kPgFolderKeyWhere =
-    R"(lower("DriveMap") = lower($1) AND lower("Parent folders") = lower($2) AND lower("Folder") = lower($3))";
-inline constexpr const char* kPgDocKeyWhere = R"(lower("DriveMap") = lower($1) AND lower("Parent folders") = lower($2)
- AND lower("Folder") = lower($3) AND lower("File name") = lower($4))";
+    R"(lower("DriveMap") = lower($1 COLLATE "C") AND lower("Parent folders") = lower($2 COLLATE "C") AND lower("Folder") = lower($3 COLLATE "C"))";
+inline constexpr const char* kPgDocKeyWhere =
+    R"(lower("DriveMap") = lower($1 COLLATE "C") AND lower("Parent folders") = lower($2 COLLATE "C")
+ AND lower("Folder") = lower($3 COLLATE "C") AND lower("File name") = lower($4 COLLATE "C"))";
 inline constexpr const char* kPgFolderKeyOrder =
     R"(ORDER BY lower("DriveMap"), lower("Parent folders"), lower("Folder"))";
 inline constexpr const char* kPgDocKeyOrder =

@@ -130,6 +130,27 @@ TEST_P(CatalogueKeys, KeysIgnoreLetterCase)
     EXPECT_EQ(cat->recordCount(Table::Documents), 2);
 }
 
+// Keys fold ASCII letters only: a key with capitals beyond ASCII is found as it was written, in
+// every look-up a population makes, and "équipe" is another key than "Équipe".
+TEST_P(CatalogueKeys, LettersBeyondAsciiCompareAsWritten)
+{
+    auto cat = newStore();
+    cat->insertFolder(folder("Docs", "Clients\\Comptabilité", "Équipe"));
+    cat->insertDocument(doc("Docs", "Clients\\Comptabilité", "Équipe", "Ärger.PDF"));
+    const FolderKey team{"DOCS", "clients\\COMPTABILITé", "Équipe"};
+    EXPECT_TRUE(cat->findFolder(team));
+    EXPECT_TRUE(cat->findDocument({"docs", "Clients\\Comptabilité", "Équipe", "Ärger.pdf"}));
+    ASSERT_EQ(cat->folderDocumentStamps(team).size(), 1u);
+    EXPECT_EQ(cat->folderDocuments(team).size(), 1u);
+    EXPECT_EQ(cat->documentsBelow({"Docs", "Clients", "Comptabilité"}).size(), 1u);
+    EXPECT_EQ(cat->childFolders({"Docs", "Clients", "Comptabilité"}).size(), 1u);
+
+    EXPECT_FALSE(cat->findFolder({"Docs", "Clients\\Comptabilité", "équipe"}));
+    EXPECT_FALSE(cat->findDocument({"Docs", "Clients\\Comptabilité", "Équipe", "ärger.pdf"}));
+    cat->insertDocument(doc("Docs", "Clients\\Comptabilité", "Équipe", "ärger.pdf"));
+    EXPECT_EQ(cat->folderDocumentStamps(team).size(), 2u);
+}
+
 TEST_P(CatalogueKeys, RootAndTopLevelFolders)
 {
     auto cat = newStore();
