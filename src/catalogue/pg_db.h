@@ -9,6 +9,7 @@
 #include "util/error.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -109,7 +110,13 @@ class PgConnection
     // True inside a transaction block that a failed statement has spoiled: only a rollback helps.
     bool transactionFailed() const;
 
+    // Runs hook before every statement of this connection (not before those the hook itself runs),
+    // so that writes held back are sent before anything that could see them or end them.
+    void setBeforeStatement(std::function<void()> hook) { m_beforeStatement = std::move(hook); }
+
   private:
+    // Runs the before-statement hook, unless it is already running.
+    void beforeStatement();
     [[noreturn]] void failWith(pg_result* result, const std::string& what);
     // The result of a statement just run; throws PgError when the server refused it.
     PgResult checked(pg_result* result);
@@ -118,6 +125,8 @@ class PgConnection
 
     pg_conn* m_conn = nullptr;
     std::map<std::string, std::string, std::less<>> m_prepared;
+    std::function<void()> m_beforeStatement;
+    bool m_inBeforeStatement = false;
 };
 
 } // namespace kiv::catalogue::detail

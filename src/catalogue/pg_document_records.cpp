@@ -7,6 +7,7 @@
 #include "catalogue/record_columns.h"
 
 #include <fmt/format.h>
+#include <map>
 
 namespace kiv::catalogue {
 
@@ -53,8 +54,69 @@ std::optional<DocumentRecord> PgStore::findDocument(const DocumentKey& key) cons
     return pgReadDocument(r, 0);
 }
 
+namespace {
+
+// The key of a document as the catalogue compares keys: ASCII letters folded.
+std::string foldedDocumentKey(const DocumentKey& k)
+{
+    std::string out;
+    for (const std::string* part : {&k.driveMap, &k.parentFolders, &k.folder, &k.fileName}) {
+        for (char c : *part) {
+            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        out += '\0';
+    }
+    return out;
+}
+
+} // namespace
+
+void PgStore::sendGatheredInserts()
+{
+    if (m_gathered.empty()) {
+        return;
+    }
+    const std::vector<DocumentRecord> rows = std::move(m_gathered);
+    m_gathered.clear();
+    std::string values;
+    PgParams p;
+    for (const auto& rec : rows) {
+        const int first = static_cast<int>(p.size()) + 1;
+        values += fmt::format("{}({}, {})", values.empty() ? "" : ", ", pgPlaceholders(21, first),
+                              pgWordsFromParam(first + 21));
+        addDocument(p, rec).add(pgWordLexemes(pgWordValues(rec)));
+    }
+    const PgResult r = m_db->queryPlannedForValues(
+        fmt::format(R"(INSERT INTO "Documents" ({}, "Words") VALUES {} ON CONFLICT DO NOTHING
+ RETURNING "DriveMap", "Parent folders", "Folder", "File name")",
+                    pgDocumentColumns(), values),
+        p);
+    if (r.rows() == static_cast<int>(rows.size())) {
+        return;
+    }
+    // The rows written, by key; the first record sent that is not among them was refused.
+    std::map<std::string, int> written;
+    for (int row = 0; row < r.rows(); ++row) {
+        ++written[foldedDocumentKey({r.text(row, 0), r.text(row, 1), r.text(row, 2), r.text(row, 3)})];
+    }
+    for (const auto& rec : rows) {
+        auto it = written.find(foldedDocumentKey(rec.key()));
+        if (it == written.end() || it->second == 0) {
+            throw Error(duplicateMessage(rec));
+        }
+        --it->second;
+    }
+}
+
 void PgStore::insertDocument(const DocumentRecord& rec)
 {
+    if (m_gather && m_db->inTransaction()) {
+        m_gathered.push_back(rec);
+        if (m_gathered.size() >= kGatheredInserts) {
+            sendGatheredInserts();
+        }
+        return;
+    }
     static const std::string sql =
         fmt::format(R"(INSERT INTO "Documents" ({}, "Words") VALUES ({}, {}) ON CONFLICT DO NOTHING RETURNING "rowid")",
                     pgDocumentColumns(), pgPlaceholders(21), pgWordsFromParam(22));

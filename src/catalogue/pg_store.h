@@ -54,6 +54,10 @@ class PgStore final : public Store
     void commit() override;
     void rollback() override;
     bool inTransaction() const override;
+    // Gathered documents go in one statement of up to kGatheredInserts rows, sent before any
+    // other statement of the connection; a rollback drops them unsent.
+    void gatherInserts(bool on) override;
+    static constexpr size_t kGatheredInserts = 500;
 
     // The local directory given at open; no catalogue file (databaseFile() is empty).
     const std::string& directory() const override;
@@ -149,8 +153,14 @@ class PgStore final : public Store
 
     std::unique_ptr<detail::PgConnection> m_db;
     std::optional<detail::UserKeys> m_userKeys;
+    // Sends the gathered documents; throws "Document X already exists in the catalogue" for the
+    // first one refused (the others are written).
+    void sendGatheredInserts();
+
     std::string m_directory;
     bool m_onNetwork = false;
+    bool m_gather = false;
+    std::vector<DocumentRecord> m_gathered;
 };
 
 } // namespace kiv::catalogue

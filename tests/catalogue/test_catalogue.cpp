@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -311,6 +312,47 @@ class CatalogueTransactions : public StoreTest
 {
 };
 KIV_STORE_TEST_SUITE(CatalogueTransactions);
+
+// The documents a batch inserts are read back inside it and kept by its commit; a refused one
+// fails the batch, at the latest at its commit, and takes the batch's other records with it; a
+// rolled-back batch leaves nothing. Enough documents to fill several of a server's statements.
+TEST_P(CatalogueTransactions, BatchedInsertsAreReadBackAndARefusalFailsTheirBatch)
+{
+    auto cat = newStore();
+    cat->insertDocument(doc("D", "", "F", "kept.pdf"));
+    {
+        BatchedTransaction tx(*cat, std::chrono::hours(1));
+        tx.begin();
+        for (int i = 0; i < 1203; ++i) {
+            cat->insertDocument(doc("D", "", "F", fmt::format("n{:04d}.pdf", i)));
+        }
+        EXPECT_TRUE(cat->findDocument({"d", "", "f", "N1202.PDF"}));
+        cat->insertDocument(doc("D", "", "F", "last.pdf"));
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(cat->recordCount(Table::Documents), 1205);
+    EXPECT_EQ(cat->folderDocumentStamps({"D", "", "F"}).size(), 1205u);
+    {
+        BatchedTransaction tx(*cat, std::chrono::hours(1));
+        const std::string refused = threwMessage([&] {
+            tx.begin();
+            cat->insertDocument(doc("D", "", "F", "new1.pdf"));
+            cat->insertDocument(doc("D", "", "F", "KEPT.pdf"));
+            cat->insertDocument(doc("D", "", "F", "new2.pdf"));
+            tx.commit();
+        });
+        EXPECT_EQ(refused, "Document D/F/KEPT.pdf already exists in the catalogue");
+    }
+    {
+        BatchedTransaction tx(*cat, std::chrono::hours(1));
+        tx.begin();
+        cat->insertDocument(doc("D", "", "F", "dropped.pdf"));
+    } // rolled back
+    EXPECT_EQ(cat->recordCount(Table::Documents), 1205);
+    EXPECT_FALSE(cat->findDocument({"D", "", "F", "new1.pdf"}));
+    EXPECT_FALSE(cat->findDocument({"D", "", "F", "dropped.pdf"}));
+    cat->verifyWordIndex();
+}
 
 TEST_P(CatalogueTransactions, BeginCommitRollback)
 {
