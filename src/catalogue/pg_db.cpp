@@ -230,6 +230,11 @@ PgResult PgConnection::checked(pg_result* r)
 PgResult PgConnection::query(const std::string& sql, const PgParams& params)
 {
     beforeStatement();
+    return queryAsIs(sql, params);
+}
+
+PgResult PgConnection::queryAsIs(const std::string& sql, const PgParams& params)
+{
     const int n = static_cast<int>(params.size());
     const std::string& name = prepared(sql, n);
     const auto a = params.arrays();

@@ -52,6 +52,8 @@ class PgParams
     PgParams& addBytes(const std::vector<uint8_t>& bytes);
     PgParams& null();
     size_t size() const { return m_values.size(); }
+    // The value of parameter i (0-based); nothing for NULL.
+    const std::optional<std::string>& value(size_t i) const { return m_values[i]; }
 
   private:
     friend class PgConnection;
@@ -110,6 +112,9 @@ class PgConnection
     // True inside a transaction block that a failed statement has spoiled: only a rollback helps.
     bool transactionFailed() const;
 
+    // query() without the before-statement hook: for a read that the caller knows cannot see what
+    // the hook would send.
+    PgResult queryAsIs(const std::string& sql, const PgParams& params = {});
     // Runs hook before every statement of this connection (not before those the hook itself runs),
     // so that writes held back are sent before anything that could see them or end them.
     void setBeforeStatement(std::function<void()> hook) { m_beforeStatement = std::move(hook); }

@@ -54,53 +54,34 @@ std::optional<DocumentRecord> PgStore::findDocument(const DocumentKey& key) cons
     return pgReadDocument(r, 0);
 }
 
-namespace {
-
-// The key of a document as the catalogue compares keys: ASCII letters folded.
-std::string foldedDocumentKey(const DocumentKey& k)
-{
-    std::string out;
-    for (const std::string* part : {&k.driveMap, &k.parentFolders, &k.folder, &k.fileName}) {
-        for (char c : *part) {
-            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        }
-        out += '\0';
-    }
-    return out;
-}
-
-} // namespace
-
 void PgStore::sendGatheredInserts()
 {
+    sendGatheredFolders();
     if (m_gathered.empty()) {
         return;
     }
     const std::vector<DocumentRecord> rows = std::move(m_gathered);
     m_gathered.clear();
-    std::string values;
-    PgParams p;
-    for (const auto& rec : rows) {
-        const int first = static_cast<int>(p.size()) + 1;
-        values += fmt::format("{}({}, {})", values.empty() ? "" : ", ", pgPlaceholders(21, first),
-                              pgWordsFromParam(first + 21));
-        addDocument(p, rec).add(pgWordLexemes(pgWordValues(rec)));
+    m_gatheredIn.clear();
+    std::vector<PgParams> params(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        addDocument(params[i], rows[i]).add(pgWordLexemes(pgWordValues(rows[i])));
     }
-    const PgResult r = m_db->queryPlannedForValues(
-        fmt::format(R"(INSERT INTO "Documents" ({}, "Words") VALUES {} ON CONFLICT DO NOTHING
- RETURNING "DriveMap", "Parent folders", "Folder", "File name")",
-                    pgDocumentColumns(), values),
-        p);
+    // "File size" and "NoOfPages" are the 17th and 18th columns.
+    static const std::string sql = pgArrayInsert("Documents", pgDocumentColumns(), 22, {17, 18},
+                                                 R"("DriveMap", "Parent folders", "Folder", "File name")");
+    const PgResult r = m_db->query(sql, pgColumnArrays(params));
     if (r.rows() == static_cast<int>(rows.size())) {
         return;
     }
     // The rows written, by key; the first record sent that is not among them was refused.
     std::map<std::string, int> written;
     for (int row = 0; row < r.rows(); ++row) {
-        ++written[foldedDocumentKey({r.text(row, 0), r.text(row, 1), r.text(row, 2), r.text(row, 3)})];
+        ++written[pgFoldedKey({r.text(row, 0), r.text(row, 1), r.text(row, 2), r.text(row, 3)})];
     }
     for (const auto& rec : rows) {
-        auto it = written.find(foldedDocumentKey(rec.key()));
+        const DocumentKey k = rec.key();
+        auto it = written.find(pgFoldedKey({k.driveMap, k.parentFolders, k.folder, k.fileName}));
         if (it == written.end() || it->second == 0) {
             throw Error(duplicateMessage(rec));
         }
@@ -112,6 +93,7 @@ void PgStore::insertDocument(const DocumentRecord& rec)
 {
     if (m_gather && m_db->inTransaction()) {
         m_gathered.push_back(rec);
+        m_gatheredIn.insert(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder}));
         if (m_gathered.size() >= kGatheredInserts) {
             sendGatheredInserts();
         }
@@ -168,10 +150,15 @@ void PgStore::forEachFolderDocument(const FolderKey& folder, const std::function
 
 std::vector<DocumentStamp> PgStore::folderDocumentStamps(const FolderKey& folder) const
 {
+    // A population reads the stamps of each folder it comes to: documents gathered for other
+    // folders need not be sent first.
+    const bool gatheredHere =
+        m_gatheredIn.count(pgFoldedKey({folder.driveMap, folder.parentFolders, folder.folder})) > 0;
+    static const std::string sql =
+        fmt::format(R"(SELECT "File name", "Filedate", "File size" FROM "Documents" WHERE {})", kPgFolderKeyWhere);
     PgParams p;
-    PgResult r = m_db->query(
-        fmt::format(R"(SELECT "File name", "Filedate", "File size" FROM "Documents" WHERE {})", kPgFolderKeyWhere),
-        addFolderKey(p, folder));
+    addFolderKey(p, folder);
+    PgResult r = gatheredHere ? m_db->query(sql, p) : m_db->queryAsIs(sql, p);
     std::vector<DocumentStamp> out;
     for (int row = 0; row < r.rows(); ++row) {
         out.push_back({r.text(row, 0), r.dateTime(row, 1), r.integer(row, 2)});

@@ -9,6 +9,7 @@
 #include "catalogue/record_columns.h"
 
 #include <fmt/format.h>
+#include <map>
 
 namespace kiv::catalogue {
 
@@ -123,9 +124,47 @@ std::optional<FolderRecord> PgStore::findFolder(const FolderKey& key) const
     return pgReadFolder(r, 0);
 }
 
+void PgStore::sendGatheredFolders()
+{
+    if (m_gatheredFolders.empty()) {
+        return;
+    }
+    const std::vector<FolderRecord> rows = std::move(m_gatheredFolders);
+    m_gatheredFolders.clear();
+    std::vector<PgParams> params(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        addFolder(params[i], rows[i]).add(pgWordLexemes(pgWordValues(rows[i])));
+    }
+    static const std::string sql =
+        pgArrayInsert("Folders", pgFolderColumns(), 11, {}, R"("DriveMap", "Parent folders", "Folder")");
+    const PgResult r = m_db->query(sql, pgColumnArrays(params));
+    if (r.rows() == static_cast<int>(rows.size())) {
+        return;
+    }
+    // The rows written, by key; the first record sent that is not among them was refused.
+    std::map<std::string, int> written;
+    for (int row = 0; row < r.rows(); ++row) {
+        ++written[pgFoldedKey({r.text(row, 0), r.text(row, 1), r.text(row, 2)})];
+    }
+    for (const auto& rec : rows) {
+        auto it = written.find(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder}));
+        if (it == written.end() || it->second == 0) {
+            throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
+        }
+        --it->second;
+    }
+}
+
 void PgStore::insertFolder(const FolderRecord& rec)
 {
     requireDriveMap(rec);
+    if (m_gather && m_db->inTransaction()) {
+        m_gatheredFolders.push_back(rec);
+        if (m_gatheredFolders.size() >= kGatheredInserts) {
+            sendGatheredInserts();
+        }
+        return;
+    }
     static const std::string sql =
         fmt::format(R"(INSERT INTO "Folders" ({}, "Words") VALUES ({}, {}) ON CONFLICT DO NOTHING RETURNING "rowid")",
                     pgFolderColumns(), pgPlaceholders(10), pgWordsFromParam(11));

@@ -166,6 +166,8 @@ void PgStore::gatherInserts(bool on)
 void PgStore::rollback()
 {
     m_gathered.clear();
+    m_gatheredIn.clear();
+    m_gatheredFolders.clear();
     if (m_db->inTransaction()) {
         m_db->exec("ROLLBACK");
     }

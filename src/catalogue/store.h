@@ -31,7 +31,7 @@ class Store
     // Rolls the active transaction back; does nothing when none is active.
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
-    // Lets the store gather the documents inserted inside a transaction and send them together,
+    // Lets the store gather the folders and documents inserted inside a transaction and send them together,
     // until its next other call or the end of the transaction: a server then pays one round trip
     // for many records. An insert's refusal ("already exists") is thrown by that later call (or by
     // commit) instead. For long runs that insert many documents they know to be new (a population's
@@ -257,7 +257,7 @@ class Transaction
 
 // The transaction of a long run (a population), committed in batches so that other writers (the
 // GUI, the robot, other processes) get their turn between them instead of waiting for the whole
-// run. While it lives, the store gathers the documents it inserts (Store::gatherInserts): a
+// run. While it lives, the store gathers the records it inserts (Store::gatherInserts): a
 // refused insert fails the batch when it is sent, at the latest when the batch commits. begin() opens a batch when none
 // is open; commitIfDue() commits the open one once interval has passed since it began, and leaves the next closed until
 // the next begin(), so that work between the two (the run's progress callback) holds no lock. Constructed while the

@@ -325,13 +325,22 @@ TEST_P(CatalogueTransactions, BatchedInsertsAreReadBackAndARefusalFailsTheirBatc
         tx.begin();
         for (int i = 0; i < 1203; ++i) {
             cat->insertDocument(doc("D", "", "F", fmt::format("n{:04d}.pdf", i)));
+            if (i % 2 == 0) {
+                cat->insertFolder(folder("D", "F", fmt::format("sub{:04d}", i)));
+            }
         }
         EXPECT_TRUE(cat->findDocument({"d", "", "f", "N1202.PDF"}));
+        EXPECT_EQ(cat->childFolders({"D", "", "F"}).size(), 602u);
+        cat->insertDocument(doc("D", "", "G", "g.pdf"));
+        EXPECT_EQ(cat->folderDocumentStamps({"D", "", "F"}).size(), 1204u);
+        cat->insertDocument(doc("D", "", "F", "f.pdf"));
+        EXPECT_EQ(cat->folderDocumentStamps({"d", "", "f"}).size(), 1205u);
+        EXPECT_EQ(cat->folderDocumentStamps({"D", "", "G"}).size(), 1u);
         cat->insertDocument(doc("D", "", "F", "last.pdf"));
         EXPECT_TRUE(tx.commit());
     }
-    EXPECT_EQ(cat->recordCount(Table::Documents), 1205);
-    EXPECT_EQ(cat->folderDocumentStamps({"D", "", "F"}).size(), 1205u);
+    EXPECT_EQ(cat->recordCount(Table::Documents), 1207);
+    EXPECT_EQ(cat->folderDocumentStamps({"D", "", "F"}).size(), 1206u);
     {
         BatchedTransaction tx(*cat, std::chrono::hours(1));
         const std::string refused = threwMessage([&] {
@@ -342,15 +351,25 @@ TEST_P(CatalogueTransactions, BatchedInsertsAreReadBackAndARefusalFailsTheirBatc
             tx.commit();
         });
         EXPECT_EQ(refused, "Document D/F/KEPT.pdf already exists in the catalogue");
+        BatchedTransaction again(*cat, std::chrono::hours(1));
+        EXPECT_EQ(threwMessage([&] {
+                      again.begin();
+                      cat->insertFolder(folder("D", "F", "new"));
+                      cat->insertFolder(folder("D", "F", "SUB0000"));
+                      again.commit();
+                  }),
+                  "Folder D/F/SUB0000 already exists in the catalogue");
     }
     {
         BatchedTransaction tx(*cat, std::chrono::hours(1));
         tx.begin();
         cat->insertDocument(doc("D", "", "F", "dropped.pdf"));
     } // rolled back
-    EXPECT_EQ(cat->recordCount(Table::Documents), 1205);
+    EXPECT_EQ(cat->recordCount(Table::Documents), 1207);
     EXPECT_FALSE(cat->findDocument({"D", "", "F", "new1.pdf"}));
     EXPECT_FALSE(cat->findDocument({"D", "", "F", "dropped.pdf"}));
+    EXPECT_FALSE(cat->findFolder({"D", "F", "new"}));
+    EXPECT_EQ(cat->childFolders({"D", "", "F"}).size(), 602u);
     cat->verifyWordIndex();
 }
 
