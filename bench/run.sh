@@ -10,13 +10,16 @@
 #      the 20,000-file corpus; with KIV_BENCH_BIG=1 also trees of 220,000 and 1,100,000 entries,
 #      made once in KIV_BENCH_TREES (default /tmp/kiv-bench-trees; the large one is five hard-linked
 #      copies of the other, about 13 GB of disk in all; making them takes many minutes).
+#   5. `kiv populate` of the corpus into a catalogue on a PostgreSQL server against the same into
+#      kiv.db (target: within 2x), first population and unchanged re-population.
 # Usage: bench/run.sh BUILD_DIR   (make bench runs it). BENCH_SKIP_USR=1 leaves /usr out.
 set -euo pipefail
 BUILD=$(cd "${1:-build}" && pwd)
 KIV="$BUILD/bin/kiv"
 WYNKIV="${WYNKIV:-$BUILD/bin/wynkiv}"
 T=$(mktemp -d /tmp/kiv-bench-XXXXXX)
-trap 'rm -rf "$T"' EXIT
+PG_STARTED=
+trap '[ -z "$PG_STARTED" ] || "$(dirname "$0")/../scripts/pg-test-server.sh" stop "$T/pg.uri" >/dev/null 2>&1; rm -rf "$T"' EXIT
 echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The median of the wall times of N runs of a command, in milliseconds.
@@ -158,4 +161,38 @@ if [ "${KIV_BENCH_BIG:-0}" = 1 ]; then
     fi
     peak_population t200k "$trees/t200k"
     peak_population t1m "$trees/t1m"
+fi
+
+# 5. Population into a catalogue on a PostgreSQL server against population into kiv.db: the
+#    server of KIV_TEST_PG, else a throw-away one of scripts/pg-test-server.sh.
+populate_server_vs_file() {
+    local tree=$1 server=${KIV_TEST_PG:-}
+    if [ -z "$server" ]; then
+        "$(dirname "$0")/../scripts/pg-test-server.sh" start "$T/pg.uri" >/dev/null || return 0
+        PG_STARTED=1
+        server=$(cat "$T/pg.uri")
+    fi
+    local schema="kivbench_$$" sep='?'
+    case "$server" in *\?*) sep='&' ;; esac
+    local uri="$server${sep}options=-csearch_path%3D$schema"
+    psql -q "$server" -c "CREATE SCHEMA $schema"
+    fresh_catalogue "$T/srv-file" corpus "$tree"
+    "$KIV" migrate "$T/srv-file" "$uri" >/dev/null
+    sed -n 's/^TablePassword=//p' "$T/srv-file/wynkiv.ini" | "$KIV" --catalogue "$T/srv-ws" connect "$uri" >/dev/null
+    local load0 f1 s1 f2 s2
+    load0=$(cut -d' ' -f1 /proc/loadavg)
+    f1=$(median_ms 1 "$KIV" --catalogue "$T/srv-file" populate corpus --yes)
+    s1=$(median_ms 1 "$KIV" --catalogue "$T/srv-ws" populate corpus --yes)
+    # median_ms ignores exit statuses: one checked run of each first.
+    "$KIV" --catalogue "$T/srv-file" populate corpus >/dev/null
+    "$KIV" --catalogue "$T/srv-ws" populate corpus >/dev/null
+    f2=$(median_ms 3 "$KIV" --catalogue "$T/srv-file" populate corpus)
+    s2=$(median_ms 3 "$KIV" --catalogue "$T/srv-ws" populate corpus)
+    echo "populate corpus on a server: first ${s1} ms against ${f1} ms into kiv.db ($(ratio "$s1" "$f1")x," \
+        "target <= 2); unchanged ${s2} ms against ${f2} ms ($(ratio "$s2" "$f2")x)" \
+        "(load $load0 -> $(cut -d' ' -f1 /proc/loadavg))"
+    psql -q "$server" -c "DROP SCHEMA $schema CASCADE" >/dev/null 2>&1
+}
+if [ -d "$corpus" ] && command -v psql >/dev/null; then
+    populate_server_vs_file "$corpus"
 fi

@@ -239,8 +239,24 @@ void PgConnection::failWith(pg_result* result, const std::string& what)
     throw PgError(what.empty() ? message : what + ": " + message, code);
 }
 
+void PgConnection::beforeStatement()
+{
+    if (!m_beforeStatement || m_inBeforeStatement) {
+        return;
+    }
+    m_inBeforeStatement = true;
+    try {
+        m_beforeStatement();
+    } catch (...) {
+        m_inBeforeStatement = false;
+        throw;
+    }
+    m_inBeforeStatement = false;
+}
+
 void PgConnection::exec(const std::string& sql)
 {
+    beforeStatement();
     pg_result* r = pq().PQexec(m_conn, sql.c_str());
     ExecStatusType st = pq().PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
@@ -275,6 +291,12 @@ PgResult PgConnection::checked(pg_result* r)
 
 PgResult PgConnection::query(const std::string& sql, const PgParams& params)
 {
+    beforeStatement();
+    return queryAsIs(sql, params);
+}
+
+PgResult PgConnection::queryAsIs(const std::string& sql, const PgParams& params)
+{
     const int n = static_cast<int>(params.size());
     const std::string& name = prepared(sql, n);
     const auto a = params.arrays();
@@ -284,6 +306,7 @@ PgResult PgConnection::query(const std::string& sql, const PgParams& params)
 
 PgResult PgConnection::queryPlannedForValues(const std::string& sql, const PgParams& params)
 {
+    beforeStatement();
     const auto a = params.arrays();
     return checked(pq().PQexecParams(m_conn, sql.c_str(), static_cast<int>(params.size()), nullptr, a.first.data(),
                                      a.second.data(), params.m_binary.data(), 0));

@@ -9,6 +9,7 @@
 #include "util/error.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,6 +52,8 @@ class PgParams
     PgParams& addBytes(const std::vector<uint8_t>& bytes);
     PgParams& null();
     size_t size() const { return m_values.size(); }
+    // The value of parameter i (0-based); nothing for NULL.
+    const std::optional<std::string>& value(size_t i) const { return m_values[i]; }
 
   private:
     friend class PgConnection;
@@ -109,7 +112,16 @@ class PgConnection
     // True inside a transaction block that a failed statement has spoiled: only a rollback helps.
     bool transactionFailed() const;
 
+    // query() without the before-statement hook: for a read that the caller knows cannot see what
+    // the hook would send.
+    PgResult queryAsIs(const std::string& sql, const PgParams& params = {});
+    // Runs hook before every statement of this connection (not before those the hook itself runs),
+    // so that writes held back are sent before anything that could see them or end them.
+    void setBeforeStatement(std::function<void()> hook) { m_beforeStatement = std::move(hook); }
+
   private:
+    // Runs the before-statement hook, unless it is already running.
+    void beforeStatement();
     [[noreturn]] void failWith(pg_result* result, const std::string& what);
     // The result of a statement just run; throws PgError when the server refused it.
     PgResult checked(pg_result* result);
@@ -118,6 +130,8 @@ class PgConnection
 
     pg_conn* m_conn = nullptr;
     std::map<std::string, std::string, std::less<>> m_prepared;
+    std::function<void()> m_beforeStatement;
+    bool m_inBeforeStatement = false;
 };
 
 } // namespace kiv::catalogue::detail

@@ -7,6 +7,7 @@
 #include "catalogue/record_columns.h"
 
 #include <fmt/format.h>
+#include <map>
 
 namespace kiv::catalogue {
 
@@ -53,8 +54,51 @@ std::optional<DocumentRecord> PgStore::findDocument(const DocumentKey& key) cons
     return pgReadDocument(r, 0);
 }
 
+void PgStore::sendGatheredInserts()
+{
+    sendGatheredFolders();
+    if (m_gathered.empty()) {
+        return;
+    }
+    const std::vector<DocumentRecord> rows = std::move(m_gathered);
+    m_gathered.clear();
+    m_gatheredIn.clear();
+    std::vector<PgParams> params(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        addDocument(params[i], rows[i]).add(pgWordLexemes(pgWordValues(rows[i])));
+    }
+    // "File size" and "NoOfPages" are the 17th and 18th columns.
+    static const std::string sql = pgArrayInsert("Documents", pgDocumentColumns(), 22, {17, 18},
+                                                 R"("DriveMap", "Parent folders", "Folder", "File name")");
+    const PgResult r = m_db->query(sql, pgColumnArrays(params));
+    if (r.rows() == static_cast<int>(rows.size())) {
+        return;
+    }
+    // The rows written, by key; the first record sent that is not among them was refused.
+    std::map<std::string, int> written;
+    for (int row = 0; row < r.rows(); ++row) {
+        ++written[pgFoldedKey({r.text(row, 0), r.text(row, 1), r.text(row, 2), r.text(row, 3)})];
+    }
+    for (const auto& rec : rows) {
+        const DocumentKey k = rec.key();
+        auto it = written.find(pgFoldedKey({k.driveMap, k.parentFolders, k.folder, k.fileName}));
+        if (it == written.end() || it->second == 0) {
+            throw Error(duplicateMessage(rec));
+        }
+        --it->second;
+    }
+}
+
 void PgStore::insertDocument(const DocumentRecord& rec)
 {
+    if (m_gather && m_db->inTransaction()) {
+        m_gathered.push_back(rec);
+        m_gatheredIn.insert(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder}));
+        if (m_gathered.size() >= kGatheredInserts) {
+            sendGatheredInserts();
+        }
+        return;
+    }
     static const std::string sql =
         fmt::format(R"(INSERT INTO "Documents" ({}, "Words") VALUES ({}, {}) ON CONFLICT DO NOTHING RETURNING "rowid")",
                     pgDocumentColumns(), pgPlaceholders(21), pgWordsFromParam(22));
@@ -106,10 +150,15 @@ void PgStore::forEachFolderDocument(const FolderKey& folder, const std::function
 
 std::vector<DocumentStamp> PgStore::folderDocumentStamps(const FolderKey& folder) const
 {
+    // A population reads the stamps of each folder it comes to: documents gathered for other
+    // folders need not be sent first.
+    const bool gatheredHere =
+        m_gatheredIn.count(pgFoldedKey({folder.driveMap, folder.parentFolders, folder.folder})) > 0;
+    static const std::string sql =
+        fmt::format(R"(SELECT "File name", "Filedate", "File size" FROM "Documents" WHERE {})", kPgFolderKeyWhere);
     PgParams p;
-    PgResult r = m_db->query(
-        fmt::format(R"(SELECT "File name", "Filedate", "File size" FROM "Documents" WHERE {})", kPgFolderKeyWhere),
-        addFolderKey(p, folder));
+    addFolderKey(p, folder);
+    PgResult r = gatheredHere ? m_db->query(sql, p) : m_db->queryAsIs(sql, p);
     std::vector<DocumentStamp> out;
     for (int row = 0; row < r.rows(); ++row) {
         out.push_back({r.text(row, 0), r.dateTime(row, 1), r.integer(row, 2)});
@@ -138,7 +187,7 @@ std::vector<DocumentRecord> PgStore::documentsByStatus(const std::string& status
             fmt::format(R"(SELECT {} FROM "Documents" WHERE "Status" = '' {})", pgDocumentColumns(), kPgDocKeyOrder)));
     }
     return readDocuments(m_db->query(fmt::format(R"(SELECT {} FROM "Documents"
- WHERE lower("Status") = lower($1) AND "Status" <> '' {})",
+ WHERE lower("Status") = lower($1 COLLATE "C") AND "Status" <> '' {})",
                                                  pgDocumentColumns(), kPgDocKeyOrder),
                                      p.add(status)));
 }
@@ -153,7 +202,8 @@ int64_t PgStore::deleteFolderDocuments(const FolderKey& folder)
 int64_t PgStore::deleteDocumentsOfDriveMap(const std::string& driveMap)
 {
     PgParams p;
-    return m_db->query(R"(DELETE FROM "Documents" WHERE lower("DriveMap") = lower($1))", p.add(driveMap)).affected();
+    return m_db->query(R"(DELETE FROM "Documents" WHERE lower("DriveMap") = lower($1 COLLATE "C"))", p.add(driveMap))
+        .affected();
 }
 
 } // namespace kiv::catalogue

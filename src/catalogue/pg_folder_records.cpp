@@ -9,6 +9,7 @@
 #include "catalogue/record_columns.h"
 
 #include <fmt/format.h>
+#include <map>
 
 namespace kiv::catalogue {
 
@@ -52,9 +53,9 @@ std::optional<int64_t> folderRowid(PgConnection& db, const FolderKey& key)
 std::optional<DriveMapRecord> PgStore::findDriveMap(const std::string& name) const
 {
     PgParams p;
-    PgResult r =
-        m_db->query(R"(SELECT "DriveMap", "Path", "Network Path" FROM "DriveMap" WHERE lower("DriveMap") = lower($1))",
-                    p.add(name));
+    PgResult r = m_db->query(
+        R"(SELECT "DriveMap", "Path", "Network Path" FROM "DriveMap" WHERE lower("DriveMap") = lower($1 COLLATE "C"))",
+        p.add(name));
     if (r.rows() == 0) {
         return std::nullopt;
     }
@@ -96,8 +97,8 @@ void PgStore::updateDriveMap(const DriveMapRecord& rec)
     }
     PgParams p;
     p.add(rec.path).add(rec.networkPath).add(rec.driveMap);
-    PgResult r =
-        m_db->query(R"(UPDATE "DriveMap" SET "Path" = $1, "Network Path" = $2 WHERE lower("DriveMap") = lower($3))", p);
+    PgResult r = m_db->query(
+        R"(UPDATE "DriveMap" SET "Path" = $1, "Network Path" = $2 WHERE lower("DriveMap") = lower($3 COLLATE "C"))", p);
     if (r.affected() == 0) {
         throw Error(fmt::format("Drive map: {} not found", rec.driveMap));
     }
@@ -106,7 +107,8 @@ void PgStore::updateDriveMap(const DriveMapRecord& rec)
 bool PgStore::deleteDriveMap(const std::string& name)
 {
     PgParams p;
-    return m_db->query(R"(DELETE FROM "DriveMap" WHERE lower("DriveMap") = lower($1))", p.add(name)).affected() > 0;
+    return m_db->query(R"(DELETE FROM "DriveMap" WHERE lower("DriveMap") = lower($1 COLLATE "C"))", p.add(name))
+               .affected() > 0;
 }
 
 // --- Folders -----------------------------------------------------------------------------
@@ -122,9 +124,47 @@ std::optional<FolderRecord> PgStore::findFolder(const FolderKey& key) const
     return pgReadFolder(r, 0);
 }
 
+void PgStore::sendGatheredFolders()
+{
+    if (m_gatheredFolders.empty()) {
+        return;
+    }
+    const std::vector<FolderRecord> rows = std::move(m_gatheredFolders);
+    m_gatheredFolders.clear();
+    std::vector<PgParams> params(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        addFolder(params[i], rows[i]).add(pgWordLexemes(pgWordValues(rows[i])));
+    }
+    static const std::string sql =
+        pgArrayInsert("Folders", pgFolderColumns(), 11, {}, R"("DriveMap", "Parent folders", "Folder")");
+    const PgResult r = m_db->query(sql, pgColumnArrays(params));
+    if (r.rows() == static_cast<int>(rows.size())) {
+        return;
+    }
+    // The rows written, by key; the first record sent that is not among them was refused.
+    std::map<std::string, int> written;
+    for (int row = 0; row < r.rows(); ++row) {
+        ++written[pgFoldedKey({r.text(row, 0), r.text(row, 1), r.text(row, 2)})];
+    }
+    for (const auto& rec : rows) {
+        auto it = written.find(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder}));
+        if (it == written.end() || it->second == 0) {
+            throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
+        }
+        --it->second;
+    }
+}
+
 void PgStore::insertFolder(const FolderRecord& rec)
 {
     requireDriveMap(rec);
+    if (m_gather && m_db->inTransaction()) {
+        m_gatheredFolders.push_back(rec);
+        if (m_gatheredFolders.size() >= kGatheredInserts) {
+            sendGatheredInserts();
+        }
+        return;
+    }
     static const std::string sql =
         fmt::format(R"(INSERT INTO "Folders" ({}, "Words") VALUES ({}, {}) ON CONFLICT DO NOTHING RETURNING "rowid")",
                     pgFolderColumns(), pgPlaceholders(10), pgWordsFromParam(11));
@@ -166,30 +206,33 @@ std::vector<FolderRecord> PgStore::childFolders(const FolderKey& parent) const
 {
     PgParams p;
     if (parent.isRoot()) {
-        return readFolders(m_db->query(fmt::format(R"(SELECT {} FROM "Folders" WHERE lower("DriveMap") = lower($1)
+        return readFolders(
+            m_db->query(fmt::format(R"(SELECT {} FROM "Folders" WHERE lower("DriveMap") = lower($1 COLLATE "C")
  AND "Parent folders" = '' AND "Folder" <> '' {})",
-                                                   pgFolderColumns(), kPgFolderKeyOrder),
-                                       p.add(parent.driveMap)));
+                                    pgFolderColumns(), kPgFolderKeyOrder),
+                        p.add(parent.driveMap)));
     }
     p.add(parent.driveMap).add(parent.path());
-    return readFolders(m_db->query(fmt::format(R"(SELECT {} FROM "Folders" WHERE lower("DriveMap") = lower($1)
- AND lower("Parent folders") = lower($2) {})",
-                                               pgFolderColumns(), kPgFolderKeyOrder),
-                                   p));
+    return readFolders(
+        m_db->query(fmt::format(R"(SELECT {} FROM "Folders" WHERE lower("DriveMap") = lower($1 COLLATE "C")
+ AND lower("Parent folders") = lower($2 COLLATE "C") {})",
+                                pgFolderColumns(), kPgFolderKeyOrder),
+                    p));
 }
 
 bool PgStore::hasChildFolders(const FolderKey& parent) const
 {
     PgParams p;
     if (parent.isRoot()) {
-        return m_db->query(R"(SELECT 1 FROM "Folders" WHERE lower("DriveMap") = lower($1) AND "Parent folders" = ''
+        return m_db->query(
+                       R"(SELECT 1 FROM "Folders" WHERE lower("DriveMap") = lower($1 COLLATE "C") AND "Parent folders" = ''
  AND "Folder" <> '' LIMIT 1)",
-                           p.add(parent.driveMap))
+                       p.add(parent.driveMap))
                    .rows() > 0;
     }
     p.add(parent.driveMap).add(parent.path());
-    return m_db->query(R"(SELECT 1 FROM "Folders" WHERE lower("DriveMap") = lower($1)
- AND lower("Parent folders") = lower($2) LIMIT 1)",
+    return m_db->query(R"(SELECT 1 FROM "Folders" WHERE lower("DriveMap") = lower($1 COLLATE "C")
+ AND lower("Parent folders") = lower($2 COLLATE "C") LIMIT 1)",
                        p)
                .rows() > 0;
 }
@@ -205,15 +248,17 @@ std::vector<FolderRecord> PgStore::foldersBelow(const FolderKey& parent) const
 std::vector<FolderRecord> PgStore::foldersOfDriveMap(const std::string& driveMap) const
 {
     PgParams p;
-    return readFolders(m_db->query(fmt::format(R"(SELECT {} FROM "Folders" WHERE lower("DriveMap") = lower($1) {})",
-                                               pgFolderColumns(), kPgFolderKeyOrder),
-                                   p.add(driveMap)));
+    return readFolders(
+        m_db->query(fmt::format(R"(SELECT {} FROM "Folders" WHERE lower("DriveMap") = lower($1 COLLATE "C") {})",
+                                pgFolderColumns(), kPgFolderKeyOrder),
+                    p.add(driveMap)));
 }
 
 bool PgStore::driveMapHasFolders(const std::string& driveMap) const
 {
     PgParams p;
-    return m_db->query(R"(SELECT 1 FROM "Folders" WHERE lower("DriveMap") = lower($1) LIMIT 1)", p.add(driveMap))
+    return m_db->query(R"(SELECT 1 FROM "Folders" WHERE lower("DriveMap") = lower($1 COLLATE "C") LIMIT 1)",
+                       p.add(driveMap))
                .rows() > 0;
 }
 
@@ -232,7 +277,8 @@ std::vector<std::string> PgStore::folderDriveMaps() const
 int64_t PgStore::deleteFoldersOfDriveMap(const std::string& driveMap)
 {
     PgParams p;
-    return m_db->query(R"(DELETE FROM "Folders" WHERE lower("DriveMap") = lower($1))", p.add(driveMap)).affected();
+    return m_db->query(R"(DELETE FROM "Folders" WHERE lower("DriveMap") = lower($1 COLLATE "C"))", p.add(driveMap))
+        .affected();
 }
 
 } // namespace kiv::catalogue

@@ -98,7 +98,8 @@ std::vector<ThumbnailRecord> PgStore::thumbnailEntries(const FolderKey& folder, 
 int64_t PgStore::deleteThumbnailsOfDriveMap(const std::string& driveMap)
 {
     PgParams p;
-    return m_db->query(R"(DELETE FROM "Thumbnails" WHERE lower("DriveMap") = lower($1))", p.add(driveMap)).affected();
+    return m_db->query(R"(DELETE FROM "Thumbnails" WHERE lower("DriveMap") = lower($1 COLLATE "C"))", p.add(driveMap))
+        .affected();
 }
 
 // --- FolderCfg, DocCfg -------------------------------------------------------------------
@@ -146,8 +147,8 @@ std::optional<TypeConfigRecord> PgStore::findType(TypeKind kind, const std::stri
     detail::TypeTable t = detail::typeTable(kind);
     requireTable(t.table);
     PgParams p;
-    auto found =
-        readTypes(m_db->query(typeSelect(t) + fmt::format(R"( WHERE lower("{}") = lower($1))", t.key), p.add(name)));
+    auto found = readTypes(
+        m_db->query(typeSelect(t) + fmt::format(R"( WHERE lower("{}") = lower($1 COLLATE "C"))", t.key), p.add(name)));
     if (found.empty()) {
         return std::nullopt;
     }
@@ -195,7 +196,7 @@ void PgStore::updateTypeRecord(TypeKind kind, const TypeConfigRecord& rec)
     PgParams p;
     addTypeFields(p, rec).add(rec.typeName);
     PgResult r = m_db->query(fmt::format(R"(UPDATE "{}" SET "Description" = $1, "XMP Definition" = $2, "HTMLForm" = $3,
- "XSL Doc" = $4, "Date" = $5, "UserID" = $6 WHERE lower("{}") = lower($7))",
+ "XSL Doc" = $4, "Date" = $5, "UserID" = $6 WHERE lower("{}") = lower($7 COLLATE "C"))",
                                          t.name, t.key),
                              p);
     if (r.affected() == 0) {
@@ -208,7 +209,8 @@ bool PgStore::deleteType(TypeKind kind, const std::string& name)
     detail::TypeTable t = detail::typeTable(kind);
     requireTable(t.table);
     PgParams p;
-    return m_db->query(fmt::format(R"(DELETE FROM "{}" WHERE lower("{}") = lower($1))", t.name, t.key), p.add(name))
+    return m_db->query(fmt::format(R"(DELETE FROM "{}" WHERE lower("{}") = lower($1 COLLATE "C"))", t.name, t.key),
+                       p.add(name))
                .affected() > 0;
 }
 
@@ -242,7 +244,8 @@ bool PgStore::deleteFileExtensionRecord(const std::string& extension)
 {
     requireTable(Table::FileExt);
     PgParams p;
-    return m_db->query(R"(DELETE FROM "FileExt" WHERE lower("File extension") = lower($1))", p.add(extension))
+    return m_db->query(R"(DELETE FROM "FileExt" WHERE lower("File extension") = lower($1 COLLATE "C"))",
+                       p.add(extension))
                .affected() > 0;
 }
 
@@ -284,8 +287,8 @@ std::optional<SavedSearchRecord> PgStore::findSavedSearch(const std::string& nam
 {
     requireTable(Table::SavedSearches);
     PgParams p;
-    auto found =
-        readSavedSearches(m_db->query(std::string(kSavedSelect) + R"( WHERE lower("Name") = lower($1))", p.add(name)));
+    auto found = readSavedSearches(
+        m_db->query(std::string(kSavedSelect) + R"( WHERE lower("Name") = lower($1 COLLATE "C"))", p.add(name)));
     if (found.empty()) {
         return std::nullopt;
     }
@@ -317,21 +320,23 @@ void PgStore::renameSavedSearchRecord(const std::string& oldName, const std::str
     }
     PgParams clash;
     clash.add(newName).add(oldName);
-    if (m_db->query(R"(SELECT 1 FROM "SavedSearches" WHERE lower("Name") = lower($1) AND lower("Name") <> lower($2))",
-                    clash)
+    if (m_db->query(
+                R"(SELECT 1 FROM "SavedSearches" WHERE lower("Name") = lower($1 COLLATE "C") AND lower("Name") <> lower($2 COLLATE "C"))",
+                clash)
             .rows() > 0) {
         throw Error(clashMessage(newName));
     }
     PgParams p;
     p.add(newName).add(oldName);
-    m_db->query(R"(UPDATE "SavedSearches" SET "Name" = $1 WHERE lower("Name") = lower($2))", p);
+    m_db->query(R"(UPDATE "SavedSearches" SET "Name" = $1 WHERE lower("Name") = lower($2 COLLATE "C"))", p);
 }
 
 bool PgStore::deleteSavedSearchRecord(const std::string& name)
 {
     requireTable(Table::SavedSearches);
     PgParams p;
-    return m_db->query(R"(DELETE FROM "SavedSearches" WHERE lower("Name") = lower($1))", p.add(name)).affected() > 0;
+    return m_db->query(R"(DELETE FROM "SavedSearches" WHERE lower("Name") = lower($1 COLLATE "C"))", p.add(name))
+               .affected() > 0;
 }
 
 } // namespace kiv::catalogue

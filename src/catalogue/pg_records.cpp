@@ -4,6 +4,7 @@
 #include "catalogue/schema.h"
 #include "catalogue/word_index.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <set>
 #include <unordered_set>
@@ -128,11 +129,11 @@ PgParams& addDocument(PgParams& p, const DocumentRecord& d)
 std::string pgBelowCondition(const FolderKey& folder)
 {
     if (folder.isRoot()) {
-        return R"(lower("DriveMap") = lower($1) AND NOT ("Parent folders" = '' AND "Folder" = ''))";
+        return R"(lower("DriveMap") = lower($1 COLLATE "C") AND NOT ("Parent folders" = '' AND "Folder" = ''))";
     }
-    return R"(lower("DriveMap") = lower($1) AND lower("Parent folders") >= lower($2)
- AND lower("Parent folders") < lower($2 || ']')
- AND (lower("Parent folders") = lower($2) OR lower("Parent folders") >= lower($2 || '\')))";
+    return R"(lower("DriveMap") = lower($1 COLLATE "C") AND lower("Parent folders") >= lower($2 COLLATE "C")
+ AND lower("Parent folders") < lower(($2 || ']') COLLATE "C")
+ AND (lower("Parent folders") = lower($2 COLLATE "C") OR lower("Parent folders") >= lower(($2 || '\') COLLATE "C")))";
 }
 
 PgParams& addBelow(PgParams& p, const FolderKey& folder)
@@ -218,6 +219,80 @@ std::vector<std::string> pgWordValues(const DocumentRecord& d)
             d.checkedBy,
             dateText(d.dateChecked),
             d.status};
+}
+
+namespace {
+
+// A text array literal element: NULL, or the text quoted with its quotes and backslashes escaped.
+void appendArrayElement(std::string& out, const std::optional<std::string>& value)
+{
+    if (!value) {
+        out += "NULL";
+        return;
+    }
+    out += '"';
+    for (char c : *value) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
+} // namespace
+
+PgParams pgColumnArrays(const std::vector<PgParams>& rows)
+{
+    PgParams out;
+    const size_t columns = rows.empty() ? 0 : rows.front().size();
+    for (size_t col = 0; col < columns; ++col) {
+        std::string array = "{";
+        for (size_t row = 0; row < rows.size(); ++row) {
+            if (row > 0) {
+                array += ',';
+            }
+            appendArrayElement(array, rows[row].value(col));
+        }
+        array += '}';
+        out.add(array);
+    }
+    return out;
+}
+
+std::string pgArrayInsert(const std::string& table, const std::string& columns, int params,
+                          std::initializer_list<int> bigints, const std::string& returning)
+{
+    std::string arrays;
+    std::string names;
+    std::string values;
+    for (int i = 1; i <= params; ++i) {
+        arrays += fmt::format("{}${}::text[]", i > 1 ? ", " : "", i);
+        names += fmt::format("{}c{}", i > 1 ? ", " : "", i);
+        std::string value = fmt::format("c{}", i);
+        if (std::find(bigints.begin(), bigints.end(), i) != bigints.end()) {
+            value += "::bigint";
+        }
+        if (i == params) {
+            value = fmt::format("array_to_tsvector(string_to_array({}, ' '))", value);
+        }
+        values += (i > 1 ? ", " : "") + value;
+    }
+    return fmt::format(R"(INSERT INTO "{}" ({}, "Words") SELECT {} FROM unnest({}) AS v({}) ON CONFLICT DO NOTHING
+ RETURNING {})",
+                       table, columns, values, arrays, names, returning);
+}
+
+std::string pgFoldedKey(std::initializer_list<std::string> parts)
+{
+    std::string out;
+    for (const std::string& part : parts) {
+        for (char c : part) {
+            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        out += '\0';
+    }
+    return out;
 }
 
 std::string pgLexeme(int col, std::string_view word)

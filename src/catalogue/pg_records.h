@@ -7,6 +7,7 @@
 #include "catalogue/pg_db.h"
 #include "catalogue/records.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,10 @@ std::string pgPlaceholders(int n, int first = 1);
 
 // Key conditions over lower-cased parts ($1 .. $3 or $4), which the primary indexes answer.
 inline constexpr const char* kPgFolderKeyWhere =
-    R"(lower("DriveMap") = lower($1) AND lower("Parent folders") = lower($2) AND lower("Folder") = lower($3))";
-inline constexpr const char* kPgDocKeyWhere = R"(lower("DriveMap") = lower($1) AND lower("Parent folders") = lower($2)
- AND lower("Folder") = lower($3) AND lower("File name") = lower($4))";
+    R"(lower("DriveMap") = lower($1 COLLATE "C") AND lower("Parent folders") = lower($2 COLLATE "C") AND lower("Folder") = lower($3 COLLATE "C"))";
+inline constexpr const char* kPgDocKeyWhere =
+    R"(lower("DriveMap") = lower($1 COLLATE "C") AND lower("Parent folders") = lower($2 COLLATE "C")
+ AND lower("Folder") = lower($3 COLLATE "C") AND lower("File name") = lower($4 COLLATE "C"))";
 inline constexpr const char* kPgFolderKeyOrder =
     R"(ORDER BY lower("DriveMap"), lower("Parent folders"), lower("Folder"))";
 inline constexpr const char* kPgDocKeyOrder =
@@ -52,6 +54,17 @@ std::vector<std::string> pgWordValues(const DocumentRecord& rec);
 // letter ('a' + col) and the word. Words hold no blank, and the letter keeps apart the same word
 // in two columns; the lexeme of a prefix is a prefix of the lexemes of the words it begins.
 std::string pgLexeme(int col, std::string_view word);
+// Many records in one statement: the parameters of each record (as its single-record insert
+// takes them) turned into one text array per column, and the statement that inserts a row per
+// array element into table's columns (its last parameter the lexemes of pgWordLexemes), casting
+// the 1-based parameters in bigints to bigint, skipping rows whose key exists and returning
+// returning of each row written.
+PgParams pgColumnArrays(const std::vector<PgParams>& rows);
+std::string pgArrayInsert(const std::string& table, const std::string& columns, int params,
+                          std::initializer_list<int> bigints, const std::string& returning);
+// The parts of a key joined as the catalogue compares keys (ASCII letters folded), for matching
+// the rows a statement wrote with the records sent.
+std::string pgFoldedKey(std::initializer_list<std::string> parts);
 // The most bytes the lexemes of one record may take (a tsvector holds less than 1 MB).
 inline constexpr size_t kPgWordsLimit = 1000000;
 // The lexemes of a record's word values (each word of each column once), separated by blanks. A

@@ -192,7 +192,7 @@ std::string compileCondition(const Condition& c, const SearchTable& t, PgParams&
     }
     std::visit([&p](const auto& v) { p.add(v); }, c.value);
     if (ignoresCase(t, name)) {
-        return fmt::format(R"(lower(t."{}") {} lower({}))", name, compareOperatorText(c.op), lastParam(p));
+        return fmt::format(R"(lower(t."{}") {} lower({} COLLATE "C"))", name, compareOperatorText(c.op), lastParam(p));
     }
     return fmt::format(R"(t."{}" {} {})", name, compareOperatorText(c.op), lastParam(p));
 }
@@ -336,7 +336,7 @@ std::string buildSearch(const SearchQuery& query, const SearchTable& t, PgParams
             order += fmt::format(R"({}lower(t."{}"))", order.empty() ? "" : ", ", t.columns[i].name);
             if (!after.key.empty()) {
                 p.add(after.key[i]);
-                marks += fmt::format("{}lower({})", marks.empty() ? "" : ", ", lastParam(p));
+                marks += fmt::format("{}lower({} COLLATE \"C\")", marks.empty() ? "" : ", ", lastParam(p));
             }
         }
         if (!after.key.empty()) {

@@ -18,6 +18,7 @@ using detail::PgResult;
 PgStore::PgStore(std::unique_ptr<PgConnection> db, std::optional<detail::UserKeys> userKeys)
     : m_db(std::move(db)), m_userKeys(userKeys)
 {
+    m_db->setBeforeStatement([this] { sendGatheredInserts(); });
 }
 
 PgStore::~PgStore()
@@ -154,8 +155,19 @@ void PgStore::commit()
     }
 }
 
+void PgStore::gatherInserts(bool on)
+{
+    if (!on) {
+        sendGatheredInserts();
+    }
+    m_gather = on;
+}
+
 void PgStore::rollback()
 {
+    m_gathered.clear();
+    m_gatheredIn.clear();
+    m_gatheredFolders.clear();
     if (m_db->inTransaction()) {
         m_db->exec("ROLLBACK");
     }

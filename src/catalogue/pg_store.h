@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 namespace kiv::catalogue {
 
@@ -54,6 +55,10 @@ class PgStore final : public Store
     void commit() override;
     void rollback() override;
     bool inTransaction() const override;
+    // Gathered folders and documents go in statements of up to kGatheredInserts rows, sent (folders
+    // first) before any other statement of the connection; a rollback drops them unsent.
+    void gatherInserts(bool on) override;
+    static constexpr size_t kGatheredInserts = 500;
 
     // The local directory given at open; no catalogue file (databaseFile() is empty).
     const std::string& directory() const override;
@@ -149,8 +154,17 @@ class PgStore final : public Store
 
     std::unique_ptr<detail::PgConnection> m_db;
     std::optional<detail::UserKeys> m_userKeys;
+    // Sends the gathered folders, then the gathered documents; throws "Folder X already exists in
+    // the catalogue" or "Document X ..." for the first one refused (the others are written).
+    void sendGatheredInserts();
+    void sendGatheredFolders();
+
     std::string m_directory;
     bool m_onNetwork = false;
+    bool m_gather = false;
+    std::vector<DocumentRecord> m_gathered;
+    std::unordered_set<std::string> m_gatheredIn; // the folded folder keys of m_gathered
+    std::vector<FolderRecord> m_gatheredFolders;
 };
 
 } // namespace kiv::catalogue

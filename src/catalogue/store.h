@@ -31,6 +31,12 @@ class Store
     // Rolls the active transaction back; does nothing when none is active.
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
+    // Lets the store gather the folders and documents inserted inside a transaction and send them together,
+    // until its next other call or the end of the transaction: a server then pays one round trip
+    // for many records. An insert's refusal ("already exists") is thrown by that later call (or by
+    // commit) instead. For long runs that insert many documents they know to be new (a population's
+    // batches); off by default, and nothing changes where a write costs no round trip.
+    virtual void gatherInserts(bool on) { (void)on; }
 
     // --- Where the catalogue lives --------------------------------------------------------
     // The local catalogue directory, holding wynkiv.ini and logs/ (no trailing "/"): the directory
@@ -251,11 +257,12 @@ class Transaction
 
 // The transaction of a long run (a population), committed in batches so that other writers (the
 // GUI, the robot, other processes) get their turn between them instead of waiting for the whole
-// run. begin() opens a batch when none is open; commitIfDue() commits the open one once interval
-// has passed since it began, and leaves the next closed until the next begin(), so that work
-// between the two (the run's progress callback) holds no lock. Constructed while the store is
-// already in a transaction, it joins that one and neither begins nor commits. The destructor
-// rolls an open batch back (an exception); what earlier batches committed stays.
+// run. While it lives, the store gathers the records it inserts (Store::gatherInserts): a
+// refused insert fails the batch when it is sent, at the latest when the batch commits. begin() opens a batch when none
+// is open; commitIfDue() commits the open one once interval has passed since it began, and leaves the next closed until
+// the next begin(), so that work between the two (the run's progress callback) holds no lock. Constructed while the
+// store is already in a transaction, it joins that one and neither begins nor commits. The destructor rolls an open
+// batch back (an exception); what earlier batches committed stays.
 class BatchedTransaction
 {
   public:

@@ -34,15 +34,21 @@ void Transaction::commit()
 BatchedTransaction::BatchedTransaction(Store& store, std::chrono::milliseconds interval)
     : m_store(store), m_interval(interval), m_joined(store.inTransaction())
 {
+    if (!m_joined) {
+        m_store.gatherInserts(true);
+    }
 }
 
 BatchedTransaction::~BatchedTransaction()
 {
-    if (m_joined || !m_open) {
+    if (m_joined) {
         return;
     }
     try {
-        m_store.rollback();
+        if (m_open) {
+            m_store.rollback();
+        }
+        m_store.gatherInserts(false);
     } catch (...) {
     }
 }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -128,6 +129,27 @@ TEST_P(CatalogueKeys, KeysIgnoreLetterCase)
                 }),
                 HasSubstr("already exists"));
     EXPECT_EQ(cat->recordCount(Table::Documents), 2);
+}
+
+// Keys fold ASCII letters only: a key with capitals beyond ASCII is found as it was written, in
+// every look-up a population makes, and "équipe" is another key than "Équipe".
+TEST_P(CatalogueKeys, LettersBeyondAsciiCompareAsWritten)
+{
+    auto cat = newStore();
+    cat->insertFolder(folder("Docs", "Clients\\Comptabilité", "Équipe"));
+    cat->insertDocument(doc("Docs", "Clients\\Comptabilité", "Équipe", "Ärger.PDF"));
+    const FolderKey team{"DOCS", "clients\\COMPTABILITé", "Équipe"};
+    EXPECT_TRUE(cat->findFolder(team));
+    EXPECT_TRUE(cat->findDocument({"docs", "Clients\\Comptabilité", "Équipe", "Ärger.pdf"}));
+    ASSERT_EQ(cat->folderDocumentStamps(team).size(), 1u);
+    EXPECT_EQ(cat->folderDocuments(team).size(), 1u);
+    EXPECT_EQ(cat->documentsBelow({"Docs", "Clients", "Comptabilité"}).size(), 1u);
+    EXPECT_EQ(cat->childFolders({"Docs", "Clients", "Comptabilité"}).size(), 1u);
+
+    EXPECT_FALSE(cat->findFolder({"Docs", "Clients\\Comptabilité", "équipe"}));
+    EXPECT_FALSE(cat->findDocument({"Docs", "Clients\\Comptabilité", "Équipe", "ärger.pdf"}));
+    cat->insertDocument(doc("Docs", "Clients\\Comptabilité", "Équipe", "ärger.pdf"));
+    EXPECT_EQ(cat->folderDocumentStamps(team).size(), 2u);
 }
 
 TEST_P(CatalogueKeys, RootAndTopLevelFolders)
@@ -290,6 +312,66 @@ class CatalogueTransactions : public StoreTest
 {
 };
 KIV_STORE_TEST_SUITE(CatalogueTransactions);
+
+// The documents a batch inserts are read back inside it and kept by its commit; a refused one
+// fails the batch, at the latest at its commit, and takes the batch's other records with it; a
+// rolled-back batch leaves nothing. Enough documents to fill several of a server's statements.
+TEST_P(CatalogueTransactions, BatchedInsertsAreReadBackAndARefusalFailsTheirBatch)
+{
+    auto cat = newStore();
+    cat->insertDocument(doc("D", "", "F", "kept.pdf"));
+    {
+        BatchedTransaction tx(*cat, std::chrono::hours(1));
+        tx.begin();
+        for (int i = 0; i < 1203; ++i) {
+            cat->insertDocument(doc("D", "", "F", fmt::format("n{:04d}.pdf", i)));
+            if (i % 2 == 0) {
+                cat->insertFolder(folder("D", "F", fmt::format("sub{:04d}", i)));
+            }
+        }
+        EXPECT_TRUE(cat->findDocument({"d", "", "f", "N1202.PDF"}));
+        EXPECT_EQ(cat->childFolders({"D", "", "F"}).size(), 602u);
+        cat->insertDocument(doc("D", "", "G", "g.pdf"));
+        EXPECT_EQ(cat->folderDocumentStamps({"D", "", "F"}).size(), 1204u);
+        cat->insertDocument(doc("D", "", "F", "f.pdf"));
+        EXPECT_EQ(cat->folderDocumentStamps({"d", "", "f"}).size(), 1205u);
+        EXPECT_EQ(cat->folderDocumentStamps({"D", "", "G"}).size(), 1u);
+        cat->insertDocument(doc("D", "", "F", "last.pdf"));
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(cat->recordCount(Table::Documents), 1207);
+    EXPECT_EQ(cat->folderDocumentStamps({"D", "", "F"}).size(), 1206u);
+    {
+        BatchedTransaction tx(*cat, std::chrono::hours(1));
+        const std::string refused = threwMessage([&] {
+            tx.begin();
+            cat->insertDocument(doc("D", "", "F", "new1.pdf"));
+            cat->insertDocument(doc("D", "", "F", "KEPT.pdf"));
+            cat->insertDocument(doc("D", "", "F", "new2.pdf"));
+            tx.commit();
+        });
+        EXPECT_EQ(refused, "Document D/F/KEPT.pdf already exists in the catalogue");
+        BatchedTransaction again(*cat, std::chrono::hours(1));
+        EXPECT_EQ(threwMessage([&] {
+                      again.begin();
+                      cat->insertFolder(folder("D", "F", "new"));
+                      cat->insertFolder(folder("D", "F", "SUB0000"));
+                      again.commit();
+                  }),
+                  "Folder D/F/SUB0000 already exists in the catalogue");
+    }
+    {
+        BatchedTransaction tx(*cat, std::chrono::hours(1));
+        tx.begin();
+        cat->insertDocument(doc("D", "", "F", "dropped.pdf"));
+    } // rolled back
+    EXPECT_EQ(cat->recordCount(Table::Documents), 1207);
+    EXPECT_FALSE(cat->findDocument({"D", "", "F", "new1.pdf"}));
+    EXPECT_FALSE(cat->findDocument({"D", "", "F", "dropped.pdf"}));
+    EXPECT_FALSE(cat->findFolder({"D", "F", "new"}));
+    EXPECT_EQ(cat->childFolders({"D", "", "F"}).size(), 602u);
+    cat->verifyWordIndex();
+}
 
 TEST_P(CatalogueTransactions, BeginCommitRollback)
 {
