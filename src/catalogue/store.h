@@ -278,8 +278,9 @@ class BatchedTransaction
     // Throws what commit throws, and kiv::Error when the store has rolled the batch back itself
     // (the batch is then lost).
     bool commitIfDue();
-    // Commits the open batch now, as commitIfDue() does once it is due (the pause included).
-    // False when no batch is open or the transaction is joined.
+    // Commits the open batch now, as commitIfDue() does once it is due but without the pause
+    // after it (a waiting writer then gets its turn at the next batch). False when no batch is
+    // open or the transaction is joined.
     bool commitBatch();
     // Commits the open batch now. Returns false when a batch's work was lost: the store rolled it
     // back itself (a full disk) or an earlier commit failed; true otherwise (also with nothing

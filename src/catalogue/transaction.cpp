@@ -68,7 +68,11 @@ bool BatchedTransaction::commitIfDue()
     if (m_joined || !m_open || std::chrono::steady_clock::now() - m_began < m_interval) {
         return false;
     }
-    return commitBatch();
+    commitBatch();
+    // A hundredth of the interval (10 ms after a second of work): longer than a waiting
+    // connection's retry interval (sqlite_db.h), short enough to cost the run next to nothing.
+    std::this_thread::sleep_for(m_interval / 100);
+    return true;
 }
 
 bool BatchedTransaction::commitBatch()
@@ -80,9 +84,6 @@ bool BatchedTransaction::commitBatch()
         throw Error(
             "The catalogue ended the transaction of the run itself: the records of its last batch were not saved");
     }
-    // A hundredth of the interval (10 ms after a second of work): longer than a waiting
-    // connection's retry interval (sqlite_db.h), short enough to cost the run next to nothing.
-    std::this_thread::sleep_for(m_interval / 100);
     return true;
 }
 

@@ -209,7 +209,7 @@ TEST_F(PopulationBatchTest, ALargeRunCommitsOnceMoreWhenItsListingEndsInTheFirst
         auto store = catalogue::Catalogue::openInMemory();
         store->insertDriveMap({"D", root(), {}});
         PopulationRun run(*store, inputs());
-        run.setBatchInterval(20s); // longer than the run (a commit pauses a hundredth of it)
+        run.setBatchInterval(1000s);
         PopulationResult r = *run.run();
         EXPECT_EQ(r.status, RunStatus::Completed);
         EXPECT_EQ(r.batchesSaved, c.batches);
