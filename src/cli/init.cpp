@@ -24,7 +24,13 @@ void setup(CLI::App& app, GlobalOptions& options)
         if (catalogue::isServerLocation(options.catalogueDir)) {
             throw Error("kiv init makes a catalogue directory; a catalogue on a server is filled with kiv migrate");
         }
-        std::string dir = catalogueDir(options);
+        const catalogue::CatalogueLocation location = catalogueLocation(options);
+        if (location.onServer()) {
+            throw Error(location.directory + " is connected to the catalogue on " +
+                        catalogue::showServerAddress(location.server) +
+                        "; kiv init makes a new catalogue in a directory of its own");
+        }
+        const std::string& dir = location.directory;
         std::string user = args->user.empty() ? currentUserId() : args->user;
         auto cat = catalogue::Catalogue::create(dir, user, args->name);
         std::cout << "Created catalogue " << cat->directory() << " with Admin user " << cat->users().front().userId

@@ -41,6 +41,8 @@ fails_with "$T/first holds a catalogue of its own; connect a directory without o
 fails_with "The table password does not open the users table of the catalogue on the server" --catalogue "$T/ws3" connect "$URI" \
     <<<"0000000000000000000000000000000000000000000000000000000000000000"
 [ ! -e "$T/ws3/wynkiv.ini" ] || { echo "a refused connection wrote settings"; exit 1; }
+fails_with "$T/ws1 is connected to the catalogue on $URI; kiv init makes a new catalogue in a directory of its own" \
+    --catalogue "$T/ws1" init
 
 # Two populations of different drive maps at once, one from each workstation.
 make_files "$T/north" 3000
