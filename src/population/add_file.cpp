@@ -3,6 +3,7 @@
 #include "catalogue/drive_maps.h"
 #include "thumbnails/thumbnail.h"
 #include "util/error.h"
+#include "util/scope_exit.h"
 
 #include <fmt/format.h>
 
@@ -28,14 +29,22 @@ void setIfNotEmpty(std::string& field, const std::string& value)
     }
 }
 
-void insertRecord(catalogue::Store& catalogue, const catalogue::DocumentKey& key, int64_t fileSize,
-                  const DateTime& fileDate, const DocumentMetadata& m)
+// The record takes the key's texts while it is written and gives them back (a population run
+// inserts a record for every new file, and copying the texts cost a few percent of its time).
+void insertRecord(catalogue::Store& catalogue, catalogue::DocumentKey& key, int64_t fileSize, const DateTime& fileDate,
+                  const DocumentMetadata& m)
 {
     catalogue::DocumentRecord rec;
-    rec.driveMap = key.driveMap;
-    rec.parentFolders = key.parentFolders;
-    rec.folder = key.folder;
-    rec.fileName = key.fileName;
+    rec.driveMap = std::move(key.driveMap);
+    rec.parentFolders = std::move(key.parentFolders);
+    rec.folder = std::move(key.folder);
+    rec.fileName = std::move(key.fileName);
+    ScopeExit giveBack([&] {
+        key.driveMap = std::move(rec.driveMap);
+        key.parentFolders = std::move(rec.parentFolders);
+        key.folder = std::move(rec.folder);
+        key.fileName = std::move(rec.fileName);
+    });
     rec.filedate = fileDate;
     rec.fileSize = fileSize;
     rec.title = m.title;
@@ -50,7 +59,7 @@ void insertRecord(catalogue::Store& catalogue, const catalogue::DocumentKey& key
 
 } // namespace
 
-void writeRecord(catalogue::Store& catalogue, const catalogue::DocumentKey& key, RecordPlan plan, int64_t fileSize,
+void writeRecord(catalogue::Store& catalogue, catalogue::DocumentKey& key, RecordPlan plan, int64_t fileSize,
                  const DateTime& fileDate, const DocumentMetadata& metadata)
 {
     if (plan == RecordPlan::Unchanged) {

@@ -75,8 +75,10 @@ struct StoredStamp
 RecordPlan planRecord(const std::optional<StoredStamp>& stored, int64_t fileSize, const DateTime& fileDate);
 
 // Writes the record as planned: UpdateSize sets File size; Refresh and Insert also take the
-// file's metadata. Does nothing for Unchanged. Throws kiv::Error for catalogue errors.
-void writeRecord(catalogue::Store& catalogue, const catalogue::DocumentKey& key, RecordPlan plan, int64_t fileSize,
+// file's metadata. Does nothing for Unchanged. Throws kiv::Error for catalogue errors. key is
+// lent, not changed: a new record takes its texts while it is written, and key has them back
+// when this returns or throws.
+void writeRecord(catalogue::Store& catalogue, catalogue::DocumentKey& key, RecordPlan plan, int64_t fileSize,
                  const DateTime& fileDate, const DocumentMetadata& metadata);
 
 // The user's text for an XMP packet that is there but was not read: one that does not parse or

@@ -1,6 +1,7 @@
 #include "population/add_file.h"
 #include "population/summary_info.h"
 #include "tree_fixture.h"
+#include "util/error.h"
 
 namespace fs = std::filesystem;
 using namespace kiv;
@@ -55,6 +56,27 @@ TEST_F(AddFileTest, NewFileTakesItsSummaryAndKeyParts)
     add("C\\mid.txt", 1, kDay1);
     EXPECT_TRUE(cat->findDocument(docKey("", "", "top.txt")));
     EXPECT_TRUE(cat->findDocument(docKey("", "C", "mid.txt")));
+}
+
+TEST_F(AddFileTest, WriteRecordLendsTheKeyAndGivesItBack)
+{
+    // The key is used again after the write (thumbnails, the written-document callback), also
+    // after a write that failed on a duplicate key.
+    const catalogue::DocumentKey original =
+        docKey("Long parent folder name", "Folder of the file", "a long file name.txt");
+    for (RecordPlan plan : {RecordPlan::Insert, RecordPlan::Insert, RecordPlan::Refresh, RecordPlan::UpdateSize}) {
+        catalogue::DocumentKey key = original;
+        try {
+            writeRecord(*cat, key, plan, 7, kDay2, {});
+        } catch (const Error&) {
+            EXPECT_TRUE(cat->findDocument(original)); // the second insert: the record is there already
+        }
+        EXPECT_EQ(key, original);
+    }
+    auto rec = cat->findDocument(original);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->key(), original);
+    EXPECT_EQ(rec->fileSize, 7);
 }
 
 TEST_F(AddFileTest, NewerOrEqualRule)
