@@ -86,6 +86,11 @@ constexpr int kHelperNice = 10;
 constexpr size_t kJobsPerThread = 4;
 // Done listing lines are handed back to their source in groups of this many.
 constexpr size_t kReleaseEvery = 1024;
+// Listing lines held at most, listed but not yet handed back: the walk, many times faster than
+// the writer, pauses there until half of them are written, so that a run's memory stays flat
+// however large the tree (a million-file tree would otherwise be held nearly whole). Far above
+// what the look-ahead and the release groups need, so the writer never waits for the walk.
+constexpr size_t kListedAhead = 128 * 1024;
 
 // True when the catalogue holds a document record in folder or in a folder below it.
 bool holdsDocuments(const catalogue::Store& store, const catalogue::FolderKey& folder)
@@ -300,6 +305,11 @@ class ListingFeed : public LineSource
             m_stop = true;
             m_rawArrived.notify_one();
         }
+        {
+            std::lock_guard lock(m_roomMutex);
+            m_roomStop = true;
+            m_room.notify_one();
+        }
         m_walker.join();
         m_decider.join();
     }
@@ -337,11 +347,20 @@ class ListingFeed : public LineSource
     // walking and deciding threads reuse the memory instead of touching new pages.
     void release(size_t end) override
     {
+        size_t released = 0;
         while (!m_held.empty() && m_starts.front() + m_held.front().entries.size() <= end) {
+            released += m_held.front().entries.size();
             m_held.pop_front();
             m_starts.pop_front();
         }
         m_cursor = 0;
+        if (released > 0) {
+            std::lock_guard lock(m_roomMutex);
+            m_unreleased -= released;
+            if (m_walkWaits && m_unreleased <= kListedAhead / 2) {
+                m_room.notify_one();
+            }
+        }
     }
 
   private:
@@ -353,12 +372,26 @@ class ListingFeed : public LineSource
     };
 
     // The walking thread.
+    // Counts count more lines as held, waiting first while kListedAhead are held until half of them
+    // are handed back (or the feed stops).
+    void waitForRoom(size_t count)
+    {
+        std::unique_lock lock(m_roomMutex);
+        if (m_unreleased >= kListedAhead) {
+            m_walkWaits = true;
+            m_room.wait(lock, [this] { return m_roomStop || m_unreleased <= kListedAhead / 2; });
+            m_walkWaits = false;
+        }
+        m_unreleased += count;
+    }
+
     void walk(const std::string& dir, const ListOptions& options)
     {
         sys::lowerThreadPriority(kHelperNice);
         std::exception_ptr error;
         try {
             listFiles(dir, options, [this](std::vector<FileFacts>&& entries, std::vector<ListingProblem>&& problems) {
+                waitForRoom(entries.size());
                 std::lock_guard lock(m_rawMutex);
                 if (m_stop) {
                     return false;
@@ -464,6 +497,12 @@ class ListingFeed : public LineSource
     PopulationResult& m_result;
     EntryFilter m_filter; // the deciding thread's
     // From the walking thread to the deciding thread, under m_rawMutex.
+    // The lines listed and not yet handed back, under m_roomMutex; the walk waits on m_room.
+    std::mutex m_roomMutex;
+    std::condition_variable m_room;
+    size_t m_unreleased = 0;
+    bool m_walkWaits = false;
+    bool m_roomStop = false;
     std::mutex m_rawMutex;
     std::condition_variable m_rawArrived;
     std::vector<Piece> m_raw;
