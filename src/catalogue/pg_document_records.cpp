@@ -6,6 +6,7 @@
 #include "catalogue/pg_store.h"
 #include "catalogue/record_columns.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <map>
 
@@ -91,6 +92,7 @@ void PgStore::sendGatheredInserts()
 
 void PgStore::insertDocument(const DocumentRecord& rec)
 {
+    documentsWritten();
     if (m_gather && m_db->inTransaction()) {
         m_gathered.push_back(rec);
         m_gatheredIn.insert(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder}));
@@ -112,6 +114,7 @@ void PgStore::insertDocument(const DocumentRecord& rec)
 
 void PgStore::updateDocument(const DocumentKey& oldKey, const DocumentRecord& rec)
 {
+    documentsWritten();
     auto rowid = documentRowid(*m_db, oldKey);
     if (!rowid) {
         throw Error(fmt::format("Document {} is not in the catalogue", showDocumentKey(oldKey)));
@@ -130,6 +133,7 @@ void PgStore::updateDocument(const DocumentKey& oldKey, const DocumentRecord& re
 
 bool PgStore::deleteDocument(const DocumentKey& key)
 {
+    documentsWritten();
     PgParams p;
     return m_db->query(fmt::format(R"(DELETE FROM "Documents" WHERE {})", kPgDocKeyWhere), addDocKey(p, key))
                .affected() > 0;
@@ -148,8 +152,124 @@ void PgStore::forEachFolderDocument(const FolderKey& folder, const std::function
     }
 }
 
+namespace {
+
+// True when folder is root or lies below it (keys compared as the catalogue compares them).
+bool withinSubtree(const FolderKey& root, const FolderKey& folder)
+{
+    if (pgFoldedKey({root.driveMap}) != pgFoldedKey({folder.driveMap})) {
+        return false;
+    }
+    if (root.isRoot()) {
+        return true;
+    }
+    if (pgFoldedKey({root.parentFolders, root.folder}) == pgFoldedKey({folder.parentFolders, folder.folder})) {
+        return true;
+    }
+    const std::string path =
+        pgFoldedKey({root.parentFolders.empty() ? root.folder : root.parentFolders + "\\" + root.folder});
+    const std::string parent = pgFoldedKey({folder.parentFolders});
+    // Both end in the separator pgFoldedKey puts after each part.
+    const std::string pathText = path.substr(0, path.size() - 1);
+    return parent == path || parent.compare(0, pathText.size() + 1, pathText + "\\") == 0;
+}
+
+} // namespace
+
+void PgStore::documentsWritten()
+{
+    m_stampCache.reset();
+    m_wroteDocuments = true;
+}
+
+namespace {
+
+// The folder and its ancestors, the drive map's root record first.
+std::vector<FolderKey> ancestorsDownTo(const FolderKey& folder)
+{
+    std::vector<FolderKey> out{{folder.driveMap, "", ""}};
+    if (folder.isRoot()) {
+        return out;
+    }
+    std::string parent;
+    size_t start = 0;
+    while (start < folder.parentFolders.size()) {
+        const size_t end = std::min(folder.parentFolders.find('\\', start), folder.parentFolders.size());
+        const std::string name = folder.parentFolders.substr(start, end - start);
+        out.push_back({folder.driveMap, parent, name});
+        parent += (parent.empty() ? "" : "\\") + name;
+        start = end + 1;
+    }
+    out.push_back(folder);
+    return out;
+}
+
+} // namespace
+
+std::optional<std::vector<DocumentStamp>> PgStore::cachedStamps(const FolderKey& folder) const
+{
+    if (!m_gather || !m_db->inTransaction()) {
+        return std::nullopt;
+    }
+    if (!m_stampCache || !withinSubtree(m_stampCache->root, folder)) {
+        if (m_wroteDocuments || !cacheSubtreeOf(folder)) {
+            return std::nullopt;
+        }
+    }
+    auto it = m_stampCache->byFolder.find(pgFoldedKey({folder.driveMap, folder.parentFolders, folder.folder}));
+    return it == m_stampCache->byFolder.end() ? std::vector<DocumentStamp>() : it->second;
+}
+
+bool PgStore::cacheSubtreeOf(const FolderKey& folder) const
+{
+    // The highest ancestor whose subtree holds few enough documents; subtrees found too large stay
+    // known as such for the transaction.
+    std::optional<FolderKey> root;
+    for (const FolderKey& a : ancestorsDownTo(folder)) {
+        const std::string key = pgFoldedKey({a.driveMap, a.parentFolders, a.folder});
+        if (m_largeSubtrees.count(key) > 0) {
+            continue;
+        }
+        PgParams p;
+        addBelow(p, a).add(kStampCacheRows + 1);
+        const PgResult n =
+            m_db->query(fmt::format(R"(SELECT count(*) FROM (SELECT 1 FROM "Documents" WHERE {} LIMIT ${}) AS s)",
+                                    pgBelowCondition(a), p.size()),
+                        p);
+        if (n.integer(0, 0) <= kStampCacheRows) {
+            root = a;
+            break;
+        }
+        m_largeSubtrees.insert(key);
+    }
+    if (!root) {
+        return false;
+    }
+    constexpr const char* kStampCols =
+        R"("DriveMap", "Parent folders", "Folder", "File name", "Filedate", "File size")";
+    PgParams below;
+    const PgResult under =
+        m_db->query(fmt::format(R"(SELECT {} FROM "Documents" WHERE {})", kStampCols, pgBelowCondition(*root)),
+                    addBelow(below, *root));
+    PgParams own;
+    const PgResult here = m_db->query(
+        fmt::format(R"(SELECT {} FROM "Documents" WHERE {})", kStampCols, kPgFolderKeyWhere), addFolderKey(own, *root));
+    StampCache cache{*root, {}};
+    for (const PgResult* r : {&here, &under}) {
+        for (int row = 0; row < r->rows(); ++row) {
+            cache.byFolder[pgFoldedKey({r->text(row, 0), r->text(row, 1), r->text(row, 2)})].push_back(
+                {r->text(row, 3), r->dateTime(row, 4), r->integer(row, 5)});
+        }
+    }
+    m_stampCache = std::move(cache);
+    return true;
+}
+
 std::vector<DocumentStamp> PgStore::folderDocumentStamps(const FolderKey& folder) const
 {
+    if (auto cached = cachedStamps(folder)) {
+        return *cached;
+    }
     // A population reads the stamps of each folder it comes to: documents gathered for other
     // folders need not be sent first.
     const bool gatheredHere =
@@ -194,6 +314,7 @@ std::vector<DocumentRecord> PgStore::documentsByStatus(const std::string& status
 
 int64_t PgStore::deleteFolderDocuments(const FolderKey& folder)
 {
+    documentsWritten();
     PgParams p;
     return m_db->query(fmt::format(R"(DELETE FROM "Documents" WHERE {})", kPgFolderKeyWhere), addFolderKey(p, folder))
         .affected();
@@ -201,6 +322,7 @@ int64_t PgStore::deleteFolderDocuments(const FolderKey& folder)
 
 int64_t PgStore::deleteDocumentsOfDriveMap(const std::string& driveMap)
 {
+    documentsWritten();
     PgParams p;
     return m_db->query(R"(DELETE FROM "Documents" WHERE lower("DriveMap") = lower($1 COLLATE "C"))", p.add(driveMap))
         .affected();

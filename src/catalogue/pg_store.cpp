@@ -149,6 +149,9 @@ void PgStore::commit()
     }
     try {
         m_db->exec("COMMIT");
+        m_stampCache.reset();
+        m_largeSubtrees.clear();
+        m_wroteDocuments = false;
     } catch (...) {
         rollback();
         throw;
@@ -159,6 +162,7 @@ void PgStore::gatherInserts(bool on)
 {
     if (!on) {
         sendGatheredInserts();
+        m_stampCache.reset();
     }
     m_gather = on;
 }
@@ -168,6 +172,9 @@ void PgStore::rollback()
     m_gathered.clear();
     m_gatheredIn.clear();
     m_gatheredFolders.clear();
+    m_stampCache.reset();
+    m_largeSubtrees.clear();
+    m_wroteDocuments = false;
     if (m_db->inTransaction()) {
         m_db->exec("ROLLBACK");
     }

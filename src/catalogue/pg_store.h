@@ -162,6 +162,27 @@ class PgStore final : public Store
     std::string m_directory;
     bool m_onNetwork = false;
     bool m_gather = false;
+    // The stamps of a whole subtree read at once while inserts are gathered (a population's
+    // batches): a run that walks the subtree then needs no round trip per folder. Dropped at the
+    // first document written and at the end of every transaction; none is read again in a
+    // transaction that has written documents.
+    struct StampCache
+    {
+        FolderKey root;
+        std::unordered_map<std::string, std::vector<DocumentStamp>> byFolder; // by pgFoldedKey
+    };
+    // The stamps of folder from the cache, read for its subtree when none covers it; nothing when
+    // the subtree holds more than kStampCacheRows documents (or documents were written).
+    std::optional<std::vector<DocumentStamp>> cachedStamps(const FolderKey& folder) const;
+    // Reads the stamps of the subtree of folder's highest ancestor (or of folder) that holds at most
+    // kStampCacheRows documents into the cache; false when none does.
+    bool cacheSubtreeOf(const FolderKey& folder) const;
+    // Forgets the cache after a document write.
+    void documentsWritten();
+    static constexpr int kStampCacheRows = 20000;
+    mutable std::optional<StampCache> m_stampCache;
+    mutable std::unordered_set<std::string> m_largeSubtrees; // folded keys of subtrees too large
+    bool m_wroteDocuments = false;
     std::vector<DocumentRecord> m_gathered;
     std::unordered_set<std::string> m_gatheredIn; // the folded folder keys of m_gathered
     std::vector<FolderRecord> m_gatheredFolders;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <sqlite3.h>
 #include <thread>
 
@@ -312,6 +313,42 @@ class CatalogueTransactions : public StoreTest
 {
 };
 KIV_STORE_TEST_SUITE(CatalogueTransactions);
+
+// Inside a population's batches the stamps of every folder are those stored, whether its subtree
+// is small or holds more documents than a store reads ahead, and a document the batch inserts is
+// among its folder's stamps at once.
+TEST_P(CatalogueTransactions, FolderStampsInBatchesAreTheStoredOnes)
+{
+    auto cat = newStore();
+    {
+        BatchedTransaction fill(*cat, std::chrono::hours(1));
+        fill.begin();
+        for (int i = 0; i < 20001; ++i) {
+            cat->insertDocument(doc("Docs", "Big", "Deep", fmt::format("d{:05d}.txt", i)));
+        }
+        cat->insertDocument(doc("Docs", "Big\\Deep", "Leaf", "leaf.txt"));
+        cat->insertDocument(doc("Docs", "", "Other", "o1.txt"));
+        cat->insertDocument(doc("Docs", "", "Other", "o2.txt"));
+        ASSERT_TRUE(fill.commit());
+    }
+    BatchedTransaction tx(*cat, std::chrono::hours(1));
+    tx.begin();
+    const auto names = [&](const FolderKey& f) {
+        std::set<std::string> out;
+        for (const auto& s : cat->folderDocumentStamps(f)) {
+            out.insert(s.fileName);
+        }
+        return out;
+    };
+    EXPECT_EQ(names({"Docs", "Big\\Deep", "Leaf"}), (std::set<std::string>{"leaf.txt"}));
+    EXPECT_EQ(cat->folderDocumentStamps({"docs", "BIG", "deep"}).size(), 20001u);
+    EXPECT_EQ(names({"Docs", "Big\\Deep", "Empty"}), std::set<std::string>{});
+    EXPECT_EQ(names({"Docs", "", "Other"}), (std::set<std::string>{"o1.txt", "o2.txt"}));
+    EXPECT_EQ(names({"Docs", "", ""}), std::set<std::string>{});
+    cat->insertDocument(doc("Docs", "", "Other", "o3.txt"));
+    EXPECT_EQ(names({"Docs", "", "Other"}), (std::set<std::string>{"o1.txt", "o2.txt", "o3.txt"}));
+    EXPECT_EQ(names({"Docs", "Big\\Deep", "Leaf"}), (std::set<std::string>{"leaf.txt"}));
+}
 
 // The documents a batch inserts are read back inside it and kept by its commit; a refused one
 // fails the batch, at the latest at its commit, and takes the batch's other records with it; a
