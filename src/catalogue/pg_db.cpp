@@ -23,6 +23,7 @@ namespace {
     X(PQgetlength)                                                                                                     \
     X(PQgetvalue)                                                                                                      \
     X(PQntuples)                                                                                                       \
+    X(PQnfields)                                                                                                       \
     X(PQprepare)                                                                                                       \
     X(PQresultErrorField)                                                                                              \
     X(PQresultErrorMessage)                                                                                            \
@@ -154,6 +155,11 @@ PgResult::PgResult(PgResult&& other) noexcept : m_result(other.m_result)
 int PgResult::rows() const
 {
     return pq().PQntuples(m_result);
+}
+
+int PgResult::columns() const
+{
+    return pq().PQnfields(m_result);
 }
 
 int64_t PgResult::affected() const

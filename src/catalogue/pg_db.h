@@ -75,6 +75,7 @@ class PgResult
     PgResult& operator=(const PgResult&) = delete;
 
     int rows() const;
+    int columns() const;
     // Rows that an INSERT, UPDATE or DELETE changed.
     int64_t affected() const;
     bool isNull(int row, int col) const;

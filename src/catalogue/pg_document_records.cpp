@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <fmt/format.h>
-#include <map>
 
 namespace kiv::catalogue {
 
@@ -71,22 +70,12 @@ void PgStore::sendGatheredInserts()
     // "File size" and "NoOfPages" are the 17th and 18th columns.
     static const std::string sql = pgArrayInsert("Documents", pgDocumentColumns(), 22, {17, 18},
                                                  R"("DriveMap", "Parent folders", "Folder", "File name")");
-    const PgResult r = m_db->query(sql, pgColumnArrays(params));
-    if (r.rows() == static_cast<int>(rows.size())) {
-        return;
-    }
-    // The rows written, by key; the first record sent that is not among them was refused.
-    std::map<std::string, int> written;
-    for (int row = 0; row < r.rows(); ++row) {
-        ++written[pgFoldedKey({r.text(row, 0), r.text(row, 1), r.text(row, 2), r.text(row, 3)})];
-    }
+    std::vector<std::string> keys;
     for (const auto& rec : rows) {
-        const DocumentKey k = rec.key();
-        auto it = written.find(pgFoldedKey({k.driveMap, k.parentFolders, k.folder, k.fileName}));
-        if (it == written.end() || it->second == 0) {
-            throw Error(duplicateMessage(rec));
-        }
-        --it->second;
+        keys.push_back(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder, rec.fileName}));
+    }
+    if (auto refused = pgFirstRefused(m_db->query(sql, pgColumnArrays(params)), keys)) {
+        throw Error(duplicateMessage(rows[*refused]));
     }
 }
 
@@ -163,22 +152,24 @@ bool withinSubtree(const FolderKey& root, const FolderKey& folder)
     if (root.isRoot()) {
         return true;
     }
-    if (pgFoldedKey({root.parentFolders, root.folder}) == pgFoldedKey({folder.parentFolders, folder.folder})) {
-        return true;
-    }
-    const std::string path =
-        pgFoldedKey({root.parentFolders.empty() ? root.folder : root.parentFolders + "\\" + root.folder});
-    const std::string parent = pgFoldedKey({folder.parentFolders});
-    // Both end in the separator pgFoldedKey puts after each part.
-    const std::string pathText = path.substr(0, path.size() - 1);
-    return parent == path || parent.compare(0, pathText.size() + 1, pathText + "\\") == 0;
+    const std::string path = pgFoldedKey({root.path()});
+    const std::string inside = pgFoldedKey({folder.path()});
+    // Both end in the 0 that pgFoldedKey puts after each part.
+    const std::string below = path.substr(0, path.size() - 1) + "\\";
+    return inside == path || inside.compare(0, below.size(), below) == 0;
 }
 
 } // namespace
 
-void PgStore::documentsWritten()
+void PgStore::forgetReadAhead() const
 {
     m_stampCache.reset();
+    m_largeSubtrees.clear();
+}
+
+void PgStore::documentsWritten()
+{
+    forgetReadAhead();
     m_wroteDocuments = true;
 }
 

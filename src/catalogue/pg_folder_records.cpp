@@ -9,7 +9,6 @@
 #include "catalogue/record_columns.h"
 
 #include <fmt/format.h>
-#include <map>
 
 namespace kiv::catalogue {
 
@@ -137,21 +136,12 @@ void PgStore::sendGatheredFolders()
     }
     static const std::string sql =
         pgArrayInsert("Folders", pgFolderColumns(), 11, {}, R"("DriveMap", "Parent folders", "Folder")");
-    const PgResult r = m_db->query(sql, pgColumnArrays(params));
-    if (r.rows() == static_cast<int>(rows.size())) {
-        return;
-    }
-    // The rows written, by key; the first record sent that is not among them was refused.
-    std::map<std::string, int> written;
-    for (int row = 0; row < r.rows(); ++row) {
-        ++written[pgFoldedKey({r.text(row, 0), r.text(row, 1), r.text(row, 2)})];
-    }
+    std::vector<std::string> keys;
     for (const auto& rec : rows) {
-        auto it = written.find(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder}));
-        if (it == written.end() || it->second == 0) {
-            throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
-        }
-        --it->second;
+        keys.push_back(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder}));
+    }
+    if (auto refused = pgFirstRefused(m_db->query(sql, pgColumnArrays(params)), keys)) {
+        throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rows[*refused].key())));
     }
 }
 

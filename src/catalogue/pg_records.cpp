@@ -3,9 +3,11 @@
 #include "catalogue/record_columns.h"
 #include "catalogue/schema.h"
 #include "catalogue/word_index.h"
+#include "util/strings.h"
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <map>
 #include <set>
 #include <unordered_set>
 
@@ -288,11 +290,35 @@ std::string pgFoldedKey(std::initializer_list<std::string> parts)
     std::string out;
     for (const std::string& part : parts) {
         for (char c : part) {
-            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            out += str::lowerAscii(c);
         }
         out += '\0';
     }
     return out;
+}
+
+std::optional<size_t> pgFirstRefused(const PgResult& written, const std::vector<std::string>& sentKeys)
+{
+    if (written.rows() == static_cast<int>(sentKeys.size())) {
+        return std::nullopt;
+    }
+    // The rows written, by folded key; each record sent takes one of its key's.
+    std::map<std::string, int> left;
+    for (int row = 0; row < written.rows(); ++row) {
+        std::string key;
+        for (int col = 0; col < written.columns(); ++col) {
+            key += pgFoldedKey({written.text(row, col)});
+        }
+        ++left[key];
+    }
+    for (size_t i = 0; i < sentKeys.size(); ++i) {
+        auto it = left.find(sentKeys[i]);
+        if (it == left.end() || it->second == 0) {
+            return i;
+        }
+        --it->second;
+    }
+    return std::nullopt;
 }
 
 std::string pgLexeme(int col, std::string_view word)

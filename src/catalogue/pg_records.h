@@ -8,6 +8,7 @@
 #include "catalogue/records.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ std::string pgArrayInsert(const std::string& table, const std::string& columns, 
 // The parts of a key joined as the catalogue compares keys (ASCII letters folded), for matching
 // the rows a statement wrote with the records sent.
 std::string pgFoldedKey(std::initializer_list<std::string> parts);
+// Which record sent to a gathered insert the server refused: written holds the key columns (and
+// only those) of the rows written (RETURNING), sentKeys the pgFoldedKey of each record sent, in
+// order. The index of
+// the first record without a written row; nothing when every one was written.
+std::optional<size_t> pgFirstRefused(const PgResult& written, const std::vector<std::string>& sentKeys);
 // The most bytes the lexemes of one record may take (a tsvector holds less than 1 MB).
 inline constexpr size_t kPgWordsLimit = 1000000;
 // The lexemes of a record's word values (each word of each column once), separated by blanks. A

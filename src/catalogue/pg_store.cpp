@@ -149,8 +149,7 @@ void PgStore::commit()
     }
     try {
         m_db->exec("COMMIT");
-        m_stampCache.reset();
-        m_largeSubtrees.clear();
+        forgetReadAhead();
         m_wroteDocuments = false;
     } catch (...) {
         rollback();
@@ -162,7 +161,7 @@ void PgStore::gatherInserts(bool on)
 {
     if (!on) {
         sendGatheredInserts();
-        m_stampCache.reset();
+        forgetReadAhead();
     }
     m_gather = on;
 }
@@ -172,8 +171,7 @@ void PgStore::rollback()
     m_gathered.clear();
     m_gatheredIn.clear();
     m_gatheredFolders.clear();
-    m_stampCache.reset();
-    m_largeSubtrees.clear();
+    forgetReadAhead();
     m_wroteDocuments = false;
     if (m_db->inTransaction()) {
         m_db->exec("ROLLBACK");

@@ -177,7 +177,9 @@ class PgStore final : public Store
     // Reads the stamps of the subtree of folder's highest ancestor (or of folder) that holds at most
     // kStampCacheRows documents into the cache; false when none does.
     bool cacheSubtreeOf(const FolderKey& folder) const;
-    // Forgets the cache after a document write.
+    // Forgets the stamps read ahead and the subtrees found too large (at the end of a transaction).
+    void forgetReadAhead() const;
+    // Forgets them after a document write, and reads none ahead for the rest of the transaction.
     void documentsWritten();
     static constexpr int kStampCacheRows = 20000;
     mutable std::optional<StampCache> m_stampCache;
