@@ -9,13 +9,17 @@
 #include "util/help.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kiv::gui {
 
@@ -55,13 +59,24 @@ ActivityLogDialog::ActivityLogDialog(catalogue::Store& catalogue, QWidget* paren
     splitter->addWidget(m_text);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({200, 560});
+    // Wide enough for a pass's end line, the longest line the robot writes, where the screen allows.
+    const int textWidth =
+        QFontMetrics(m_text->font())
+            .horizontalAdvance("2000-01-01 00:00:00: Pass ended (with problems): 999 added, 999 changed, 999 "
+                               "rescan, 999 vanished, 999 problems") +
+        40;
+    const int filesWidth = 200;
+    int width = filesWidth + textWidth + 20;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    }
+    splitter->setSizes({filesWidth, width - filesWidth});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(bar);
     layout->addWidget(splitter, 1);
-    resize(780, 460);
+    resize(std::max(width, 780), 460);
 }
 
 void ActivityLogDialog::showEvent(QShowEvent* event)
