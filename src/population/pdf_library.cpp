@@ -1,9 +1,8 @@
 #include "population/pdf_library.h"
 
 #include "util/error.h"
-#include "util/system.h"
+#include "util/modules.h"
 
-#include <dlfcn.h>
 #include <mutex>
 #include <string>
 
@@ -14,18 +13,7 @@ const KivPdfLibrary& pdfLibrary()
     static std::once_flag once;
     static const KivPdfLibrary* loaded = nullptr;
     static std::string failure;
-    std::call_once(once, [] {
-        const std::string path = sys::executableDir() + "/../lib/wynkiv/libkivpdf.so";
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto* entry =
-            module ? reinterpret_cast<const KivPdfLibrary* (*)()>(::dlsym(module, "kiv_pdf_library")) : nullptr;
-        if (!entry) {
-            const char* why = ::dlerror();
-            failure = why ? why : path;
-            return;
-        }
-        loaded = entry();
-    });
+    std::call_once(once, [] { loaded = static_cast<const KivPdfLibrary*>(sys::openModule("libkivpdf.so", "kiv_pdf_library", failure)); });
     if (!loaded) {
         throw Error("The PDF library cannot be loaded: " + failure);
     }
