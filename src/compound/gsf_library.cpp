@@ -1,6 +1,7 @@
 // The compound document module on libgsf (see population/compound_library.h).
 
 #include "population/compound_library.h"
+#include "util/module_text.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -83,26 +84,6 @@ struct Failure : std::runtime_error
 {
     using std::runtime_error::runtime_error;
 };
-
-void setMessage(char* message, size_t size, std::string_view text)
-{
-    if (!message || size == 0) {
-        return;
-    }
-    const size_t n = std::min(size - 1, text.size());
-    std::memcpy(message, text.data(), n);
-    message[n] = 0;
-}
-
-char* copyBytes(const std::string& s)
-{
-    char* p = static_cast<char*>(std::malloc(s.empty() ? 1 : s.size()));
-    if (!p) {
-        throw std::bad_alloc();
-    }
-    std::memcpy(p, s.data(), s.size());
-    return p;
-}
 
 // The compound document at path, opened for reading.
 GPtr<GsfInfile> openCompound(const char* path)
@@ -199,7 +180,7 @@ void listInto(GsfInfile* in, const std::string& prefix, std::vector<KivCompoundE
         }
         const std::string path = prefix.empty() ? std::string(name) : prefix + "/" + name;
         KivCompoundEntry e{};
-        e.path = copyBytes(path + '\0');
+        e.path = kiv::sys::moduleCopy(path + '\0');
         e.isStorage = isStorage(child.get()) ? 1 : 0;
         if (e.isStorage) {
             e.hasClassId = gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(child.get()), e.classId) ? 1 : 0;
@@ -207,7 +188,7 @@ void listInto(GsfInfile* in, const std::string& prefix, std::vector<KivCompoundE
             listInto(GSF_INFILE(child.get()), path, out);
         } else {
             std::string data = readWholeStream(child.get()).value_or(std::string());
-            e.data = copyBytes(data);
+            e.data = kiv::sys::moduleCopy(data);
             e.size = data.size();
             out.push_back(e);
         }
@@ -233,7 +214,7 @@ template <class Body> KivCompoundStatus guarded(char* message, size_t messageSiz
     } catch (const std::bad_alloc&) {
         return KivCompoundNoMemory;
     } catch (const std::exception& e) {
-        setMessage(message, messageSize, e.what());
+        kiv::sys::setModuleMessage(message, messageSize, e.what());
     }
     return KivCompoundFailed;
 }
@@ -249,7 +230,7 @@ KivCompoundStatus readSummary(const char* path, int* found, char** bytes, size_t
         GPtr<GsfInput> stream(gsf_infile_child_by_name(ole.get(), kSummaryStream));
         std::optional<std::string> data = stream ? readWholeStream(stream.get()) : std::nullopt;
         if (data) {
-            *bytes = copyBytes(*data);
+            *bytes = kiv::sys::moduleCopy(*data);
             *size = data->size();
             *found = 1;
         }
@@ -306,12 +287,7 @@ KivCompoundStatus copyWithSummary(const char* path, FILE* file, const char* file
     });
 }
 
-void freeBytes(char* bytes)
-{
-    std::free(bytes);
-}
-
-const KivCompoundLibrary kLibrary = {readSummary, listEntries, freeEntries, copyWithSummary, freeBytes};
+const KivCompoundLibrary kLibrary = {readSummary, listEntries, freeEntries, copyWithSummary, kiv::sys::moduleFree};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The PDF module on qpdf (see population/pdf_library.h).
 
 #include "population/pdf_library.h"
+#include "util/module_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,29 +25,9 @@
 
 namespace {
 
-void setMessage(char* message, size_t size, std::string_view text)
-{
-    if (!message || size == 0) {
-        return;
-    }
-    const size_t n = std::min(size - 1, text.size());
-    std::memcpy(message, text.data(), n);
-    message[n] = 0;
-}
-
 KivPdfText copyText(const std::string& s)
 {
-    KivPdfText t{nullptr, 0};
-    if (s.empty()) {
-        return t;
-    }
-    t.data = static_cast<char*>(std::malloc(s.size()));
-    if (!t.data) {
-        throw std::bad_alloc();
-    }
-    std::memcpy(t.data, s.data(), s.size());
-    t.size = s.size();
-    return t;
+    return s.empty() ? KivPdfText{nullptr, 0} : KivPdfText{kiv::sys::moduleCopy(s), s.size()};
 }
 
 // The library's reason without the file name it starts with.
@@ -175,7 +156,7 @@ KivPdfStatus readFacts(const char* path, const char* bytes, size_t size, long lo
         return KivPdfNoMemory;
     } catch (const std::exception& e) {
         freeFacts(facts);
-        setMessage(message, messageSize, reasonOf(e, path));
+        kiv::sys::setModuleMessage(message, messageSize, reasonOf(e, path));
         return KivPdfUnreadable;
     }
     return KivPdfOk;
@@ -232,11 +213,11 @@ KivPdfStatus checkWritable(const char* path, const char* bytes, size_t size, cha
         if (e.getErrorCode() == qpdf_e_password) {
             return KivPdfEncrypted;
         }
-        setMessage(message, messageSize, e.getMessageDetail());
+        kiv::sys::setModuleMessage(message, messageSize, e.getMessageDetail());
     } catch (const std::bad_alloc&) {
         return KivPdfNoMemory;
     } catch (const std::exception& e) {
-        setMessage(message, messageSize, e.what());
+        kiv::sys::setModuleMessage(message, messageSize, e.what());
     }
     return KivPdfUnreadable;
 }
@@ -349,17 +330,12 @@ KivPdfStatus withMetadata(const char* path, const char* bytes, size_t size, cons
     } catch (const std::bad_alloc&) {
         return KivPdfNoMemory;
     } catch (const std::exception& e) {
-        setMessage(message, messageSize, e.what());
+        kiv::sys::setModuleMessage(message, messageSize, e.what());
     }
     return KivPdfFailed;
 }
 
-void freeBytes(char* bytes)
-{
-    std::free(bytes);
-}
-
-const KivPdfLibrary kLibrary = {readFacts, freeFacts, checkWritable, withMetadata, freeBytes};
+const KivPdfLibrary kLibrary = {readFacts, freeFacts, checkWritable, withMetadata, kiv::sys::moduleFree};
 
 } // namespace
 
