@@ -249,8 +249,10 @@ std::string buildWhere(const SearchQuery& query, const SearchTable& t, PgParams&
 // are read in the order asked and each is checked (its first rows come at once when many match).
 enum class Drive { Planner, ByWords, InOrder };
 
-// Records sampled to measure the share a prefix finds.
-constexpr double kSampleRows = 5000;
+// Records sampled to measure the share a prefix finds: enough to tell one record in fifty (about
+// twenty found) from a rare prefix (none), few enough to cost a fraction of a millisecond a
+// thousand records.
+constexpr double kSampleRows = 1000;
 
 Drive chooseDrive(PgConnection& db, const SearchQuery& query, const SearchTable& t)
 {
@@ -308,7 +310,9 @@ class DriveSettings
 
 // The rows of a search come in pages of this many, so that a search over a whole catalogue
 // holds one page in memory, its first rows come without waiting for the others, and fn may run
-// statements of its own between pages.
+// statements of its own between pages. The first page is the size of the first batch a search
+// window shows: a search that many rows answer, or whose reader stops there, reads no more.
+constexpr int64_t kFirstPageRows = 100;
 constexpr int64_t kPageRows = 1000;
 
 // Where a page of a search begins: after the rowid of the last row of the page before (the order
@@ -319,8 +323,9 @@ struct PageStart
     std::vector<std::string> key; // empty: the first page
 };
 
-// The SELECT of one page of a search: every column, then "rowid".
-std::string buildSearch(const SearchQuery& query, const SearchTable& t, PgParams& p, const PageStart& after)
+// The SELECT of one page of pageRows rows of a search: every column, then "rowid".
+std::string buildSearch(const SearchQuery& query, const SearchTable& t, PgParams& p, const PageStart& after,
+                        int64_t pageRows)
 {
     std::string where = buildWhere(query, t, p);
     std::string cols;
@@ -350,7 +355,7 @@ std::string buildSearch(const SearchQuery& query, const SearchTable& t, PgParams
     if (!follows.empty()) {
         where += (where.empty() ? "" : " AND ") + follows;
     }
-    p.add(query.limit > 0 ? std::min(query.limit, kPageRows) : kPageRows);
+    p.add(query.limit > 0 ? std::min(query.limit, pageRows) : pageRows);
     return fmt::format(R"(SELECT {} FROM "{}" AS t{}{} ORDER BY {} LIMIT {})", cols, t.table,
                        where.empty() ? "" : " WHERE ", where, order, lastParam(p));
 }
@@ -363,16 +368,16 @@ void forEachRow(PgConnection& db, SearchQuery query, const SearchTable& t, Read 
     PageStart after;
     const int rowidColumn = static_cast<int>(t.columns.size());
     DriveSettings settings(db, chooseDrive(db, query, t));
-    for (;;) {
+    for (int64_t pageRows = kFirstPageRows;; pageRows = kPageRows) {
         PgParams p;
-        const std::string sql = buildSearch(query, t, p, after);
+        const std::string sql = buildSearch(query, t, p, after, pageRows);
         PgResult r = db.queryPlannedForValues(sql, p);
         for (int row = 0; row < r.rows(); ++row) {
             if (!fn(read(r, row, 0))) {
                 return;
             }
         }
-        if (r.rows() < kPageRows || (query.limit > 0 && query.limit <= r.rows())) {
+        if (r.rows() < pageRows || (query.limit > 0 && query.limit <= r.rows())) {
             return;
         }
         const int last = r.rows() - 1;
