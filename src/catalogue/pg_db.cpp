@@ -21,6 +21,7 @@ namespace {
     X(PQfinish)                                                                                                        \
     X(PQgetisnull)                                                                                                     \
     X(PQgetlength)                                                                                                     \
+    X(PQgetResult)                                                                                                     \
     X(PQgetvalue)                                                                                                      \
     X(PQntuples)                                                                                                       \
     X(PQnfields)                                                                                                       \
@@ -28,6 +29,7 @@ namespace {
     X(PQresultErrorField)                                                                                              \
     X(PQresultErrorMessage)                                                                                            \
     X(PQresultStatus)                                                                                                  \
+    X(PQsendQueryPrepared)                                                                                             \
     X(PQsetNoticeProcessor)                                                                                            \
     X(PQstatus)                                                                                                        \
     X(PQtransactionStatus)
@@ -263,6 +265,7 @@ void PgConnection::beforeStatement()
 void PgConnection::exec(const std::string& sql)
 {
     beforeStatement();
+    finishSent();
     pg_result* r = pq().PQexec(m_conn, sql.c_str());
     ExecStatusType st = pq().PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
@@ -277,6 +280,7 @@ const std::string& PgConnection::prepared(const std::string& sql, int paramCount
     if (it != m_prepared.end()) {
         return it->second;
     }
+    finishSent();
     std::string name = fmt::format("kiv{}", m_prepared.size() + 1);
     pg_result* r = pq().PQprepare(m_conn, name.c_str(), sql.c_str(), paramCount, nullptr);
     if (pq().PQresultStatus(r) != PGRES_COMMAND_OK) {
@@ -303,6 +307,7 @@ PgResult PgConnection::query(const std::string& sql, const PgParams& params)
 
 PgResult PgConnection::queryAsIs(const std::string& sql, const PgParams& params)
 {
+    finishSent();
     const int n = static_cast<int>(params.size());
     const std::string& name = prepared(sql, n);
     const auto a = params.arrays();
@@ -313,9 +318,56 @@ PgResult PgConnection::queryAsIs(const std::string& sql, const PgParams& params)
 PgResult PgConnection::queryPlannedForValues(const std::string& sql, const PgParams& params)
 {
     beforeStatement();
+    finishSent();
     const auto a = params.arrays();
     return checked(pq().PQexecParams(m_conn, sql.c_str(), static_cast<int>(params.size()), nullptr, a.first.data(),
                                      a.second.data(), params.m_binary.data(), 0));
+}
+
+void PgConnection::send(const std::string& sql, const PgParams& params, std::function<void(const PgResult&)> check)
+{
+    finishSent();
+    const int n = static_cast<int>(params.size());
+    const std::string& name = prepared(sql, n);
+    const auto a = params.arrays();
+    if (!pq().PQsendQueryPrepared(m_conn, name.c_str(), n, a.first.data(), a.second.data(), params.m_binary.data(),
+                                  0)) {
+        failWith(nullptr, {});
+    }
+    m_sent = true;
+    m_checkSent = std::move(check);
+}
+
+pg_result* PgConnection::sentResult()
+{
+    m_sent = false;
+    // A statement gives one result, then none (a null one).
+    pg_result* first = pq().PQgetResult(m_conn);
+    while (pg_result* more = first ? pq().PQgetResult(m_conn) : nullptr) {
+        pq().PQclear(more);
+    }
+    return first;
+}
+
+void PgConnection::finishSent()
+{
+    if (!m_sent) {
+        return;
+    }
+    const auto check = std::move(m_checkSent);
+    m_checkSent = nullptr;
+    PgResult r = checked(sentResult());
+    if (check) {
+        check(r);
+    }
+}
+
+void PgConnection::dropSent()
+{
+    if (m_sent) {
+        m_checkSent = nullptr;
+        pq().PQclear(sentResult());
+    }
 }
 
 bool PgConnection::inTransaction() const

@@ -108,6 +108,16 @@ class PgConnection
     // values each time. For searches, whose best plan depends on how many records their words
     // find; a plan kept for any values would guess.
     PgResult queryPlannedForValues(const std::string& sql, const PgParams& params);
+    // Sends one statement with params and returns without waiting for the server, so that the
+    // caller goes on with its work while the server runs it. The connection's next statement (or
+    // finishSent) first waits for it: check then runs on its result (and may throw), and a
+    // refusal throws PgError there, as query() would have. One statement is out at a time: a
+    // second send waits for the first.
+    void send(const std::string& sql, const PgParams& params, std::function<void(const PgResult&)> check);
+    // Waits for the statement that send() left out, if any; throws as send() says.
+    void finishSent();
+    // Waits for that statement and drops its result or failure (before a rollback, which undoes it).
+    void dropSent();
     // True inside a transaction block (also one that a failure has spoiled).
     bool inTransaction() const;
     // True inside a transaction block that a failed statement has spoiled: only a rollback helps.
@@ -124,6 +134,8 @@ class PgConnection
     // Runs the before-statement hook, unless it is already running.
     void beforeStatement();
     [[noreturn]] void failWith(pg_result* result, const std::string& what);
+    // The result of the statement sent last, or the connection's failure (a null result).
+    pg_result* sentResult();
     // The result of a statement just run; throws PgError when the server refused it.
     PgResult checked(pg_result* result);
     // The name of the prepared statement for sql, preparing it on first use.
@@ -133,6 +145,9 @@ class PgConnection
     std::map<std::string, std::string, std::less<>> m_prepared;
     std::function<void()> m_beforeStatement;
     bool m_inBeforeStatement = false;
+    // A statement sent and not yet waited for, and what checks its result.
+    bool m_sent = false;
+    std::function<void(const PgResult&)> m_checkSent;
 };
 
 } // namespace kiv::catalogue::detail

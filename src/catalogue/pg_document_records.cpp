@@ -60,7 +60,7 @@ void PgStore::sendGatheredInserts()
     if (m_gathered.empty()) {
         return;
     }
-    const std::vector<DocumentRecord> rows = std::move(m_gathered);
+    std::vector<DocumentRecord> rows = std::move(m_gathered);
     m_gathered.clear();
     m_gatheredIn.clear();
     std::vector<PgParams> params(rows.size());
@@ -74,9 +74,12 @@ void PgStore::sendGatheredInserts()
     for (const auto& rec : rows) {
         keys.push_back(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder, rec.fileName}));
     }
-    if (auto refused = pgFirstRefused(m_db->query(sql, pgColumnArrays(params)), keys)) {
-        throw Error(duplicateMessage(rows[*refused]));
-    }
+    // The server writes them while the writer gathers the next ones.
+    m_db->send(sql, pgColumnArrays(params), [rows = std::move(rows), keys = std::move(keys)](const PgResult& written) {
+        if (auto refused = pgFirstRefused(written, keys)) {
+            throw Error(duplicateMessage(rows[*refused]));
+        }
+    });
 }
 
 void PgStore::insertDocument(const DocumentRecord& rec)

@@ -128,7 +128,7 @@ void PgStore::sendGatheredFolders()
     if (m_gatheredFolders.empty()) {
         return;
     }
-    const std::vector<FolderRecord> rows = std::move(m_gatheredFolders);
+    std::vector<FolderRecord> rows = std::move(m_gatheredFolders);
     m_gatheredFolders.clear();
     std::vector<PgParams> params(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -140,9 +140,11 @@ void PgStore::sendGatheredFolders()
     for (const auto& rec : rows) {
         keys.push_back(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder}));
     }
-    if (auto refused = pgFirstRefused(m_db->query(sql, pgColumnArrays(params)), keys)) {
-        throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rows[*refused].key())));
-    }
+    m_db->send(sql, pgColumnArrays(params), [rows = std::move(rows), keys = std::move(keys)](const PgResult& written) {
+        if (auto refused = pgFirstRefused(written, keys)) {
+            throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rows[*refused].key())));
+        }
+    });
 }
 
 void PgStore::insertFolder(const FolderRecord& rec)

@@ -398,11 +398,31 @@ TEST_P(CatalogueTransactions, BatchedInsertsAreReadBackAndARefusalFailsTheirBatc
                   "Folder D/F/SUB0000 already exists in the catalogue");
     }
     {
+        // More than one of a server's statements: one of them is still out when the batch rolls back.
         BatchedTransaction tx(*cat, std::chrono::hours(1));
         tx.begin();
+        for (int i = 0; i < 700; ++i) {
+            cat->insertDocument(doc("D", "", "H", fmt::format("h{:04d}.pdf", i)));
+        }
         cat->insertDocument(doc("D", "", "F", "dropped.pdf"));
     } // rolled back
+    // A rollback also drops a statement sent and refused, without failing; the store goes on. SQLite
+    // refuses the insert at once, a server when the statement's result is read.
+    cat->gatherInserts(true);
+    cat->beginTransaction();
+    const std::string refusedBeforeRollback = threwMessage([&] {
+        cat->insertDocument(doc("D", "", "F", "KEPT.PDF"));
+        for (int i = 0; i < 700; ++i) {
+            cat->insertDocument(doc("D", "", "H", fmt::format("h{:04d}.pdf", i)));
+        }
+    });
+    EXPECT_THAT(refusedBeforeRollback,
+                ::testing::AnyOf("(no error)", "Document D/F/KEPT.PDF already exists in the catalogue"));
+    EXPECT_NO_THROW(cat->rollback());
+    cat->gatherInserts(false);
+    EXPECT_FALSE(cat->inTransaction());
     EXPECT_EQ(cat->recordCount(Table::Documents), 1207);
+    EXPECT_FALSE(cat->findDocument({"D", "", "H", "h0000.pdf"}));
     EXPECT_FALSE(cat->findDocument({"D", "", "F", "new1.pdf"}));
     EXPECT_FALSE(cat->findDocument({"D", "", "F", "dropped.pdf"}));
     EXPECT_FALSE(cat->findFolder({"D", "F", "new"}));
