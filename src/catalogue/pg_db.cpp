@@ -232,11 +232,13 @@ PgConnection::~PgConnection()
 void PgConnection::failWith(pg_result* result, const std::string& what)
 {
     const char* state = result ? pq().PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* detail = result ? pq().PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL) : nullptr;
     std::string message = trimmedMessage(result ? pq().PQresultErrorMessage(result) : pq().PQerrorMessage(m_conn));
     if (message.empty()) {
         message = trimmedMessage(pq().PQerrorMessage(m_conn));
     }
     std::string code = state ? state : "";
+    std::string details = detail ? detail : "";
     pq().PQclear(result);
     if (code == kLockNotAvailable) {
         throw PgError("The catalogue is busy; try again", code);
@@ -244,7 +246,7 @@ void PgConnection::failWith(pg_result* result, const std::string& what)
     if (message.rfind("ERROR:", 0) == 0) {
         message.erase(0, message.find_first_not_of(' ', 6));
     }
-    throw PgError(what.empty() ? message : what + ": " + message, code);
+    throw PgError(what.empty() ? message : what + ": " + message, code, details);
 }
 
 void PgConnection::beforeStatement()
@@ -324,7 +326,7 @@ PgResult PgConnection::queryPlannedForValues(const std::string& sql, const PgPar
                                      a.second.data(), params.m_binary.data(), 0));
 }
 
-void PgConnection::send(const std::string& sql, const PgParams& params, std::function<void(const PgResult&)> check)
+void PgConnection::send(const std::string& sql, const PgParams& params, std::function<void(const PgError&)> onRefusal)
 {
     finishSent();
     const int n = static_cast<int>(params.size());
@@ -335,7 +337,7 @@ void PgConnection::send(const std::string& sql, const PgParams& params, std::fun
         failWith(nullptr, {});
     }
     m_sent = true;
-    m_checkSent = std::move(check);
+    m_onSentRefusal = std::move(onRefusal);
 }
 
 pg_result* PgConnection::sentResult()
@@ -354,18 +356,22 @@ void PgConnection::finishSent()
     if (!m_sent) {
         return;
     }
-    const auto check = std::move(m_checkSent);
-    m_checkSent = nullptr;
-    PgResult r = checked(sentResult());
-    if (check) {
-        check(r);
+    const auto onRefusal = std::move(m_onSentRefusal);
+    m_onSentRefusal = nullptr;
+    try {
+        checked(sentResult());
+    } catch (const PgError& e) {
+        if (onRefusal) {
+            onRefusal(e);
+        }
+        throw;
     }
 }
 
 void PgConnection::dropSent()
 {
     if (m_sent) {
-        m_checkSent = nullptr;
+        m_onSentRefusal = nullptr;
         pq().PQclear(sentResult());
     }
 }

@@ -27,15 +27,23 @@ namespace kiv::catalogue::detail {
 // key clash) so that callers can tell kinds of failures apart.
 // The state of a statement that waited longer than lock_timeout for another session's lock.
 inline constexpr const char* kLockNotAvailable = "55P03";
+// The state of a row refused because a unique index holds its key.
+inline constexpr const char* kUniqueViolation = "23505";
 
 class PgError : public Error
 {
   public:
-    PgError(const std::string& message, std::string sqlState) : Error(message), m_sqlState(std::move(sqlState)) {}
+    PgError(const std::string& message, std::string sqlState, std::string detail = {})
+        : Error(message), m_sqlState(std::move(sqlState)), m_detail(std::move(detail))
+    {
+    }
     const std::string& sqlState() const { return m_sqlState; }
+    // The server's detail line ("Key (...)=(...) already exists."); empty when it gave none.
+    const std::string& detail() const { return m_detail; }
 
   private:
     std::string m_sqlState;
+    std::string m_detail;
 };
 
 // The values of one statement in parameter order. Texts, whole numbers and date-times go as
@@ -110,10 +118,10 @@ class PgConnection
     PgResult queryPlannedForValues(const std::string& sql, const PgParams& params);
     // Sends one statement with params and returns without waiting for the server, so that the
     // caller goes on with its work while the server runs it. The connection's next statement (or
-    // finishSent) first waits for it: check then runs on its result (and may throw), and a
-    // refusal throws PgError there, as query() would have. One statement is out at a time: a
+    // finishSent) first waits for it; when the server refused it, that wait throws what
+    // onRefusal throws for the PgError, or the PgError itself. One statement is out at a time: a
     // second send waits for the first.
-    void send(const std::string& sql, const PgParams& params, std::function<void(const PgResult&)> check);
+    void send(const std::string& sql, const PgParams& params, std::function<void(const PgError&)> onRefusal);
     // Waits for the statement that send() left out, if any; throws as send() says.
     void finishSent();
     // Waits for that statement and drops its result or failure (before a rollback, which undoes it).
@@ -145,9 +153,9 @@ class PgConnection
     std::map<std::string, std::string, std::less<>> m_prepared;
     std::function<void()> m_beforeStatement;
     bool m_inBeforeStatement = false;
-    // A statement sent and not yet waited for, and what checks its result.
+    // A statement sent and not yet waited for, and what makes of its refusal.
     bool m_sent = false;
-    std::function<void(const PgResult&)> m_checkSent;
+    std::function<void(const PgError&)> m_onSentRefusal;
 };
 
 } // namespace kiv::catalogue::detail

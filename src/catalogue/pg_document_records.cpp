@@ -68,15 +68,15 @@ void PgStore::sendGatheredInserts()
         addDocument(params[i], rows[i]).add(pgWordLexemes(pgWordValues(rows[i])));
     }
     // "File size" and "NoOfPages" are the 17th and 18th columns.
-    static const std::string sql = pgArrayInsert("Documents", pgDocumentColumns(), 22, {17, 18},
-                                                 R"("DriveMap", "Parent folders", "Folder", "File name")");
+    static const std::string sql = pgArrayInsert("Documents", pgDocumentColumns(), 22, {17, 18});
     std::vector<std::string> keys;
     for (const auto& rec : rows) {
-        keys.push_back(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder, rec.fileName}));
+        keys.push_back(pgShownKey({rec.driveMap, rec.parentFolders, rec.folder, rec.fileName}));
     }
     // The server writes them while the writer gathers the next ones.
-    m_db->send(sql, pgColumnArrays(params), [rows = std::move(rows), keys = std::move(keys)](const PgResult& written) {
-        if (auto refused = pgFirstRefused(written, keys)) {
+    m_db->send(sql, pgColumnArrays(params), [rows = std::move(rows), keys = std::move(keys)](const PgError& e) {
+        const auto refused = e.sqlState() == kUniqueViolation ? pgRefusedRecord(e.detail(), keys) : std::nullopt;
+        if (refused) {
             throw Error(duplicateMessage(rows[*refused]));
         }
     });

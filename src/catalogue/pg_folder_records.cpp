@@ -134,14 +134,14 @@ void PgStore::sendGatheredFolders()
     for (size_t i = 0; i < rows.size(); ++i) {
         addFolder(params[i], rows[i]).add(pgWordLexemes(pgWordValues(rows[i])));
     }
-    static const std::string sql =
-        pgArrayInsert("Folders", pgFolderColumns(), 11, {}, R"("DriveMap", "Parent folders", "Folder")");
+    static const std::string sql = pgArrayInsert("Folders", pgFolderColumns(), 11, {});
     std::vector<std::string> keys;
     for (const auto& rec : rows) {
-        keys.push_back(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder}));
+        keys.push_back(pgShownKey({rec.driveMap, rec.parentFolders, rec.folder}));
     }
-    m_db->send(sql, pgColumnArrays(params), [rows = std::move(rows), keys = std::move(keys)](const PgResult& written) {
-        if (auto refused = pgFirstRefused(written, keys)) {
+    m_db->send(sql, pgColumnArrays(params), [rows = std::move(rows), keys = std::move(keys)](const PgError& e) {
+        const auto refused = e.sqlState() == kUniqueViolation ? pgRefusedRecord(e.detail(), keys) : std::nullopt;
+        if (refused) {
             throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rows[*refused].key())));
         }
     });
