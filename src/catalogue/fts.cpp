@@ -1,5 +1,6 @@
 #include "catalogue/fts.h"
 
+#include "catalogue/prepared_words.h"
 #include "catalogue/word_scan.h"
 #include "util/error.h"
 
@@ -117,8 +118,19 @@ int tokTokenize(Fts5Tokenizer* tokenizer, void* ctx, int flags, const char* text
         return SQLITE_OK; // an empty column has no words (most columns of a new record are empty)
     }
     const bool document = (flags & FTS5_TOKENIZE_DOCUMENT) != 0;
-    self->startColumn();
     int rc = SQLITE_OK;
+    if (document) {
+        const std::string_view all(text, static_cast<size_t>(n));
+        if (const PreparedWords* prepared = PreparedWordsHint::wordsFor(all)) {
+            prepared->forEach([&](const PreparedWords::Word& w) {
+                rc = token(ctx, 0, w.folded.data(), static_cast<int>(w.folded.size()), static_cast<int>(w.begin),
+                           static_cast<int>(w.end));
+                return rc == SQLITE_OK;
+            });
+            return rc;
+        }
+    }
+    self->startColumn();
     scanWords(std::string_view(text, n > 0 ? static_cast<size_t>(n) : 0), false, self->word,
               [&](std::string_view w, size_t begin, size_t end) {
                   if (rc != SQLITE_OK || (document && (isStopWord(w) || !self->firstTime(w)))) {

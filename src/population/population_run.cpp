@@ -1,6 +1,7 @@
 #include "population/population_run.h"
 
 #include "catalogue/drive_maps.h"
+#include "catalogue/prepared_words.h"
 #include "catalogue/writer_note.h"
 #include "population/file_names.h"
 #include "population/listing.h"
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -239,6 +241,8 @@ struct Pending
     enum class Kind { Skip, Folder, File, Image } kind = Kind::Skip;
     const FileFacts* entry = nullptr;
     EntryFilter::Decision* decided = nullptr; // the skip rules' decision when made while listing
+    catalogue::DocumentKey* listedKey = nullptr; // the key split while listing (no driveMap), if any
+    const catalogue::PreparedWords* fileNameWords = nullptr; // File: its name's words, when split while listing
     std::string skipMessage;                  // Skip: the report of a name that cannot be keyed
     catalogue::DocumentKey key;               // Folder: driveMap, parentFolders and folder only
     RecordPlan plan = RecordPlan::Unchanged;
@@ -266,6 +270,11 @@ class LineSource
     virtual int64_t count() const = 0;
     // The skip-rule decision for line i when the source made it already (line i is listed).
     virtual EntryFilter::Decision* decided(size_t) { return nullptr; }
+    // The key of line i split from its decision's key path when the source did so already (a
+    // kept line only): parentFolders, folder and, for a file, fileName; driveMap stays empty.
+    virtual catalogue::DocumentKey* listedKey(size_t) { return nullptr; }
+    // The words of line i's file name, when the source split them already (a kept file only).
+    virtual const catalogue::PreparedWords* listedWords(size_t) { return nullptr; }
     // Lines before `end` are done with: the source may free them.
     virtual void release(size_t /*end*/) {}
 };
@@ -343,6 +352,14 @@ class ListingFeed : public LineSource
 
     EntryFilter::Decision* decided(size_t i) override { return &at(i).decisions[i - m_starts[m_cursor]]; }
 
+    catalogue::DocumentKey* listedKey(size_t i) override { return &at(i).keys[i - m_starts[m_cursor]]; }
+
+    const catalogue::PreparedWords* listedWords(size_t i) override
+    {
+        const catalogue::PreparedWords& w = at(i).words[i - m_starts[m_cursor]];
+        return w.ready() ? &w : nullptr;
+    }
+
     // Done lines are freed as the run goes: a large tree's listing is never held whole, and the
     // walking and deciding threads reuse the memory instead of touching new pages.
     void release(size_t end) override
@@ -369,6 +386,8 @@ class ListingFeed : public LineSource
         std::vector<FileFacts> entries;
         std::vector<ListingProblem> problems;
         std::vector<EntryFilter::Decision> decisions;
+        std::vector<catalogue::DocumentKey> keys;        // for kept lines; see listedKey
+        std::vector<catalogue::PreparedWords> words; // for kept files; see listedWords
     };
 
     // The walking thread.
@@ -396,7 +415,7 @@ class ListingFeed : public LineSource
                 if (m_stop) {
                     return false;
                 }
-                m_raw.push_back({std::move(entries), std::move(problems), {}});
+                m_raw.push_back({std::move(entries), std::move(problems), {}, {}, {}});
                 m_rawArrived.notify_one();
                 return true;
             });
@@ -427,8 +446,13 @@ class ListingFeed : public LineSource
             }
             for (Piece& piece : work) {
                 piece.decisions.reserve(piece.entries.size());
-                for (const FileFacts& e : piece.entries) {
-                    piece.decisions.push_back(m_filter.check(e));
+                piece.keys.resize(piece.entries.size());
+                piece.words.resize(piece.entries.size());
+                for (size_t i = 0; i < piece.entries.size(); ++i) {
+                    piece.decisions.push_back(m_filter.check(piece.entries[i]));
+                    if (splitKey(piece.entries[i], piece.decisions.back(), piece.keys[i])) {
+                        piece.words[i] = catalogue::PreparedWords(piece.keys[i].fileName);
+                    }
                 }
             }
             std::lock_guard lock(m_mutex);
@@ -446,6 +470,24 @@ class ListingFeed : public LineSource
                 return;
             }
         }
+    }
+
+    // The key of a kept line, split here rather than on the writing thread, which is the run's
+    // bottleneck. The key path is not needed after that. True for a kept file.
+    static bool splitKey(const FileFacts& e, EntryFilter::Decision& d, catalogue::DocumentKey& key)
+    {
+        if (d.reason != SkipReason::None) {
+            return false;
+        }
+        auto [dir, name] = catalogue::splitAtLastSeparator(d.keyPath);
+        if (!e.isFolder) {
+            key.fileName = name;
+            std::tie(dir, name) = catalogue::splitAtLastSeparator(dir);
+        }
+        key.parentFolders = dir;
+        key.folder = name;
+        std::string().swap(d.keyPath);
+        return !e.isFolder;
     }
 
     // Moves what has arrived to the reading side (the lines keep their addresses: the pieces are
@@ -566,6 +608,8 @@ class LineLoop
                     Pending p;
                     p.entry = entry;
                     p.decided = m_lines.decided(next);
+                    p.listedKey = m_lines.listedKey(next);
+                    p.fileNameWords = m_lines.listedWords(next);
                     decide(p);
                     jobs += p.jobs();
                     window.push_back(std::move(p));
@@ -944,15 +988,19 @@ void PopulationRun::populate(PopulationResult& result, Batches& batches)
             p.skipMessage = std::move(d.message);
             return;
         }
+        if (p.listedKey) {
+            p.key = std::move(*p.listedKey);
+            p.key.driveMap = in.driveMap;
+        } else if (e.isFolder) {
+            const auto [parent, name] = catalogue::splitAtLastSeparator(d.keyPath);
+            p.key = {in.driveMap, std::string(parent), std::string(name), {}};
+        } else {
+            p.key = thumbnails::documentKeyOf(in.driveMap, d.keyPath);
+        }
         if (e.isFolder) {
             p.kind = Pending::Kind::Folder;
-            p.key.driveMap = in.driveMap;
-            const auto [parent, name] = catalogue::splitAtLastSeparator(d.keyPath);
-            p.key.parentFolders = parent;
-            p.key.folder = name;
             return;
         }
-        p.key = thumbnails::documentKeyOf(in.driveMap, d.keyPath);
         p.kind = Pending::Kind::File;
         // The files of a folder come one after another with the same key text: only a change of
         // that text needs the folded comparison.
@@ -1040,7 +1088,10 @@ void PopulationRun::populate(PopulationResult& result, Batches& batches)
             }
             metadata = std::move(outcome.metadata);
         }
-        writeRecord(m_catalogue, p.key, p.plan, e.size, e.date, metadata);
+        {
+            catalogue::PreparedWordsHint words(p.fileNameWords);
+            writeRecord(m_catalogue, p.key, p.plan, e.size, e.date, metadata);
+        }
         if (m_documentWritten && p.plan != RecordPlan::Unchanged) {
             m_documentWritten(p.key, p.plan);
         }

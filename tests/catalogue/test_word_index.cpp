@@ -2,6 +2,7 @@
 // evaluated directly and through the word index of a catalogue.
 
 #include "catalogue/catalogue.h"
+#include "catalogue/prepared_words.h"
 #include "catalogue/word_index.h"
 #include "store_backends.h"
 #include "util/error.h"
@@ -54,6 +55,36 @@ TEST(WordIndex, IndexWordsFollowTheSplittingRules)
         cut += "\xc3\xa9";
     }
     EXPECT_EQ(indexWords(accented), std::vector<std::string>{cut});
+}
+
+// Words split ahead of a write are exactly the index's words of the same text, in order; a text
+// with more words than a file name holds is left to the index.
+TEST(WordIndex, PreparedWordsAreTheIndexWordsOfTheirText)
+{
+    std::string many;
+    for (int i = 0; i < 65; ++i) {
+        many += "w" + std::to_string(i) + " ";
+    }
+    const char* texts[] = {"e-mail",   "The annual report of the board", "Report REPORT report.pdf",
+                           "Café CAFÉ", "path\\to/file.pdf",              "a_b snake_case",
+                           "!!! ---",  "",                               "Stra\xc3\x9f"
+                                                                          "e 2024 draft~1.docx"};
+    for (const char* text : texts) {
+        PreparedWords prepared(text);
+        std::vector<std::string> words;
+        prepared.forEach([&](const PreparedWords::Word& w) {
+            words.emplace_back(w.folded);
+            EXPECT_LE(w.begin, w.end);
+            EXPECT_LE(w.end, std::string_view(text).size());
+            return true;
+        });
+        EXPECT_TRUE(prepared.ready()) << text;
+        EXPECT_EQ(words, indexWords(text)) << text;
+        EXPECT_TRUE(prepared.isFor(text));
+        EXPECT_FALSE(prepared.isFor(std::string(text) + " "));
+    }
+    EXPECT_FALSE(PreparedWords(many).ready());
+    EXPECT_FALSE(PreparedWords().isFor(""));
 }
 
 // Folding remembers the words met last on each thread: a word folds the same the first time,
@@ -251,6 +282,45 @@ TEST_P(WordIndexStore, IndexFollowsInsertUpdateDeleteAndRollback)
 
     cat->deleteDocument(moved.key());
     EXPECT_EQ(count("Title", "quarterly"), 0u);
+    cat->verifyWordIndex();
+}
+
+// Words handed to a write through a hint are indexed only for the text they were split from:
+// with a hint for another text the record's own words are indexed, and the index stays in step.
+TEST_P(WordIndexStore, PreparedWordsNeverChangeWhatIsIndexed)
+{
+    auto cat = newStore();
+    auto count = [&](const char* words) {
+        SearchQuery q;
+        q.where(Condition::textSearch("File name", words));
+        return cat->searchDocuments(q).size();
+    };
+    const PreparedWords same("minutes of the board.doc");
+    const PreparedWords other("alpha beta.doc");
+    DocumentRecord d;
+    d.driveMap = "M";
+    d.fileName = "minutes of the board.doc";
+    {
+        PreparedWordsHint hint(&same);
+        cat->insertDocument(d);
+    }
+    d.fileName = "gamma.doc";
+    d.title = "alpha beta.doc"; // the hint's text, in a column of its own
+    {
+        PreparedWordsHint hint(&other);
+        PreparedWordsHint none(nullptr); // the innermost hint counts
+        cat->insertDocument(d);
+    }
+    d.fileName = "delta.doc";
+    d.title.clear();
+    {
+        PreparedWordsHint hint(&other);
+        cat->insertDocument(d);
+    }
+    EXPECT_EQ(count("board minutes"), 1u);
+    EXPECT_EQ(count("gamma"), 1u);
+    EXPECT_EQ(count("delta"), 1u);
+    EXPECT_EQ(count("alpha"), 0u);
     cat->verifyWordIndex();
 }
 

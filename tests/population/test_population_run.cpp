@@ -206,6 +206,39 @@ TEST_F(PopulationRunTest, CataloguesTheTreeWithItsSkipRules)
     EXPECT_EQ(folderA->date, files::folderDate(path("A")));
 }
 
+// New documents are found by the words of their names, and the word index holds exactly the
+// words its tokenizer makes of the stored names (the run splits them on another thread).
+TEST_F(PopulationRunTest, NewDocumentsAreFoundByTheWordsOfTheirNames)
+{
+    file("Minutes of the Board.doc");
+    file("A/report-report_final 2024.PDF");
+    file("A/Café Équipe.txt");
+    file("A/B/x.txt");
+    std::string many; // more words than a name is split into ahead of its write, in 205 bytes
+    for (int i = 0; i < 66; ++i) {
+        many += std::string(1, static_cast<char>('b' + i / 10)) + std::to_string(i % 10) + " ";
+    }
+    file("A/" + many + "end.txt");
+    PopulationResult r = populate(inputs());
+    ASSERT_EQ(r.status, RunStatus::Completed);
+    EXPECT_EQ(r.stats.documentsAdded, 5);
+    auto found = [&](const char* words) {
+        catalogue::SearchQuery q;
+        q.where(catalogue::Condition::textSearch("File name", words));
+        std::set<std::string> names;
+        for (const auto& d : cat->searchDocuments(q)) {
+            names.insert(d.fileName);
+        }
+        return names;
+    };
+    EXPECT_EQ(found("board minutes"), std::set<std::string>{"Minutes of the Board.doc"});
+    EXPECT_EQ(found("report_final pdf"), std::set<std::string>{"report-report_final 2024.PDF"});
+    EXPECT_EQ(found("équipe café"), std::set<std::string>{"Café Équipe.txt"});
+    EXPECT_EQ(found("h5 end"), std::set<std::string>{many + "end.txt"});
+    EXPECT_EQ(found("x"), std::set<std::string>{"x.txt"});
+    cat->verifyWordIndex();
+}
+
 TEST_F(PopulationRunTest, RepopulatingAnUnchangedTreeWritesNothing)
 {
     // A catalogue file, so that any write would show in its files.
