@@ -123,10 +123,10 @@ std::optional<FolderRecord> PgStore::findFolder(const FolderKey& key) const
     return pgReadFolder(r, 0);
 }
 
-void PgStore::sendGatheredFolders()
+std::function<void()> PgStore::gatheredFoldersStatement()
 {
     if (m_gatheredFolders.empty()) {
-        return;
+        return {};
     }
     std::vector<FolderRecord> rows = std::move(m_gatheredFolders);
     m_gatheredFolders.clear();
@@ -134,17 +134,20 @@ void PgStore::sendGatheredFolders()
     for (size_t i = 0; i < rows.size(); ++i) {
         addFolder(params[i], rows[i]).add(pgWordLexemes(pgWordValues(rows[i])));
     }
-    static const std::string sql = pgArrayInsert("Folders", pgFolderColumns(), 11, {});
     std::vector<std::string> keys;
     for (const auto& rec : rows) {
         keys.push_back(pgShownKey({rec.driveMap, rec.parentFolders, rec.folder}));
     }
-    m_db->send(sql, pgColumnArrays(params), [rows = std::move(rows), keys = std::move(keys)](const PgError& e) {
-        const auto refused = e.sqlState() == kUniqueViolation ? pgRefusedRecord(e.detail(), keys) : std::nullopt;
-        if (refused) {
-            throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rows[*refused].key())));
-        }
-    });
+    return [this, arrays = pgColumnArrays(params), rows = std::move(rows), keys = std::move(keys)]() mutable {
+        static const std::string sql = pgArrayInsert("Folders", pgFolderColumns(), 11, {});
+        m_db->send(sql, arrays, [rows = std::move(rows), keys = std::move(keys)](const PgError& e) {
+            const auto refused = e.sqlState() == kUniqueViolation ? pgRefusedRecord(e.detail(), keys) : std::nullopt;
+            if (refused) {
+                throw Error(
+                    fmt::format("Folder {} already exists in the catalogue", showFolderKey(rows[*refused].key())));
+            }
+        });
+    };
 }
 
 void PgStore::insertFolder(const FolderRecord& rec)

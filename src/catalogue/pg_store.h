@@ -160,7 +160,10 @@ class PgStore final : public Store
     // throws "Folder X already exists in the catalogue" or "Document X ..." for the first one refused
     // (the others are written).
     void sendGatheredInserts();
-    void sendGatheredFolders();
+    // The statement that inserts the gathered folders (documents), made now and sent when called,
+    // and the gathering emptied; nothing when none are gathered.
+    std::function<void()> gatheredFoldersStatement();
+    std::function<void()> gatheredDocumentsStatement();
 
     std::string m_directory;
     bool m_onNetwork = false;
