@@ -299,10 +299,10 @@ std::string pgFoldedKey(std::initializer_list<std::string> parts)
 std::string pgShownKey(std::initializer_list<std::string> parts)
 {
     std::string out = "(";
+    bool first = true;
     for (const std::string& part : parts) {
-        if (out.size() > 1) {
-            out += ", ";
-        }
+        out += first ? "" : ", ";
+        first = false;
         for (char c : part) {
             out += str::lowerAscii(c);
         }
@@ -313,9 +313,7 @@ std::string pgShownKey(std::initializer_list<std::string> parts)
 std::optional<size_t> pgRefusedRecord(const std::string& detail, const std::vector<std::string>& sentKeys)
 {
     constexpr std::string_view kEnd = " already exists.";
-    const size_t equals = detail.find(")=(");
-    if (equals == std::string::npos || detail.size() < kEnd.size() ||
-        detail.compare(detail.size() - kEnd.size(), kEnd.size(), kEnd) != 0) {
+    if (detail.size() < kEnd.size() || detail.compare(detail.size() - kEnd.size(), kEnd.size(), kEnd) != 0) {
         return std::nullopt;
     }
     // The key's parts may hold ")=(" themselves: each record's key is compared with the end.
