@@ -51,6 +51,36 @@ void logActivity(const std::string& catalogueDir, const std::string& text, const
     str::appendStrToFile(activityLogPath(catalogueDir, stamp), stamp.toIso() + ": " + text, true);
 }
 
+std::string dayOfLogName(std::string_view name)
+{
+    constexpr std::string_view kPrefix = "activity";
+    constexpr std::string_view kSuffix = ".log";
+    if (name.size() != kPrefix.size() + 8 + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix)) {
+        return {};
+    }
+    std::string_view day = name.substr(kPrefix.size(), 8);
+    if (!std::all_of(day.begin(), day.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return {};
+    }
+    return std::string(day);
+}
+
+void appendLogEntries(const std::string& catalogueDir, const std::string& name, const std::vector<std::string>& entries)
+{
+    if (dayOfLogName(name).empty()) {
+        throw Error(fmt::format("'{}' is not the name of a day's activity log", name));
+    }
+    if (entries.empty()) {
+        return;
+    }
+    listLogFiles(catalogueDir); // makes the logs folder
+    std::string text;
+    for (const std::string& entry : entries) {
+        text += (text.empty() ? "" : "\r\n") + entry;
+    }
+    str::appendStrToFile(checkedLogPath(catalogueDir, name), text, true);
+}
+
 std::vector<std::string> listLogFiles(const std::string& catalogueDir)
 {
     const std::string dir = logsDir(catalogueDir);

@@ -7,6 +7,7 @@
 #include "util/datetime.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiv::catalogue {
@@ -28,6 +29,12 @@ std::vector<std::string> listLogFiles(const std::string& catalogueDir);
 std::string readLogFile(const std::string& catalogueDir, const std::string& name);
 // Deletes one log file (same name rule); returns false when it did not exist.
 bool deleteLogFile(const std::string& catalogueDir, const std::string& name);
+// The day ("YYYYMMDD") of a day log's name ("activityYYYYMMDD.log"); empty for any other name.
+std::string dayOfLogName(std::string_view name);
+// Appends entries as they stand to the day log name (a day's, see dayOfLogName), after its
+// entries; creates the logs folder when missing. Throws kiv::Error for another name and when the
+// file cannot be written.
+void appendLogEntries(const std::string& catalogueDir, const std::string& name, const std::vector<std::string>& entries);
 // The entries of a log text: lines split at CR LF or LF.
 std::vector<std::string> logLines(const std::string& text);
 

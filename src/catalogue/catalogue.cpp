@@ -280,6 +280,11 @@ bool Catalogue::deleteActivityLog(const std::string& name)
     return deleteLogFile(logDirectory(m_impl->dir), name);
 }
 
+void Catalogue::addActivityLog(const std::string& name, const std::vector<std::string>& entries)
+{
+    appendLogEntries(logDirectory(m_impl->dir), name, entries);
+}
+
 void Catalogue::setBusyTimeout(std::chrono::milliseconds timeout)
 {
     m_impl->db->setBusyTimeout(timeout);

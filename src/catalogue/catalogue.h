@@ -70,6 +70,7 @@ class Catalogue final : public Store
     std::vector<std::string> activityLogNames() const override;
     std::string activityLogText(const std::string& name) const override;
     bool deleteActivityLog(const std::string& name) override;
+    void addActivityLog(const std::string& name, const std::vector<std::string>& entries) override;
 
     bool tableExists(Table table) const override;
     int64_t recordCount(Table table) const override;

@@ -1,5 +1,6 @@
 #include "catalogue/migration.h"
 
+#include "catalogue/activity_log.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/pg_store.h"
 #include "catalogue/user_crypto.h"
@@ -277,6 +278,31 @@ std::vector<TableChecksum> copyCatalogue(const Store& from, Store& to)
     }
     tx.commit();
     return copied;
+}
+
+ActivityLogCopy copyActivityLogs(const Store& from, Store& to)
+{
+    detail::initSodium();
+    ActivityLogCopy out;
+    Checksum sum;
+    for (const std::string& name : from.activityLogNames()) {
+        if (dayOfLogName(name).empty()) {
+            out.skipped.push_back(name);
+            continue;
+        }
+        const std::vector<std::string> entries = logLines(from.activityLogText(name));
+        to.addActivityLog(name, entries);
+        if (logLines(to.activityLogText(name)) != entries) {
+            throw Error(fmt::format("The copy of activity log {} differs from the original", name));
+        }
+        sum.add(name);
+        for (const std::string& entry : entries) {
+            sum.add(entry);
+        }
+        out.entries += static_cast<int64_t>(entries.size());
+    }
+    out.checksum = sum.hex();
+    return out;
 }
 
 std::unique_ptr<Store> openStore(const std::string& location, const std::string& tablePassword)

@@ -35,6 +35,21 @@ std::vector<TableChecksum> catalogueChecksums(const Store& store);
 // the copy. Returns the checksums.
 std::vector<TableChecksum> copyCatalogue(const Store& from, Store& to);
 
+// What copyActivityLogs copied: the entries of the day logs and a BLAKE2b checksum of their days
+// and entries in order, and the names of the logs it left (files of a logs folder that are no
+// day's log, which a server cannot hold).
+struct ActivityLogCopy
+{
+    int64_t entries = 0;
+    std::string checksum; // hex
+    std::vector<std::string> skipped;
+};
+
+// Copies the day logs of from's activity log into to's (after any entries of the same days there),
+// then checks that to holds each copied log's entries as from does. Throws kiv::Error when a log
+// cannot be read or written, or naming the first log that differs after the copy.
+ActivityLogCopy copyActivityLogs(const Store& from, Store& to);
+
 // Opens the catalogue at location: a catalogue on a server (PgStore::open, its users sealed
 // under tablePassword) or a catalogue directory (Catalogue::open, tablePassword unused: the
 // directory's settings file holds its own). The caller owns the store. Throws what those throw.

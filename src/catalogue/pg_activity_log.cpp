@@ -2,11 +2,12 @@
 // that the robot's lines reach every workstation. A day log is the entries of one day, named and
 // shown as the day files of a logs folder are ("activityYYYYMMDD.log", entries joined by CR LF).
 
+#include "catalogue/activity_log.h"
 #include "catalogue/pg_db.h"
 #include "catalogue/pg_store.h"
 #include "util/error.h"
 
-#include <cctype>
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace kiv::catalogue {
@@ -17,23 +18,17 @@ using detail::PgResult;
 namespace {
 
 // The day ("YYYYMMDD") a day log's name stands for; throws for a name of no day log.
-std::string dayOfLogName(const std::string& name)
+std::string dayOfDayLog(const std::string& name)
 {
-    constexpr std::string_view kPrefix = "activity";
-    constexpr std::string_view kSuffix = ".log";
-    const bool shaped = name.size() == kPrefix.size() + 8 + kSuffix.size() && name.rfind(kPrefix, 0) == 0 &&
-                        name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
-    std::string day = shaped ? name.substr(kPrefix.size(), 8) : std::string();
-    for (char c : day) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) {
-            day.clear();
-        }
-    }
+    std::string day = dayOfLogName(name);
     if (day.empty()) {
         throw Error(fmt::format("'{}' is not the name of an activity log file", name));
     }
     return day;
 }
+
+// Entries inserted by one statement at most.
+constexpr size_t kEntriesPerStatement = 500;
 
 } // namespace
 
@@ -60,7 +55,7 @@ std::string PgStore::activityLogText(const std::string& name) const
 {
     PgParams p;
     const PgResult r =
-        m_db->query(R"(SELECT "Entry" FROM "ActivityLog" WHERE "Day" = $1 ORDER BY "Seq")", p.add(dayOfLogName(name)));
+        m_db->query(R"(SELECT "Entry" FROM "ActivityLog" WHERE "Day" = $1 ORDER BY "Seq")", p.add(dayOfDayLog(name)));
     if (r.rows() == 0) {
         throw Error(fmt::format("No activity log {} in the catalogue on the server", name));
     }
@@ -74,7 +69,23 @@ std::string PgStore::activityLogText(const std::string& name) const
 bool PgStore::deleteActivityLog(const std::string& name)
 {
     PgParams p;
-    return m_db->query(R"(DELETE FROM "ActivityLog" WHERE "Day" = $1)", p.add(dayOfLogName(name))).affected() > 0;
+    return m_db->query(R"(DELETE FROM "ActivityLog" WHERE "Day" = $1)", p.add(dayOfDayLog(name))).affected() > 0;
+}
+
+void PgStore::addActivityLog(const std::string& name, const std::vector<std::string>& entries)
+{
+    const std::string day = dayOfDayLog(name);
+    for (size_t first = 0; first < entries.size(); first += kEntriesPerStatement) {
+        const size_t n = std::min(kEntriesPerStatement, entries.size() - first);
+        PgParams p;
+        p.add(day);
+        std::string values;
+        for (size_t i = 0; i < n; ++i) {
+            p.add(entries[first + i]);
+            values += fmt::format("{}($1, ${})", i ? ", " : "", i + 2);
+        }
+        m_db->query(R"(INSERT INTO "ActivityLog" ("Day", "Entry") VALUES )" + values, p);
+    }
 }
 
 } // namespace kiv::catalogue

@@ -64,6 +64,10 @@ class Store
     virtual std::string activityLogText(const std::string& name) const = 0;
     // Deletes one day log; returns false when there was none.
     virtual bool deleteActivityLog(const std::string& name) = 0;
+    // Adds the entries of a day log copied from another catalogue, as they stand, after the
+    // entries of that day already here. Throws kiv::Error for a name that is not a day's
+    // ("activityYYYYMMDD.log") and when the log cannot be written.
+    virtual void addActivityLog(const std::string& name, const std::vector<std::string>& entries) = 0;
 
     // --- Tables ---------------------------------------------------------------------------
     // True when the table exists.

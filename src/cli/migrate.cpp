@@ -5,6 +5,7 @@
 #include "catalogue/settings.h"
 #include "catalogue/users.h"
 #include "cli/common.h"
+#include "cli/interaction.h"
 
 #include <cstdlib>
 
@@ -38,7 +39,22 @@ void requireAdmin(const catalogue::Store& from)
     }
 }
 
-std::vector<catalogue::TableChecksum> migrate(const MigrateArgs& a)
+struct Migrated
+{
+    std::vector<catalogue::TableChecksum> tables;
+    catalogue::ActivityLogCopy logs;
+};
+
+// The tables in one transaction, then the day logs of the activity log.
+Migrated copyAll(const catalogue::Store& from, catalogue::Store& to)
+{
+    Migrated m;
+    m.tables = catalogue::copyCatalogue(from, to);
+    m.logs = catalogue::copyActivityLogs(from, to);
+    return m;
+}
+
+Migrated migrate(const MigrateArgs& a)
 {
     if (catalogue::isServerLocation(a.from) == catalogue::isServerLocation(a.to)) {
         throw Error("A migration copies between a catalogue directory and a postgresql:// address");
@@ -48,12 +64,12 @@ std::vector<catalogue::TableChecksum> migrate(const MigrateArgs& a)
         requireAdmin(*from);
         const std::string password = catalogue::loadUserSettings(from->directory()).tablePassword;
         auto to = catalogue::openStore(a.to, serverTablePassword(password));
-        return catalogue::copyCatalogue(*from, *to);
+        return copyAll(*from, *to);
     }
     auto from = catalogue::openStore(a.from, serverTablePassword({}));
     requireAdmin(*from);
     auto to = catalogue::Catalogue::create(a.to, currentUserId());
-    return catalogue::copyCatalogue(*from, *to);
+    return copyAll(*from, *to);
 }
 
 void setup(CLI::App& app, GlobalOptions& options)
@@ -64,10 +80,18 @@ void setup(CLI::App& app, GlobalOptions& options)
     cmd->add_option("FROM", a->from, "Catalogue directory or postgresql:// address to copy")->required();
     cmd->add_option("TO", a->to, "postgresql:// address (an empty catalogue) or new catalogue directory")->required();
     cmd->callback([&options, a]() {
+        const Migrated m = migrate(*a);
         Table t{{"Table", "Records", "Checksum"}, {}};
-        for (const auto& sum : migrate(*a)) {
+        for (const auto& sum : m.tables) {
             t.add({catalogue::tableName(sum.table), std::to_string(sum.count), sum.checksum});
         }
+        // The activity log's line counts its entries.
+        t.add({"Activity log", std::to_string(m.logs.entries), m.logs.checksum});
+        std::vector<std::string> notes;
+        for (const auto& name : m.logs.skipped) {
+            notes.push_back("Not copied: " + name + " is not a day's activity log");
+        }
+        printNotes(notes);
         printTable(options, t);
     });
 }

@@ -1,5 +1,6 @@
 #include "population/pdf_metadata.h"
 
+#include "population/pdf_library.h"
 #include "population/xmp_xml.h"
 #include "util/error.h"
 #include "util/scope_exit.h"
@@ -10,10 +11,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <memory>
-#include <qpdf/Pipeline.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <new>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -302,60 +300,10 @@ bool readSmallFile(const std::string& path, std::string& content)
     return ok;
 }
 
-// Collects a stream's decoded bytes up to a cap; past it, it drops what it holds, notes it
-// and stops the decoding (the library then reports the stream as not read).
-class CappedBuffer : public Pipeline
+// Takes a text made by the PDF module.
+std::string takeText(const KivPdfText& t)
 {
-  public:
-    CappedBuffer(std::string& out, int64_t cap) : Pipeline("capped buffer", nullptr), m_out(out), m_cap(cap) {}
-    void write(unsigned char const* data, size_t len) override
-    {
-        if (static_cast<int64_t>(m_out.size() + len) > m_cap) {
-            m_exceeded = true;
-            m_out.clear();
-            throw std::length_error("stream larger than the cap");
-        }
-        m_out.append(reinterpret_cast<const char*>(data), len);
-    }
-    void finish() override {}
-    bool exceeded() const { return m_exceeded; }
-
-  private:
-    std::string& m_out;
-    int64_t m_cap;
-    bool m_exceeded = false;
-};
-
-// Reads the XMP stream into info unless it is larger than maxBytes, stored or decoded; a larger
-// one sets info.xmpTooLarge instead. A stream that cannot be decoded counts as none.
-void readXmpStream(QPDFObjectHandle& metadata, int64_t maxBytes, PdfInfo& info)
-{
-    QPDFObjectHandle length = metadata.getDict().getKey("/Length");
-    if (length.isInteger() && length.getIntValue() > maxBytes) {
-        info.xmpTooLarge = true;
-        return;
-    }
-    CappedBuffer buffer(info.xmpPacket, maxBytes);
-    bool ok = false;
-    try {
-        ok = metadata.pipeStreamData(&buffer, 0, qpdf_dl_generalized, true);
-    } catch (const std::length_error&) {
-        ok = false;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    info.xmpTooLarge = buffer.exceeded();
-    if (!ok) {
-        info.xmpPacket.clear();
-    }
-}
-
-std::string infoString(QPDFObjectHandle& info, const char* key)
-{
-    QPDFObjectHandle v = info.getKey(key);
-    return v.isString() ? v.getUTF8Value() : std::string();
+    return t.data ? std::string(t.data, t.size) : std::string();
 }
 
 // "4 MB" for whole megabytes, else the number of bytes.
@@ -407,49 +355,39 @@ DateTime parsePdfDate(std::string_view text)
 
 PdfInfo readPdfInfo(const std::string& path, const PdfLimits& limits)
 {
-    PdfInfo info;
+    std::string content;
+    bool whole = false;
     try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
         // Small files are read in one go: the library's own file reading seeks and reads in small
         // pieces, which costs several times the parsing itself.
-        std::string content;
-        if (readSmallFile(path, content)) {
-            pdf.processMemoryFile(path.c_str(), content.data(), content.size());
-        } else {
-            pdf.processFile(path.c_str());
-        }
-        QPDFObjectHandle root = pdf.getRoot();
-        QPDFObjectHandle metadata = root.getKey("/Metadata");
-        if (metadata.isStream()) {
-            readXmpStream(metadata, limits.maxXmpBytes, info);
-        }
-        QPDFObjectHandle count = root.getKey("/Pages").getKey("/Count");
-        if (count.isInteger() && count.getIntValue() >= 0 && count.getIntValue() < (1LL << 31)) {
-            info.pageCount = static_cast<int>(count.getIntValue());
-        } else {
-            info.pageCount = static_cast<int>(QPDFPageDocumentHelper(pdf).getAllPages().size());
-        }
-        QPDFObjectHandle dict = pdf.getTrailer().getKey("/Info");
-        if (dict.isDictionary()) {
-            info.title = infoString(dict, "/Title");
-            info.author = infoString(dict, "/Author");
-            info.subject = infoString(dict, "/Subject");
-            info.keywords = infoString(dict, "/Keywords");
-            info.creator = infoString(dict, "/Creator");
-            info.producer = infoString(dict, "/Producer");
-            info.creationDate = parsePdfDate(infoString(dict, "/CreationDate"));
-            info.modDate = parsePdfDate(infoString(dict, "/ModDate"));
-        }
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        std::string_view reason = e.what();
-        if (reason.substr(0, path.size() + 2) == path + ": ") {
-            reason.remove_prefix(path.size() + 2); // the library names the file too
-        }
+        whole = readSmallFile(path, content);
+    } catch (const Error& e) {
+        throw Error(fmt::format("Cannot read PDF file {}: {}", path, e.what()));
+    }
+    const KivPdfLibrary& library = pdfLibrary();
+    KivPdfFacts facts{};
+    char reason[512] = "";
+    KivPdfStatus status = library.readFacts(path.c_str(), whole ? content.data() : nullptr, content.size(),
+                                            limits.maxXmpBytes, &facts, reason, sizeof reason);
+    if (status == KivPdfNoMemory) {
+        throw std::bad_alloc();
+    }
+    if (status != KivPdfOk) {
         throw Error(fmt::format("Cannot read PDF file {}: {}", path, reason));
     }
+    ScopeExit freeFacts([&] { library.freeFacts(&facts); });
+    PdfInfo info;
+    info.xmpPacket = takeText(facts.xmp);
+    info.xmpTooLarge = facts.xmpTooLarge != 0;
+    info.pageCount = facts.pageCount;
+    info.title = takeText(facts.title);
+    info.author = takeText(facts.author);
+    info.subject = takeText(facts.subject);
+    info.keywords = takeText(facts.keywords);
+    info.creator = takeText(facts.creator);
+    info.producer = takeText(facts.producer);
+    info.creationDate = parsePdfDate(takeText(facts.creationDate));
+    info.modDate = parsePdfDate(takeText(facts.modDate));
     return info;
 }
 

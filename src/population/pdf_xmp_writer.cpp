@@ -1,22 +1,17 @@
 #include "population/pdf_xmp_writer.h"
 
+#include "population/pdf_library.h"
 #include "util/error.h"
 #include "util/scope_exit.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
-#include <map>
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
-#include <set>
+#include <new>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,157 +19,41 @@ namespace kiv::population {
 
 namespace {
 
-// True when a field of the tree below fields (through /Kids) is a signature field with a value.
-bool hasSignedField(QPDFObjectHandle fields, std::set<QPDFObjGen>& seen, int depth = 0)
+// Refuses to write the metadata of an encrypted or signed file and of one that does not parse.
+void checkWritable(const KivPdfLibrary& library, const std::string& path, const std::string& bytes)
 {
-    if (!fields.isArray() || depth > 32) {
-        return false;
-    }
-    for (QPDFObjectHandle field : fields.aitems()) {
-        if (!field.isDictionary() || (field.isIndirect() && !seen.insert(field.getObjGen()).second)) {
-            continue;
-        }
-        QPDFObjectHandle type = field.getKey("/FT");
-        if (type.isName() && type.getName() == "/Sig" && !field.getKey("/V").isNull()) {
-            return true;
-        }
-        if (hasSignedField(field.getKey("/Kids"), seen, depth + 1)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// A PDF is signed when its form says it holds signatures (/SigFlags) or has a signed field.
-bool isSigned(QPDF& pdf)
-{
-    QPDFObjectHandle form = pdf.getRoot().getKey("/AcroForm");
-    if (!form.isDictionary()) {
-        return false;
-    }
-    QPDFObjectHandle flags = form.getKey("/SigFlags");
-    if (flags.isInteger() && flags.getIntValue() != 0) {
-        return true;
-    }
-    std::set<QPDFObjGen> seen;
-    return hasSignedField(form.getKey("/Fields"), seen);
-}
-
-// Opens the file's bytes with the library; refuses encrypted and signed files.
-void openForWriting(QPDF& pdf, const std::string& path, const std::string& bytes)
-{
-    pdf.setSuppressWarnings(true);
-    try {
-        pdf.processMemoryFile(path.c_str(), bytes.data(), bytes.size());
-    } catch (const QPDFExc& e) {
-        if (e.getErrorCode() == qpdf_e_password) {
-            throw Error(fmt::format("{} is encrypted: its metadata cannot be written", path));
-        }
-        throw Error(fmt::format("Cannot read PDF file {}: {}", path, e.getMessageDetail()));
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw Error(fmt::format("Cannot read PDF file {}: {}", path, e.what()));
-    }
-    if (pdf.isEncrypted()) {
+    char reason[512] = "";
+    switch (library.checkWritable(path.c_str(), bytes.data(), bytes.size(), reason, sizeof reason)) {
+    case KivPdfOk:
+        return;
+    case KivPdfEncrypted:
         throw Error(fmt::format("{} is encrypted: its metadata cannot be written", path));
-    }
-    if (isSigned(pdf)) {
+    case KivPdfSigned:
         throw Error(fmt::format("{} is signed: writing would break its signature", path));
+    case KivPdfNoMemory:
+        throw std::bad_alloc();
+    default:
+        throw Error(fmt::format("Cannot read PDF file {}: {}", path, reason));
     }
 }
 
-// The offset after the last "startxref" of the file, or -1 when it cannot be read.
-long long lastXrefOffset(const std::string& bytes)
+// The whole new file with packet as its metadata. Throws kiv::Error with the library's reason.
+std::string updatedFile(const KivPdfLibrary& library, const std::string& path, const std::string& bytes,
+                        const std::string& packet)
 {
-    size_t at = bytes.rfind("startxref");
-    if (at == std::string::npos) {
-        return -1;
+    char reason[512] = "";
+    char* out = nullptr;
+    size_t size = 0;
+    KivPdfStatus status = library.withMetadata(path.c_str(), bytes.data(), bytes.size(), packet.data(), packet.size(),
+                                               &out, &size, reason, sizeof reason);
+    if (status == KivPdfNoMemory) {
+        throw std::bad_alloc();
     }
-    size_t i = at + 9;
-    while (i < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[i]))) {
-        ++i;
+    if (status != KivPdfOk) {
+        throw Error(reason);
     }
-    long long value = 0;
-    size_t digits = 0;
-    for (; i < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[i])) && digits < 18; ++i, ++digits) {
-        value = value * 10 + (bytes[i] - '0');
-    }
-    return digits > 0 && value < static_cast<long long>(bytes.size()) ? value : -1;
-}
-
-std::string metadataObject(QPDFObjGen id, const std::string& packet)
-{
-    return fmt::format("{} {} obj\n<< /Type /Metadata /Subtype /XML /Length {} >>\nstream\n", id.getObj(), id.getGen(),
-                       packet.size()) +
-           packet + "\nendstream\nendobj\n";
-}
-
-// Appends to bytes an incremental update that holds the objects of updates (id -> text from
-// "obj" to "endobj"), an xref section for them and a trailer chained to the previous one.
-void appendUpdate(std::string& bytes, QPDF& pdf, long long previousXref,
-                  const std::map<QPDFObjGen, std::string>& updates)
-{
-    if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') {
-        bytes += '\n';
-    }
-    std::map<QPDFObjGen, size_t> offsets;
-    for (const auto& [id, text] : updates) {
-        offsets[id] = bytes.size();
-        bytes += text;
-    }
-    const size_t xrefAt = bytes.size();
-    bytes += "xref\n";
-    for (const auto& [id, offset] : offsets) {
-        bytes += fmt::format("{} 1\n{:010} {:05} n\r\n", id.getObj(), offset, id.getGen());
-    }
-    QPDFObjectHandle trailer = pdf.getTrailer();
-    long long size = trailer.getKey("/Size").isInteger() ? trailer.getKey("/Size").getIntValue() : 0;
-    for (const auto& entry : offsets) {
-        size = std::max<long long>(size, entry.first.getObj() + 1);
-    }
-    bytes += fmt::format("trailer\n<< /Size {} /Root {}", size, pdf.getRoot().unparse());
-    for (const char* key : {"/Info", "/ID"}) {
-        if (trailer.hasKey(key)) {
-            bytes += fmt::format(" {} {}", key, trailer.getKey(key).unparse());
-        }
-    }
-    bytes += fmt::format(" /Prev {} >>\nstartxref\n{}\n%%EOF\n", previousXref, xrefAt);
-}
-
-// The file with the new packet: the original bytes and an incremental update when the file was
-// read without repair and is not linearized, else the whole file written anew by the library.
-std::string updatedFile(QPDF& pdf, const std::string& bytes, const std::string& packet)
-{
-    QPDFObjectHandle root = pdf.getRoot();
-    QPDFObjectHandle metadata = root.getKey("/Metadata");
-    const long long previousXref = lastXrefOffset(bytes);
-    if (!pdf.anyWarnings() && !pdf.isLinearized() && previousXref >= 0 && root.isIndirect()) {
-        std::map<QPDFObjGen, std::string> updates;
-        if (metadata.isStream() && metadata.isIndirect()) {
-            updates[metadata.getObjGen()] = metadataObject(metadata.getObjGen(), packet);
-        } else {
-            QPDFObjectHandle stream = pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, packet));
-            root.replaceKey("/Metadata", stream);
-            updates[stream.getObjGen()] = metadataObject(stream.getObjGen(), packet);
-            updates[root.getObjGen()] = fmt::format("{} {} obj\n{}\nendobj\n", root.getObjGen().getObj(),
-                                                    root.getObjGen().getGen(), root.unparseResolved());
-        }
-        std::string out = bytes;
-        appendUpdate(out, pdf, previousXref, updates);
-        return out;
-    }
-    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, packet);
-    stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
-    stream.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
-    root.replaceKey("/Metadata", pdf.makeIndirectObject(stream));
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.setObjectStreamMode(qpdf_o_preserve);
-    writer.setStreamDataMode(qpdf_s_preserve);
-    writer.write();
-    std::unique_ptr<Buffer> buffer(writer.getBuffer());
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    ScopeExit freeOut([&] { library.freeBytes(out); });
+    return std::string(out, size);
 }
 
 void writeAll(int fd, const std::string& bytes)
@@ -249,8 +128,8 @@ void writePdfXmp(const std::string& path, std::string_view cataloguePacket, cons
         throw failure(e.what());
     }
     const std::string bytes = readPdfFileBytes(path);
-    QPDF pdf;
-    openForWriting(pdf, path, bytes);
+    const KivPdfLibrary& library = pdfLibrary();
+    checkWritable(library, path, bytes);
     PdfInfo info = readPdfInfo(path, limits);
     if (info.xmpTooLarge) {
         throw failure(xmpTooLargeMessage(path, limits));
@@ -259,7 +138,7 @@ void writePdfXmp(const std::string& path, std::string_view cataloguePacket, cons
     std::string file;
     try {
         packet = mergeExtendedPacket(info.xmpPacket, cataloguePacket, review);
-        file = updatedFile(pdf, bytes, packet);
+        file = updatedFile(library, path, bytes, packet);
         replaceFile(path, file);
     } catch (const Error& e) {
         throw failure(e.what());

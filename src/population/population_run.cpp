@@ -93,6 +93,10 @@ constexpr size_t kReleaseEvery = 1024;
 // however large the tree (a million-file tree would otherwise be held nearly whole). Far above
 // what the look-ahead and the release groups need, so the writer never waits for the walk.
 constexpr size_t kListedAhead = 128 * 1024;
+// Decided lines held at most: the deciding thread, which also splits each kept line's key and
+// words (a few hundred bytes a line), pauses there until half of them are written. Far above what
+// the look-ahead, the release groups and a listing piece need.
+constexpr size_t kDecidedAhead = 16 * 1024;
 
 // True when the catalogue holds a document record in folder or in a folder below it.
 bool holdsDocuments(const catalogue::Store& store, const catalogue::FolderKey& folder)
@@ -318,6 +322,7 @@ class ListingFeed : public LineSource
             std::lock_guard lock(m_roomMutex);
             m_roomStop = true;
             m_room.notify_one();
+            m_decideRoom.notify_one();
         }
         m_walker.join();
         m_decider.join();
@@ -374,8 +379,12 @@ class ListingFeed : public LineSource
         if (released > 0) {
             std::lock_guard lock(m_roomMutex);
             m_unreleased -= released;
+            m_decidedHeld -= released;
             if (m_walkWaits && m_unreleased <= kListedAhead / 2) {
                 m_room.notify_one();
+            }
+            if (m_decideWaits && m_decidedHeld <= kDecidedAhead / 2) {
+                m_decideRoom.notify_one();
             }
         }
     }
@@ -432,7 +441,7 @@ class ListingFeed : public LineSource
     void decideAll()
     {
         sys::lowerThreadPriority(kHelperNice);
-        std::vector<Piece> work;
+        std::deque<Piece> work;
         for (;;) {
             bool last = false;
             {
@@ -441,33 +450,58 @@ class ListingFeed : public LineSource
                 if (m_stop) {
                     return;
                 }
-                work.swap(m_raw);
+                for (Piece& piece : m_raw) {
+                    work.push_back(std::move(piece));
+                }
+                m_raw.clear();
                 last = m_rawDone;
             }
-            for (Piece& piece : work) {
-                piece.decisions.reserve(piece.entries.size());
-                piece.keys.resize(piece.entries.size());
-                piece.words.resize(piece.entries.size());
-                for (size_t i = 0; i < piece.entries.size(); ++i) {
-                    piece.decisions.push_back(m_filter.check(piece.entries[i]));
-                    if (splitKey(piece.entries[i], piece.decisions.back(), piece.keys[i])) {
-                        piece.words[i] = catalogue::PreparedWords(piece.keys[i].fileName);
-                    }
+            while (!work.empty()) {
+                if (!waitToDecide(work.front().entries.size())) {
+                    return;
                 }
+                decide(work.front());
+                std::lock_guard lock(m_mutex);
+                m_pieces.push_back(std::move(work.front()));
+                work.pop_front();
+                m_arrived.notify_one();
             }
-            std::lock_guard lock(m_mutex);
-            for (Piece& piece : work) {
-                m_pieces.push_back(std::move(piece));
-            }
-            work.clear();
             if (last) {
-                std::lock_guard rawLock(m_rawMutex);
-                m_error = m_rawError;
+                std::lock_guard lock(m_mutex);
+                {
+                    std::lock_guard rawLock(m_rawMutex);
+                    m_error = m_rawError;
+                }
                 m_done = true;
-            }
-            m_arrived.notify_one();
-            if (last) {
+                m_arrived.notify_one();
                 return;
+            }
+        }
+    }
+
+    // Counts count more lines as decided, waiting first while kDecidedAhead are held until half
+    // of them are handed back. False when the feed stops.
+    bool waitToDecide(size_t count)
+    {
+        std::unique_lock lock(m_roomMutex);
+        if (m_decidedHeld >= kDecidedAhead) {
+            m_decideWaits = true;
+            m_decideRoom.wait(lock, [this] { return m_roomStop || m_decidedHeld <= kDecidedAhead / 2; });
+            m_decideWaits = false;
+        }
+        m_decidedHeld += count;
+        return !m_roomStop;
+    }
+
+    void decide(Piece& piece)
+    {
+        piece.decisions.reserve(piece.entries.size());
+        piece.keys.resize(piece.entries.size());
+        piece.words.resize(piece.entries.size());
+        for (size_t i = 0; i < piece.entries.size(); ++i) {
+            piece.decisions.push_back(m_filter.check(piece.entries[i]));
+            if (splitKey(piece.entries[i], piece.decisions.back(), piece.keys[i])) {
+                piece.words[i] = catalogue::PreparedWords(piece.keys[i].fileName);
             }
         }
     }
@@ -545,6 +579,10 @@ class ListingFeed : public LineSource
     size_t m_unreleased = 0;
     bool m_walkWaits = false;
     bool m_roomStop = false;
+    // The lines decided and not yet handed back; the deciding thread waits on m_decideRoom.
+    std::condition_variable m_decideRoom;
+    size_t m_decidedHeld = 0;
+    bool m_decideWaits = false;
     std::mutex m_rawMutex;
     std::condition_variable m_rawArrived;
     std::vector<Piece> m_raw;

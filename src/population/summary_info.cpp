@@ -1,8 +1,9 @@
 #include "population/summary_info.h"
 
-#include "population/library_logs.h"
+#include "population/compound_library.h"
 #include "population/property_set.h"
 #include "util/error.h"
+#include "util/scope_exit.h"
 #include "util/strings.h"
 #include "util/xattr_at.h"
 
@@ -13,14 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-stdio.h>
-#include <gsf/gsf-input.h>
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
-#include <gsf/gsf-utils.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -46,124 +39,38 @@ constexpr std::array<XattrProperty, 5> kXattrProperties = {{
     {6, "user.xdg.comment"},
 }};
 
-struct GObjectUnref
+// The bytes of the summary stream of the compound document at path; nullopt when it has none.
+// Throws kiv::Error "<what> <path>: <reason>" when the document cannot be opened.
+std::optional<std::string> readSummaryStream(const std::string& path, const char* what)
 {
-    void operator()(void* p) const
-    {
-        if (p) {
-            g_object_unref(p);
-        }
+    const KivCompoundLibrary& library = compoundLibrary();
+    int found = 0;
+    char* bytes = nullptr;
+    size_t size = 0;
+    char reason[512] = "";
+    KivCompoundStatus status = library.readSummary(path.c_str(), &found, &bytes, &size, reason, sizeof reason);
+    if (status == KivCompoundNoMemory) {
+        throw std::bad_alloc();
     }
-};
-template <class T> using GPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GErrorHolder
-{
-    GError* err = nullptr;
-    ~GErrorHolder()
-    {
-        if (err) {
-            g_error_free(err);
-        }
+    if (status != KivCompoundOk) {
+        throw Error(fmt::format("{} {}: {}", what, path, reason));
     }
-    std::string message() const { return err && err->message ? err->message : "unknown error"; }
-};
-
-void initGsf()
-{
-    static const bool done = [] {
-        quietLibraryLogs();
-        gsf_init();
-        return true;
-    }();
-    (void)done;
+    ScopeExit freeBytes([&] { library.freeBytes(bytes); });
+    return found ? std::optional<std::string>(std::string(bytes, size)) : std::nullopt;
 }
 
-// The compound document at path, opened for reading. Throws with what when it cannot be opened.
-GPtr<GsfInfile> openCompound(const std::string& path, const char* what)
+// Writes the compound document at path to the open file with summary as its summary stream.
+// Throws kiv::Error with the reason.
+void copyWithSummary(const std::string& path, FILE* file, const std::string& fileName, const std::string& summary)
 {
-    initGsf();
-    GErrorHolder e;
-    GPtr<GsfInput> input(gsf_input_stdio_new(path.c_str(), &e.err));
-    if (!input) {
-        throw Error(fmt::format("{} {}: {}", what, path, e.message()));
+    char reason[512] = "";
+    KivCompoundStatus status = compoundLibrary().copyWithSummary(path.c_str(), file, fileName.c_str(), summary.data(),
+                                                                 summary.size(), reason, sizeof reason);
+    if (status == KivCompoundNoMemory) {
+        throw std::bad_alloc();
     }
-    GPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &e.err));
-    if (!ole) {
-        throw Error(fmt::format("{} {}: {}", what, path, e.message()));
-    }
-    return ole;
-}
-
-// The bytes of a stream; nullopt when the stream is missing or cannot be read.
-std::optional<std::string> readWholeStream(GsfInput* in)
-{
-    gsf_off_t size = gsf_input_size(in);
-    if (size < 0 || size > (64 << 20)) {
-        return std::nullopt;
-    }
-    std::string data(static_cast<size_t>(size), '\0');
-    if (size > 0 && !gsf_input_read(in, static_cast<size_t>(size), reinterpret_cast<guint8*>(data.data()))) {
-        return std::nullopt;
-    }
-    return data;
-}
-
-std::optional<std::string> readSummaryStream(GsfInfile* ole)
-{
-    GPtr<GsfInput> stream(gsf_infile_child_by_name(ole, kSummaryStream));
-    if (!stream) {
-        return std::nullopt;
-    }
-    return readWholeStream(stream.get());
-}
-
-bool copyClassId(GsfInfile* in, GsfOutfile* out)
-{
-    guint8 clsid[16];
-    if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(in), clsid)) {
-        return gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out), clsid);
-    }
-    return true;
-}
-
-// Copies every storage and stream of in into out; at the top level the summary stream is
-// written as summary (added when in has none).
-void copyTree(GsfInfile* in, GsfOutfile* out, const std::string* summary)
-{
-    bool summaryWritten = false;
-    int n = gsf_infile_num_children(in);
-    for (int i = 0; i < n; ++i) {
-        const char* name = gsf_infile_name_by_index(in, i);
-        GPtr<GsfInput> child(gsf_infile_child_by_index(in, i));
-        if (!name || !child) {
-            throw Error("a storage cannot be read");
-        }
-        bool isStorage = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
-        GPtr<GsfOutput> target(gsf_outfile_new_child(out, name, isStorage));
-        if (!target) {
-            throw Error("a storage cannot be written");
-        }
-        if (isStorage) {
-            copyClassId(GSF_INFILE(child.get()), GSF_OUTFILE(target.get()));
-            copyTree(GSF_INFILE(child.get()), GSF_OUTFILE(target.get()), nullptr);
-        } else if (summary && std::strcmp(name, kSummaryStream) == 0) {
-            gsf_output_write(target.get(), summary->size(), reinterpret_cast<const guint8*>(summary->data()));
-            summaryWritten = true;
-        } else if (!gsf_input_copy(child.get(), target.get())) {
-            throw Error(fmt::format("the stream {} cannot be copied", name));
-        }
-        if (!gsf_output_close(target.get())) {
-            throw Error(fmt::format("the stream {} cannot be written", name));
-        }
-    }
-    if (summary && !summaryWritten) {
-        GPtr<GsfOutput> target(gsf_outfile_new_child(out, kSummaryStream, FALSE));
-        if (!target ||
-            !gsf_output_write(target.get(), summary->size(), reinterpret_cast<const guint8*>(summary->data())) ||
-            !gsf_output_close(target.get())) {
-            throw Error("the summary information cannot be written");
-        }
+    if (status != KivCompoundOk) {
+        throw Error(reason);
     }
 }
 
@@ -214,8 +121,7 @@ void rewriteCompound(const std::string& path, const FiveTexts& texts)
     if (::access(path.c_str(), W_OK) != 0) {
         throw Error(fmt::format("{} {}: {}", what, path, std::strerror(errno)));
     }
-    GPtr<GsfInfile> in = openCompound(path, what);
-    std::string summary = updateSummaryStream(readSummaryStream(in.get()).value_or(std::string()), texts);
+    std::string summary = updateSummaryStream(readSummaryStream(path, what).value_or(std::string()), texts);
 
     std::string tmp = parentDir(path) + "/.kiv-summary-XXXXXX";
     int fd = ::mkstemp(tmp.data());
@@ -234,23 +140,7 @@ void rewriteCompound(const std::string& path, const FiveTexts& texts)
             // Only the owner's own files can be given away; keeping the writer as owner is fine.
         }
         copyUserXattrs(path, fd);
-        {
-            GPtr<GsfOutput> sink(gsf_output_stdio_new_FILE(tmp.c_str(), file, TRUE));
-            if (!sink) {
-                throw Error("the temporary file cannot be written");
-            }
-            GPtr<GsfOutfile> out(gsf_outfile_msole_new(sink.get()));
-            copyClassId(in.get(), out.get());
-            copyTree(in.get(), out.get(), &summary);
-            // Closing the compound file closes its sink too.
-            bool closed = gsf_output_close(GSF_OUTPUT(out.get()));
-            if (closed && !gsf_output_is_closed(sink.get())) {
-                closed = gsf_output_close(sink.get());
-            }
-            if (!closed) {
-                throw Error("the temporary file cannot be written");
-            }
-        }
+        copyWithSummary(path, file, tmp, summary);
         if (std::fflush(file) != 0 || ::fsync(fd) != 0) {
             throw Error(std::strerror(errno));
         }
@@ -272,33 +162,6 @@ void rewriteCompound(const std::string& path, const FiveTexts& texts)
             throw;
         }
         throw Error(fmt::format("{} {}: {}", what, path, msg));
-    }
-}
-
-void listEntries(GsfInfile* in, const std::string& prefix, std::vector<CompoundEntry>& out)
-{
-    int n = gsf_infile_num_children(in);
-    for (int i = 0; i < n; ++i) {
-        const char* name = gsf_infile_name_by_index(in, i);
-        GPtr<GsfInput> child(gsf_infile_child_by_index(in, i));
-        if (!name || !child) {
-            continue;
-        }
-        CompoundEntry e;
-        e.path = prefix.empty() ? std::string(name) : prefix + "/" + name;
-        e.isStorage = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
-        if (e.isStorage) {
-            guint8 clsid[16];
-            if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(child.get()), clsid)) {
-                e.classId.assign(reinterpret_cast<const char*>(clsid), 16);
-            }
-            std::string path = e.path;
-            out.push_back(std::move(e));
-            listEntries(GSF_INFILE(child.get()), path, out);
-        } else {
-            e.data = readWholeStream(child.get()).value_or(std::string());
-            out.push_back(std::move(e));
-        }
     }
 }
 
@@ -368,16 +231,37 @@ std::string getListValue(const PropertyList& list, std::string_view name, std::s
 
 std::vector<CompoundEntry> readCompoundEntries(const std::string& path)
 {
-    GPtr<GsfInfile> ole = openCompound(path, "Cannot read");
+    const KivCompoundLibrary& library = compoundLibrary();
+    KivCompoundEntries entries{};
+    char reason[512] = "";
+    KivCompoundStatus status = library.listEntries(path.c_str(), &entries, reason, sizeof reason);
+    if (status == KivCompoundNoMemory) {
+        throw std::bad_alloc();
+    }
+    if (status != KivCompoundOk) {
+        throw Error(fmt::format("Cannot read {}: {}", path, reason));
+    }
+    ScopeExit freeEntries([&] { library.freeEntries(&entries); });
     std::vector<CompoundEntry> out;
     CompoundEntry root;
     root.isStorage = true;
-    guint8 clsid[16];
-    if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole.get()), clsid)) {
-        root.classId.assign(reinterpret_cast<const char*>(clsid), 16);
+    if (entries.rootHasClassId) {
+        root.classId.assign(reinterpret_cast<const char*>(entries.rootClassId), 16);
     }
     out.push_back(root);
-    listEntries(ole.get(), "", out);
+    for (size_t i = 0; i < entries.count; ++i) {
+        const KivCompoundEntry& e = entries.items[i];
+        CompoundEntry c;
+        c.path = e.path;
+        c.isStorage = e.isStorage != 0;
+        if (e.hasClassId) {
+            c.classId.assign(reinterpret_cast<const char*>(e.classId), 16);
+        }
+        if (!c.isStorage) {
+            c.data.assign(e.data ? e.data : "", e.size);
+        }
+        out.push_back(std::move(c));
+    }
     return out;
 }
 
@@ -429,8 +313,7 @@ PropertyList readSummaryProperties(const std::string& path)
 {
     PropertyList list;
     if (isCompoundDocument(path)) {
-        GPtr<GsfInfile> ole = openCompound(path, "Cannot read summary information of");
-        auto stream = readSummaryStream(ole.get());
+        auto stream = readSummaryStream(path, "Cannot read summary information of");
         if (!stream) {
             return list;
         }

@@ -2,10 +2,10 @@
 
 #include "thumbnails/image_codec.h"
 #include "util/error.h"
+#include "util/modules.h"
 #include "util/strings.h"
 #include "util/system.h"
 
-#include <dlfcn.h>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -49,16 +49,10 @@ const KivImageCodec& imageCodec()
     static const KivImageCodec* loaded = nullptr;
     static std::string failure;
     std::call_once(once, [] {
-        const std::string path = sys::executableDir() + "/../lib/wynkiv/libkivimaging.so";
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto* entry =
-            module ? reinterpret_cast<const KivImageCodec* (*)()>(::dlsym(module, "kiv_image_codec")) : nullptr;
-        if (!entry) {
-            const char* why = ::dlerror();
-            failure = why ? why : path;
+        const auto* c = static_cast<const KivImageCodec*>(sys::openModule("libkivimaging.so", "kiv_image_codec", failure));
+        if (!c) {
             return;
         }
-        const KivImageCodec* c = entry();
         if (!c->init()) {
             failure = "libvips does not start";
             return;

@@ -52,6 +52,7 @@ class FakeStore final : public Store
     void logActivity(const std::string&, const DateTime&) override { unused(); }
     std::vector<std::string> activityLogNames() const override { unused(); }
     std::string activityLogText(const std::string&) const override { unused(); }
+    void addActivityLog(const std::string&, const std::vector<std::string>&) override { unused(); }
     bool deleteActivityLog(const std::string&) override { unused(); }
 
     bool tableExists(Table) const override { return true; }

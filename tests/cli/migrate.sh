@@ -21,11 +21,19 @@ A="$T/a"
 kiv --catalogue "$A" init >/dev/null
 kiv --catalogue "$A" drivemap add Docs /srv/docs --network /mnt/docs
 kiv --catalogue "$A" exclude add .tmp
+kiv --catalogue "$A" log append "Moved to the office server"
+kiv --catalogue "$A" log append "Second entry"
+echo "kept by hand" >"$A/logs/notes.log"
 
-there=$(kiv migrate "$A" "$URI")
-expect "counts" "DriveMap	1
+there=$(kiv migrate "$A" "$URI" 2>"$T/notes")
+expect "counts" "Activity log	2
+DriveMap	1
 FileExt	1
 users	1" "$(cut -f1,2 <<<"$there" | grep -v '	0$' | sed 1d | sort)"
+expect "the log that is no day's" "kiv: Not copied: notes.log is not a day's activity log" "$(cat "$T/notes")"
+day=$(kiv --catalogue "$A" log list | grep '^activity')
+expect "the day log on the server" "$(kiv --catalogue "$A" log show "$day")" \
+    "$(KIV_TABLE_PASSWORD=$(sed -n 's/^TablePassword=//p' "$A/wynkiv.ini") kiv --catalogue "$URI" log show "$day")"
 fails_with "The catalogue to copy into already holds records of table DriveMap" migrate "$A" "$URI"
 
 fails_with "Set KIV_TABLE_PASSWORD to the TablePassword of the catalogue on the server" migrate "$URI" "$T/b"
@@ -33,6 +41,7 @@ fails_with "Set KIV_TABLE_PASSWORD to the TablePassword of the catalogue on the 
 PASSWORD=$(sed -n 's/^TablePassword=//p' "$A/wynkiv.ini")
 back=$(KIV_TABLE_PASSWORD="$PASSWORD" kiv migrate "$URI" "$T/b")
 expect "checksums both ways" "$there" "$back"
+expect "the day log back" "$(kiv --catalogue "$A" log show "$day")" "$(kiv --catalogue "$T/b" log show "$day")"
 expect "drive maps" "$(kiv --catalogue "$A" drivemap list)" "$(kiv --catalogue "$T/b" drivemap list)"
 expect "users" "$(kiv --catalogue "$A" users list)" "$(kiv --catalogue "$T/b" users list)"
 
