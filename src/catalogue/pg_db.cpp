@@ -21,6 +21,7 @@ namespace {
     X(PQfinish)                                                                                                        \
     X(PQgetisnull)                                                                                                     \
     X(PQgetlength)                                                                                                     \
+    X(PQgetResult)                                                                                                     \
     X(PQgetvalue)                                                                                                      \
     X(PQntuples)                                                                                                       \
     X(PQnfields)                                                                                                       \
@@ -28,6 +29,7 @@ namespace {
     X(PQresultErrorField)                                                                                              \
     X(PQresultErrorMessage)                                                                                            \
     X(PQresultStatus)                                                                                                  \
+    X(PQsendQueryPrepared)                                                                                             \
     X(PQsetNoticeProcessor)                                                                                            \
     X(PQstatus)                                                                                                        \
     X(PQtransactionStatus)
@@ -230,11 +232,13 @@ PgConnection::~PgConnection()
 void PgConnection::failWith(pg_result* result, const std::string& what)
 {
     const char* state = result ? pq().PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* detail = result ? pq().PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL) : nullptr;
     std::string message = trimmedMessage(result ? pq().PQresultErrorMessage(result) : pq().PQerrorMessage(m_conn));
     if (message.empty()) {
         message = trimmedMessage(pq().PQerrorMessage(m_conn));
     }
     std::string code = state ? state : "";
+    std::string details = detail ? detail : "";
     pq().PQclear(result);
     if (code == kLockNotAvailable) {
         throw PgError("The catalogue is busy; try again", code);
@@ -242,7 +246,7 @@ void PgConnection::failWith(pg_result* result, const std::string& what)
     if (message.rfind("ERROR:", 0) == 0) {
         message.erase(0, message.find_first_not_of(' ', 6));
     }
-    throw PgError(what.empty() ? message : what + ": " + message, code);
+    throw PgError(what.empty() ? message : what + ": " + message, code, details);
 }
 
 void PgConnection::beforeStatement()
@@ -263,6 +267,7 @@ void PgConnection::beforeStatement()
 void PgConnection::exec(const std::string& sql)
 {
     beforeStatement();
+    finishSent();
     pg_result* r = pq().PQexec(m_conn, sql.c_str());
     ExecStatusType st = pq().PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
@@ -277,6 +282,7 @@ const std::string& PgConnection::prepared(const std::string& sql, int paramCount
     if (it != m_prepared.end()) {
         return it->second;
     }
+    finishSent();
     std::string name = fmt::format("kiv{}", m_prepared.size() + 1);
     pg_result* r = pq().PQprepare(m_conn, name.c_str(), sql.c_str(), paramCount, nullptr);
     if (pq().PQresultStatus(r) != PGRES_COMMAND_OK) {
@@ -303,6 +309,7 @@ PgResult PgConnection::query(const std::string& sql, const PgParams& params)
 
 PgResult PgConnection::queryAsIs(const std::string& sql, const PgParams& params)
 {
+    finishSent();
     const int n = static_cast<int>(params.size());
     const std::string& name = prepared(sql, n);
     const auto a = params.arrays();
@@ -313,9 +320,60 @@ PgResult PgConnection::queryAsIs(const std::string& sql, const PgParams& params)
 PgResult PgConnection::queryPlannedForValues(const std::string& sql, const PgParams& params)
 {
     beforeStatement();
+    finishSent();
     const auto a = params.arrays();
     return checked(pq().PQexecParams(m_conn, sql.c_str(), static_cast<int>(params.size()), nullptr, a.first.data(),
                                      a.second.data(), params.m_binary.data(), 0));
+}
+
+void PgConnection::send(const std::string& sql, const PgParams& params, std::function<void(const PgError&)> onRefusal)
+{
+    finishSent();
+    const int n = static_cast<int>(params.size());
+    const std::string& name = prepared(sql, n);
+    const auto a = params.arrays();
+    if (!pq().PQsendQueryPrepared(m_conn, name.c_str(), n, a.first.data(), a.second.data(), params.m_binary.data(),
+                                  0)) {
+        failWith(nullptr, {});
+    }
+    m_sent = true;
+    m_onSentRefusal = std::move(onRefusal);
+}
+
+pg_result* PgConnection::sentResult()
+{
+    m_sent = false;
+    // A statement gives one result, then none (a null one).
+    pg_result* first = pq().PQgetResult(m_conn);
+    while (pg_result* more = first ? pq().PQgetResult(m_conn) : nullptr) {
+        pq().PQclear(more);
+    }
+    return first;
+}
+
+void PgConnection::finishSent()
+{
+    if (!m_sent) {
+        return;
+    }
+    const auto onRefusal = std::move(m_onSentRefusal);
+    m_onSentRefusal = nullptr;
+    try {
+        checked(sentResult());
+    } catch (const PgError& e) {
+        if (onRefusal) {
+            onRefusal(e);
+        }
+        throw;
+    }
+}
+
+void PgConnection::dropSent()
+{
+    if (m_sent) {
+        m_onSentRefusal = nullptr;
+        pq().PQclear(sentResult());
+    }
 }
 
 bool PgConnection::inTransaction() const

@@ -27,15 +27,23 @@ namespace kiv::catalogue::detail {
 // key clash) so that callers can tell kinds of failures apart.
 // The state of a statement that waited longer than lock_timeout for another session's lock.
 inline constexpr const char* kLockNotAvailable = "55P03";
+// The state of a row refused because a unique index holds its key.
+inline constexpr const char* kUniqueViolation = "23505";
 
 class PgError : public Error
 {
   public:
-    PgError(const std::string& message, std::string sqlState) : Error(message), m_sqlState(std::move(sqlState)) {}
+    PgError(const std::string& message, std::string sqlState, std::string detail = {})
+        : Error(message), m_sqlState(std::move(sqlState)), m_detail(std::move(detail))
+    {
+    }
     const std::string& sqlState() const { return m_sqlState; }
+    // The server's detail line ("Key (...)=(...) already exists."); empty when it gave none.
+    const std::string& detail() const { return m_detail; }
 
   private:
     std::string m_sqlState;
+    std::string m_detail;
 };
 
 // The values of one statement in parameter order. Texts, whole numbers and date-times go as
@@ -108,6 +116,16 @@ class PgConnection
     // values each time. For searches, whose best plan depends on how many records their words
     // find; a plan kept for any values would guess.
     PgResult queryPlannedForValues(const std::string& sql, const PgParams& params);
+    // Sends one statement with params and returns without waiting for the server, so that the
+    // caller goes on with its work while the server runs it. The connection's next statement (or
+    // finishSent) first waits for it; when the server refused it, that wait throws what
+    // onRefusal throws for the PgError, or the PgError itself. One statement is out at a time: a
+    // second send waits for the first.
+    void send(const std::string& sql, const PgParams& params, std::function<void(const PgError&)> onRefusal);
+    // Waits for the statement that send() left out, if any; throws as send() says.
+    void finishSent();
+    // Waits for that statement and drops its result or failure (before a rollback, which undoes it).
+    void dropSent();
     // True inside a transaction block (also one that a failure has spoiled).
     bool inTransaction() const;
     // True inside a transaction block that a failed statement has spoiled: only a rollback helps.
@@ -124,6 +142,8 @@ class PgConnection
     // Runs the before-statement hook, unless it is already running.
     void beforeStatement();
     [[noreturn]] void failWith(pg_result* result, const std::string& what);
+    // The result of the statement sent last, or the connection's failure (a null result).
+    pg_result* sentResult();
     // The result of a statement just run; throws PgError when the server refused it.
     PgResult checked(pg_result* result);
     // The name of the prepared statement for sql, preparing it on first use.
@@ -133,6 +153,9 @@ class PgConnection
     std::map<std::string, std::string, std::less<>> m_prepared;
     std::function<void()> m_beforeStatement;
     bool m_inBeforeStatement = false;
+    // A statement sent and not yet waited for, and what makes of its refusal.
+    bool m_sent = false;
+    std::function<void(const PgError&)> m_onSentRefusal;
 };
 
 } // namespace kiv::catalogue::detail

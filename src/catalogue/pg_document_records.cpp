@@ -56,27 +56,45 @@ std::optional<DocumentRecord> PgStore::findDocument(const DocumentKey& key) cons
 
 void PgStore::sendGatheredInserts()
 {
-    sendGatheredFolders();
-    if (m_gathered.empty()) {
-        return;
+    // Both statements are made before either goes: the server, still writing the statement before
+    // them, then goes from one to the next without waiting for the writer to make the second.
+    const auto folders = gatheredFoldersStatement();
+    const auto documents = gatheredDocumentsStatement();
+    if (folders) {
+        folders();
     }
-    const std::vector<DocumentRecord> rows = std::move(m_gathered);
+    if (documents) {
+        documents();
+    }
+}
+
+std::function<void()> PgStore::gatheredDocumentsStatement()
+{
+    if (m_gathered.empty()) {
+        return {};
+    }
+    std::vector<DocumentRecord> rows = std::move(m_gathered);
     m_gathered.clear();
     m_gatheredIn.clear();
     std::vector<PgParams> params(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         addDocument(params[i], rows[i]).add(pgWordLexemes(pgWordValues(rows[i])));
     }
-    // "File size" and "NoOfPages" are the 17th and 18th columns.
-    static const std::string sql = pgArrayInsert("Documents", pgDocumentColumns(), 22, {17, 18},
-                                                 R"("DriveMap", "Parent folders", "Folder", "File name")");
     std::vector<std::string> keys;
     for (const auto& rec : rows) {
-        keys.push_back(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder, rec.fileName}));
+        keys.push_back(pgShownKey({rec.driveMap, rec.parentFolders, rec.folder, rec.fileName}));
     }
-    if (auto refused = pgFirstRefused(m_db->query(sql, pgColumnArrays(params)), keys)) {
-        throw Error(duplicateMessage(rows[*refused]));
-    }
+    return [this, arrays = pgColumnArrays(params), rows = std::move(rows), keys = std::move(keys)]() mutable {
+        // "File size" and "NoOfPages" are the 17th and 18th columns.
+        static const std::string sql = pgArrayInsert("Documents", pgDocumentColumns(), 22, {17, 18});
+        // The server writes them while the writer gathers the next ones.
+        m_db->send(sql, arrays, [rows = std::move(rows), keys = std::move(keys)](const PgError& e) {
+            const auto refused = e.sqlState() == kUniqueViolation ? pgRefusedRecord(e.detail(), keys) : std::nullopt;
+            if (refused) {
+                throw Error(duplicateMessage(rows[*refused]));
+            }
+        });
+    };
 }
 
 void PgStore::insertDocument(const DocumentRecord& rec)

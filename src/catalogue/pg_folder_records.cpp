@@ -123,26 +123,31 @@ std::optional<FolderRecord> PgStore::findFolder(const FolderKey& key) const
     return pgReadFolder(r, 0);
 }
 
-void PgStore::sendGatheredFolders()
+std::function<void()> PgStore::gatheredFoldersStatement()
 {
     if (m_gatheredFolders.empty()) {
-        return;
+        return {};
     }
-    const std::vector<FolderRecord> rows = std::move(m_gatheredFolders);
+    std::vector<FolderRecord> rows = std::move(m_gatheredFolders);
     m_gatheredFolders.clear();
     std::vector<PgParams> params(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         addFolder(params[i], rows[i]).add(pgWordLexemes(pgWordValues(rows[i])));
     }
-    static const std::string sql =
-        pgArrayInsert("Folders", pgFolderColumns(), 11, {}, R"("DriveMap", "Parent folders", "Folder")");
     std::vector<std::string> keys;
     for (const auto& rec : rows) {
-        keys.push_back(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder}));
+        keys.push_back(pgShownKey({rec.driveMap, rec.parentFolders, rec.folder}));
     }
-    if (auto refused = pgFirstRefused(m_db->query(sql, pgColumnArrays(params)), keys)) {
-        throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rows[*refused].key())));
-    }
+    return [this, arrays = pgColumnArrays(params), rows = std::move(rows), keys = std::move(keys)]() mutable {
+        static const std::string sql = pgArrayInsert("Folders", pgFolderColumns(), 11, {});
+        m_db->send(sql, arrays, [rows = std::move(rows), keys = std::move(keys)](const PgError& e) {
+            const auto refused = e.sqlState() == kUniqueViolation ? pgRefusedRecord(e.detail(), keys) : std::nullopt;
+            if (refused) {
+                throw Error(
+                    fmt::format("Folder {} already exists in the catalogue", showFolderKey(rows[*refused].key())));
+            }
+        });
+    };
 }
 
 void PgStore::insertFolder(const FolderRecord& rec)

@@ -263,7 +263,7 @@ PgParams pgColumnArrays(const std::vector<PgParams>& rows)
 }
 
 std::string pgArrayInsert(const std::string& table, const std::string& columns, int params,
-                          std::initializer_list<int> bigints, const std::string& returning)
+                          std::initializer_list<int> bigints)
 {
     std::string arrays;
     std::string names;
@@ -280,9 +280,8 @@ std::string pgArrayInsert(const std::string& table, const std::string& columns, 
         }
         values += (i > 1 ? ", " : "") + value;
     }
-    return fmt::format(R"(INSERT INTO "{}" ({}, "Words") SELECT {} FROM unnest({}) AS v({}) ON CONFLICT DO NOTHING
- RETURNING {})",
-                       table, columns, values, arrays, names, returning);
+    return fmt::format(R"(INSERT INTO "{}" ({}, "Words") SELECT {} FROM unnest({}) AS v({}))", table, columns, values,
+                       arrays, names);
 }
 
 std::string pgFoldedKey(std::initializer_list<std::string> parts)
@@ -297,26 +296,34 @@ std::string pgFoldedKey(std::initializer_list<std::string> parts)
     return out;
 }
 
-std::optional<size_t> pgFirstRefused(const PgResult& written, const std::vector<std::string>& sentKeys)
+std::string pgShownKey(std::initializer_list<std::string> parts)
 {
-    if (written.rows() == static_cast<int>(sentKeys.size())) {
+    std::string out = "(";
+    bool first = true;
+    for (const std::string& part : parts) {
+        out += first ? "" : ", ";
+        first = false;
+        for (char c : part) {
+            out += str::lowerAscii(c);
+        }
+    }
+    return out + ")";
+}
+
+std::optional<size_t> pgRefusedRecord(const std::string& detail, const std::vector<std::string>& sentKeys)
+{
+    constexpr std::string_view kEnd = " already exists.";
+    if (detail.size() < kEnd.size() || detail.compare(detail.size() - kEnd.size(), kEnd.size(), kEnd) != 0) {
         return std::nullopt;
     }
-    // The rows written, by folded key; each record sent takes one of its key's.
-    std::map<std::string, int> left;
-    for (int row = 0; row < written.rows(); ++row) {
-        std::string key;
-        for (int col = 0; col < written.columns(); ++col) {
-            key += pgFoldedKey({written.text(row, col)});
-        }
-        ++left[key];
-    }
+    // The key's parts may hold ")=(" themselves: each record's key is compared with the end.
+    const std::string_view shown(detail.data(), detail.size() - kEnd.size());
     for (size_t i = 0; i < sentKeys.size(); ++i) {
-        auto it = left.find(sentKeys[i]);
-        if (it == left.end() || it->second == 0) {
+        const std::string& key = sentKeys[i];
+        if (shown.size() > key.size() && shown.substr(shown.size() - key.size()) == key &&
+            shown[shown.size() - key.size() - 1] == '=') {
             return i;
         }
-        --it->second;
     }
     return std::nullopt;
 }

@@ -58,19 +58,22 @@ std::string pgLexeme(int col, std::string_view word);
 // Many records in one statement: the parameters of each record (as its single-record insert
 // takes them) turned into one text array per column, and the statement that inserts a row per
 // array element into table's columns (its last parameter the lexemes of pgWordLexemes), casting
-// the 1-based parameters in bigints to bigint, skipping rows whose key exists and returning
-// returning of each row written.
+// the 1-based parameters in bigints to bigint. A row whose key exists fails the whole statement
+// (and its transaction): a check for each row before writing it cost the server a sixth of its
+// work, and a refused row fails its population's batch anyway.
 PgParams pgColumnArrays(const std::vector<PgParams>& rows);
 std::string pgArrayInsert(const std::string& table, const std::string& columns, int params,
-                          std::initializer_list<int> bigints, const std::string& returning);
+                          std::initializer_list<int> bigints);
 // The parts of a key joined as the catalogue compares keys (ASCII letters folded), for matching
-// the rows a statement wrote with the records sent.
+// keys read from the server with records.
 std::string pgFoldedKey(std::initializer_list<std::string> parts);
-// Which record sent to a gathered insert the server refused: written holds the key columns (and
-// only those) of the rows written (RETURNING), sentKeys the pgFoldedKey of each record sent, in
-// order. The index of
-// the first record without a written row; nothing when every one was written.
-std::optional<size_t> pgFirstRefused(const PgResult& written, const std::vector<std::string>& sentKeys);
+// A key as the server shows it in the detail of a unique index's refusal: the parts with ASCII
+// letters folded, between brackets and separated by commas.
+std::string pgShownKey(std::initializer_list<std::string> parts);
+// Which record sent to a gathered insert the server refused, from the detail of its refusal
+// ("Key (...)=(shown key) already exists.") and the pgShownKey of each record sent, in order:
+// the first record with that key; nothing when the detail names none of them.
+std::optional<size_t> pgRefusedRecord(const std::string& detail, const std::vector<std::string>& sentKeys);
 // The most bytes the lexemes of one record may take (a tsvector holds less than 1 MB).
 inline constexpr size_t kPgWordsLimit = 1000000;
 // The lexemes of a record's word values (each word of each column once), separated by blanks. A

@@ -161,6 +161,7 @@ void PgStore::gatherInserts(bool on)
 {
     if (!on) {
         sendGatheredInserts();
+        m_db->finishSent();
         forgetReadAhead();
     }
     m_gather = on;
@@ -173,6 +174,7 @@ void PgStore::rollback()
     m_gatheredFolders.clear();
     forgetReadAhead();
     m_wroteDocuments = false;
+    m_db->dropSent();
     if (m_db->inTransaction()) {
         m_db->exec("ROLLBACK");
     }

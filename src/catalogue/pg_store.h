@@ -56,7 +56,9 @@ class PgStore final : public Store
     void rollback() override;
     bool inTransaction() const override;
     // Gathered folders and documents go in statements of up to kGatheredInserts rows, sent (folders
-    // first) before any other statement of the connection; a rollback drops them unsent.
+    // first) before any other statement of the connection; a rollback drops them unsent. Each goes
+    // without waiting for the server, which writes it while the writer gathers the next: a refusal
+    // fails the statement after it (at the latest the commit).
     void gatherInserts(bool on) override;
     static constexpr size_t kGatheredInserts = 500;
 
@@ -155,10 +157,14 @@ class PgStore final : public Store
 
     std::unique_ptr<detail::PgConnection> m_db;
     std::optional<detail::UserKeys> m_userKeys;
-    // Sends the gathered folders, then the gathered documents; throws "Folder X already exists in
-    // the catalogue" or "Document X ..." for the first one refused (the others are written).
+    // Sends the gathered folders, then the gathered documents; the connection's next statement
+    // throws "Folder X already exists in the catalogue" or "Document X ..." for the first one refused
+    // (the others are written).
     void sendGatheredInserts();
-    void sendGatheredFolders();
+    // The statement that inserts the gathered folders (documents), made now and sent when called,
+    // and the gathering emptied; nothing when none are gathered.
+    std::function<void()> gatheredFoldersStatement();
+    std::function<void()> gatheredDocumentsStatement();
 
     std::string m_directory;
     bool m_onNetwork = false;

@@ -352,11 +352,12 @@ TEST_P(CatalogueTransactions, FolderStampsInBatchesAreTheStoredOnes)
 
 // The documents a batch inserts are read back inside it and kept by its commit; a refused one
 // fails the batch, at the latest at its commit, and takes the batch's other records with it; a
-// rolled-back batch leaves nothing. Enough documents to fill several of a server's statements.
+// rolled-back batch leaves nothing. Enough documents to fill several of a server's statements; the
+// refused name holds what a server puts between the parts of a key it shows.
 TEST_P(CatalogueTransactions, BatchedInsertsAreReadBackAndARefusalFailsTheirBatch)
 {
     auto cat = newStore();
-    cat->insertDocument(doc("D", "", "F", "kept.pdf"));
+    cat->insertDocument(doc("D", "", "F", "kept, a)=(b.pdf"));
     {
         BatchedTransaction tx(*cat, std::chrono::hours(1));
         tx.begin();
@@ -383,11 +384,11 @@ TEST_P(CatalogueTransactions, BatchedInsertsAreReadBackAndARefusalFailsTheirBatc
         const std::string refused = threwMessage([&] {
             tx.begin();
             cat->insertDocument(doc("D", "", "F", "new1.pdf"));
-            cat->insertDocument(doc("D", "", "F", "KEPT.pdf"));
+            cat->insertDocument(doc("D", "", "F", "KEPT, A)=(B.pdf"));
             cat->insertDocument(doc("D", "", "F", "new2.pdf"));
             tx.commit();
         });
-        EXPECT_EQ(refused, "Document D/F/KEPT.pdf already exists in the catalogue");
+        EXPECT_EQ(refused, "Document D/F/KEPT, A)=(B.pdf already exists in the catalogue");
         BatchedTransaction again(*cat, std::chrono::hours(1));
         EXPECT_EQ(threwMessage([&] {
                       again.begin();
@@ -398,11 +399,31 @@ TEST_P(CatalogueTransactions, BatchedInsertsAreReadBackAndARefusalFailsTheirBatc
                   "Folder D/F/SUB0000 already exists in the catalogue");
     }
     {
+        // More than one of a server's statements: one of them is still out when the batch rolls back.
         BatchedTransaction tx(*cat, std::chrono::hours(1));
         tx.begin();
+        for (int i = 0; i < 700; ++i) {
+            cat->insertDocument(doc("D", "", "H", fmt::format("h{:04d}.pdf", i)));
+        }
         cat->insertDocument(doc("D", "", "F", "dropped.pdf"));
     } // rolled back
+    // A rollback also drops a statement sent and refused, without failing; the store goes on. SQLite
+    // refuses the insert at once, a server when the statement's result is read.
+    cat->gatherInserts(true);
+    cat->beginTransaction();
+    const std::string refusedBeforeRollback = threwMessage([&] {
+        cat->insertDocument(doc("D", "", "F", "KEPT, A)=(B.PDF"));
+        for (int i = 0; i < 700; ++i) {
+            cat->insertDocument(doc("D", "", "H", fmt::format("h{:04d}.pdf", i)));
+        }
+    });
+    EXPECT_THAT(refusedBeforeRollback,
+                ::testing::AnyOf("(no error)", "Document D/F/KEPT, A)=(B.PDF already exists in the catalogue"));
+    EXPECT_NO_THROW(cat->rollback());
+    cat->gatherInserts(false);
+    EXPECT_FALSE(cat->inTransaction());
     EXPECT_EQ(cat->recordCount(Table::Documents), 1207);
+    EXPECT_FALSE(cat->findDocument({"D", "", "H", "h0000.pdf"}));
     EXPECT_FALSE(cat->findDocument({"D", "", "F", "new1.pdf"}));
     EXPECT_FALSE(cat->findDocument({"D", "", "F", "dropped.pdf"}));
     EXPECT_FALSE(cat->findFolder({"D", "F", "new"}));
