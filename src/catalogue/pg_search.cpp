@@ -283,19 +283,12 @@ Drive chooseDrive(PgConnection& db, const SearchQuery& query, const SearchTable&
 class DriveSettings
 {
   public:
-    DriveSettings(PgConnection& db, Drive drive) : m_db(db), m_set(drive != Drive::Planner)
-    {
-        if (drive == Drive::ByWords) {
-            m_db.exec("SET enable_seqscan = off; SET enable_indexscan = off");
-        } else if (drive == Drive::InOrder) {
-            m_db.exec("SET enable_seqscan = off; SET enable_bitmapscan = off");
-        }
-    }
+    DriveSettings(PgConnection& db, Drive drive) : m_db(db) { change(drive); }
     ~DriveSettings()
     {
         try {
-            if (m_set && !m_db.transactionFailed()) {
-                m_db.exec("RESET enable_seqscan; RESET enable_indexscan; RESET enable_bitmapscan");
+            if (!m_db.transactionFailed()) {
+                reset();
             }
         } catch (...) {
         }
@@ -303,9 +296,60 @@ class DriveSettings
     DriveSettings(const DriveSettings&) = delete;
     DriveSettings& operator=(const DriveSettings&) = delete;
 
+    // Makes drive the one for the statements that follow.
+    void change(Drive drive)
+    {
+        reset();
+        if (drive == Drive::ByWords) {
+            m_db.exec("SET enable_seqscan = off; SET enable_indexscan = off");
+        } else if (drive == Drive::InOrder) {
+            m_db.exec("SET enable_seqscan = off; SET enable_bitmapscan = off");
+        }
+        m_set = drive != Drive::Planner;
+    }
+
+  private:
+    void reset()
+    {
+        if (m_set) {
+            m_db.exec("RESET enable_seqscan; RESET enable_indexscan; RESET enable_bitmapscan");
+            m_set = false;
+        }
+    }
+
+    PgConnection& m_db;
+    bool m_set = false;
+};
+
+// A cursor over the rest of a search, kept by the server beyond the statement that opens it
+// (WITH HOLD): its rows are found once, by the plan for all of them, and read a page at a time.
+// Closed by its destructor.
+class RestCursor
+{
+  public:
+    RestCursor(PgConnection& db, const std::string& select, const PgParams& p)
+        : m_db(db), m_name(fmt::format("kiv_search_{}", ++s_opened))
+    {
+        m_db.query(fmt::format("DECLARE {} NO SCROLL CURSOR WITH HOLD FOR {}", m_name, select), p);
+    }
+    ~RestCursor()
+    {
+        try {
+            if (!m_db.transactionFailed()) {
+                m_db.exec("CLOSE " + m_name);
+            }
+        } catch (...) {
+        }
+    }
+    RestCursor(const RestCursor&) = delete;
+    RestCursor& operator=(const RestCursor&) = delete;
+
+    PgResult fetch(int64_t rows) { return m_db.query(fmt::format("FETCH {} FROM {}", rows, m_name)); }
+
   private:
     PgConnection& m_db;
-    bool m_set;
+    std::string m_name;
+    static inline int64_t s_opened = 0; // cursors of nested searches get names of their own
 };
 
 // The rows of a search come in pages of this many, so that a search over a whole catalogue
@@ -323,7 +367,8 @@ struct PageStart
     std::vector<std::string> key; // empty: the first page
 };
 
-// The SELECT of one page of pageRows rows of a search: every column, then "rowid".
+// The SELECT of one page of pageRows rows of a search (0: every row after the start): every
+// column, then "rowid".
 std::string buildSearch(const SearchQuery& query, const SearchTable& t, PgParams& p, const PageStart& after,
                         int64_t pageRows)
 {
@@ -348,16 +393,47 @@ std::string buildSearch(const SearchQuery& query, const SearchTable& t, PgParams
             follows = fmt::format("({}) > ({})", order, marks);
         }
     } else {
-        p.add(after.rowid);
-        follows = std::string(R"(t."rowid" > )") + lastParam(p);
+        // The first page has no lower bound: "rowid > 0" would let the server read the whole
+        // rowid index into a bitmap beside the word index's.
+        if (after.rowid > 0) {
+            p.add(after.rowid);
+            // Every row after the first page is found by the word index; the rowid bound only
+            // filters its rows (as an index condition it would read the rest of the rowid index).
+            follows = std::string(pageRows == 0 ? R"((t."rowid" + 0) > )" : R"(t."rowid" > )") + lastParam(p);
+        }
         order = R"(t."rowid")";
     }
     if (!follows.empty()) {
         where += (where.empty() ? "" : " AND ") + follows;
     }
-    p.add(query.limit > 0 ? std::min(query.limit, pageRows) : pageRows);
-    return fmt::format(R"(SELECT {} FROM "{}" AS t{}{} ORDER BY {} LIMIT {})", cols, t.table,
-                       where.empty() ? "" : " WHERE ", where, order, lastParam(p));
+    std::string limit;
+    if (pageRows > 0 || query.limit > 0) {
+        p.add(pageRows > 0 && query.limit > 0 ? std::min(query.limit, pageRows) : std::max(query.limit, pageRows));
+        limit = " LIMIT " + lastParam(p);
+    }
+    return fmt::format(R"(SELECT {} FROM "{}" AS t{}{} ORDER BY {}{})", cols, t.table, where.empty() ? "" : " WHERE ",
+                       where, order, limit);
+}
+
+// The rows of a search in the order they were added, after the rowid where after starts, through
+// a cursor a page at a time.
+template <typename Record, typename Read>
+void readRest(PgConnection& db, const SearchQuery& query, const SearchTable& t, Read read,
+              const std::function<bool(const Record&)>& fn, const PageStart& after)
+{
+    PgParams p;
+    RestCursor cursor(db, buildSearch(query, t, p, after, 0), p);
+    for (;;) {
+        PgResult r = cursor.fetch(kPageRows);
+        for (int row = 0; row < r.rows(); ++row) {
+            if (!fn(read(r, row, 0))) {
+                return;
+            }
+        }
+        if (r.rows() < kPageRows) {
+            return;
+        }
+    }
 }
 
 // Runs a search page by page and calls fn with each record that read makes of a row.
@@ -367,8 +443,16 @@ void forEachRow(PgConnection& db, SearchQuery query, const SearchTable& t, Read 
 {
     PageStart after;
     const int rowidColumn = static_cast<int>(t.columns.size());
-    DriveSettings settings(db, chooseDrive(db, query, t));
+    const Drive drive = chooseDrive(db, query, t);
+    DriveSettings settings(db, drive);
     for (int64_t pageRows = kFirstPageRows;; pageRows = kPageRows) {
+        if (pageRows == kPageRows && !query.orderByKey && !topWordMatch(query, t).all) {
+            // Past the first page in the order the rows were added, the word index finds the
+            // rest at once: reading on in that order would test every record after the first page.
+            settings.change(Drive::ByWords);
+            readRest<Record>(db, query, t, read, fn, after);
+            return;
+        }
         PgParams p;
         const std::string sql = buildSearch(query, t, p, after, pageRows);
         PgResult r = db.queryPlannedForValues(sql, p);

@@ -188,8 +188,14 @@ BuiltQuery buildSearch(const SearchQuery& query, const SearchTable& st, const Co
         b.sql = fmt::format("SELECT {} FROM \"{}\" AS t", cols, st.table);
     } else if (drive == Drive::ByKey) {
         b.sql = fmt::format("SELECT {} FROM \"{}\" AS t", cols, st.table);
-        std::string found = fmt::format(
-            "EXISTS (SELECT 1 FROM \"{0}\" WHERE \"{0}\" MATCH ? AND \"{0}\".rowid = t.rowid)", st.ftsTable);
+        // Each row read in key order is looked up in the word index. A word's rows are found at
+        // once by rowid; a prefix's would be gathered from every word it begins anew for each row
+        // (milliseconds each), so its rows are gathered once, before the first row.
+        const bool prefix = c.match.find('*') != std::string::npos;
+        std::string found =
+            prefix ? fmt::format("t.rowid IN (SELECT rowid FROM \"{0}\" WHERE \"{0}\" MATCH ?)", st.ftsTable)
+                   : fmt::format("EXISTS (SELECT 1 FROM \"{0}\" WHERE \"{0}\" MATCH ? AND \"{0}\".rowid = t.rowid)",
+                                 st.ftsTable);
         where = where.empty() ? found : found + " AND " + where;
         b.params.emplace_back(c.match);
     } else {

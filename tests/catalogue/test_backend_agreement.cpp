@@ -184,6 +184,35 @@ TEST_P(LongSearches, EveryRecordOnceInTheOrderAdded)
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(s->documentsByStatus("checked").size(), 4u);
 
+    // Found by words over several pages: in the order added too, with a search of its own and a
+    // write run from the callback between rows, and a reader stopping early leaves nothing open.
+    int even = kCount - kCount % 2;
+    int evens = 0;
+    bool nestedFound = false;
+    inOrder = true;
+    s->forEachDocument(SearchQuery().where(Condition::textSearch("Title", "even")), [&](const DocumentRecord& d) {
+        inOrder = inOrder && d.fileName == fmt::format("{:05d}.pdf", even);
+        even -= 2;
+        if (++evens == 150) {
+            nestedFound = s->searchDocuments(SearchQuery().where(Condition::textSearch("Title", "odd"))).size() ==
+                          static_cast<size_t>(kCount - kCount / 2);
+            DocumentRecord changed = d;
+            changed.status = "Rescan";
+            s->updateDocument(changed);
+        }
+        return true;
+    });
+    EXPECT_EQ(evens, kCount / 2);
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(nestedFound);
+    EXPECT_EQ(s->documentsByStatus("rescan").size(), 1u);
+    for (int run = 0; run < 3; ++run) {
+        int read = 0;
+        s->forEachDocument(SearchQuery().where(Condition::textSearch("Title", "even")),
+                           [&](const DocumentRecord&) { return ++read < 1150; });
+        EXPECT_EQ(read, 1150);
+    }
+
     SearchQuery limited;
     limited.where(Condition::textSearch("Title", "odd"));
     limited.limit = 1100;
