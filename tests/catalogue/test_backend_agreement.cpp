@@ -213,6 +213,23 @@ TEST_P(LongSearches, EveryRecordOnceInTheOrderAdded)
         EXPECT_EQ(read, 1150);
     }
 
+    // A prefix found in most records, in key order: the first thousand read in key order, the
+    // rest found by the word index after them.
+    SearchQuery byKey;
+    byKey.where(Condition::textSearch("Title", "od*"));
+    byKey.orderByKey = true;
+    int nextOdd = 1;
+    int odds = 0;
+    inOrder = true;
+    s->forEachDocument(byKey, [&](const DocumentRecord& d) {
+        inOrder = inOrder && d.fileName == fmt::format("{:05d}.pdf", nextOdd);
+        nextOdd += 2;
+        ++odds;
+        return true;
+    });
+    EXPECT_EQ(odds, kCount - kCount / 2);
+    EXPECT_TRUE(inOrder);
+
     SearchQuery limited;
     limited.where(Condition::textSearch("Title", "odd"));
     limited.limit = 1100;
