@@ -358,6 +358,10 @@ class RestCursor
 // window shows: a search that many rows answer, or whose reader stops there, reads no more.
 constexpr int64_t kFirstPageRows = 100;
 constexpr int64_t kPageRows = 1000;
+// The rest of a search found by the word index comes from its cursor in pages of this many: a
+// whole catalogue's worth of rows costs fewer round trips, and a page still holds a few
+// megabytes at most.
+constexpr int64_t kCursorPageRows = 5000;
 
 // Where a page of a search begins: after the rowid of the last row of the page before (the order
 // the rows were added in), or after its key (key order).
@@ -424,13 +428,13 @@ void readRest(PgConnection& db, const SearchQuery& query, const SearchTable& t, 
     PgParams p;
     RestCursor cursor(db, buildSearch(query, t, p, after, 0), p);
     for (;;) {
-        PgResult r = cursor.fetch(kPageRows);
+        PgResult r = cursor.fetch(kCursorPageRows);
         for (int row = 0; row < r.rows(); ++row) {
             if (!fn(read(r, row, 0))) {
                 return;
             }
         }
-        if (r.rows() < kPageRows) {
+        if (r.rows() < kCursorPageRows) {
             return;
         }
     }
@@ -445,8 +449,11 @@ void forEachRow(PgConnection& db, SearchQuery query, const SearchTable& t, Read 
     const int rowidColumn = static_cast<int>(t.columns.size());
     const Drive drive = chooseDrive(db, query, t);
     DriveSettings settings(db, drive);
-    for (int64_t pageRows = kFirstPageRows;; pageRows = kPageRows) {
-        if (pageRows == kPageRows && !query.orderByKey && !topWordMatch(query, t).all) {
+    // A search the word index drives finds all its rows for any page: its few rows (a prefix in
+    // less than one record of fifty) come in one page as soon as in a hundred.
+    int64_t pageRows = drive == Drive::ByWords ? kPageRows : kFirstPageRows;
+    for (bool first = true;; first = false, pageRows = kPageRows) {
+        if (!first && !query.orderByKey && !topWordMatch(query, t).all) {
             // Past the first page in the order the rows were added, the word index finds the
             // rest at once: reading on in that order would test every record after the first page.
             settings.change(Drive::ByWords);
