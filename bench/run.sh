@@ -3,8 +3,8 @@
 #   1. `kiv docs` on a small catalogue against a one-row sqlite3 query on the same file, with
 #      the peak memory of each;
 #   2. `kiv populate` of the 20,000-file corpus and of /usr against `find` over the same tree,
-#      first population and unchanged re-population, warm caches (and cold ones when this user
-#      may drop the page cache);
+#      first population (the median of three, each into a new catalogue) and unchanged
+#      re-population, warm caches (and cold ones when this user may drop the page cache);
 #   3. the time until wynkiv shows its main window on a fresh catalogue (Xvfb);
 #   4. the peak memory of a first population as trees grow (target <= 150 MB at a million entries):
 #      the 20,000-file corpus; with KIV_BENCH_BIG=1 also trees of 220,000 and 1,100,000 entries,
@@ -69,14 +69,23 @@ fresh_catalogue() {
     "$KIV" --catalogue "$cat" init >/dev/null
     "$KIV" --catalogue "$cat" drivemap add "$name" "$tree" >/dev/null
 }
+# The median of three first populations of tree, each into a new catalogue (the last one stays).
+first_population_ms() {
+    local cat=$1 name=$2 tree=$3
+    local times=()
+    for run in 1 2 3; do
+        fresh_catalogue "$cat" "$name" "$tree"
+        times+=("$(median_ms 1 "$KIV" --catalogue "$cat" populate "$name" --yes)")
+    done
+    printf '%s\n' "${times[@]}" | sort -n | sed -n 2p
+}
 populate_vs_find() {
     local name=$1 tree=$2
     local cat="$T/pop-$name"
-    fresh_catalogue "$cat" "$name" "$tree"
     find "$tree" -printf '%s %T@ %p\n' >/dev/null 2>&1 || true
     local f1 p1 p2 f2
     f1=$(median_ms 3 find "$tree" -printf '%s %T@ %p\n')
-    p1=$(median_ms 1 "$KIV" --catalogue "$cat" populate "$name" --yes)
+    p1=$(first_population_ms "$cat" "$name" "$tree")
     p2=$(median_ms 3 "$KIV" --catalogue "$cat" populate "$name")
     f2=$(median_ms 3 find "$tree" -printf '%s %T@ %p\n')
     local fw
