@@ -328,6 +328,14 @@ bool Catalogue::inTransaction() const
     return sqlite3_get_autocommit(m_impl->db->handle()) == 0;
 }
 
+void Catalogue::copyLogSoon()
+{
+    // Without a checkpointer's own connection (a network file has no log) nothing is copied here.
+    if (m_impl->checkpointer) {
+        m_impl->checkpointer->request();
+    }
+}
+
 // --- Tables ------------------------------------------------------------------------------
 
 bool Catalogue::tableExists(Table table) const

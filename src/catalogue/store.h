@@ -37,6 +37,11 @@ class Store
     // commit) instead. For long runs that insert many documents they know to be new (a population's
     // batches); off by default, and nothing changes where a write costs no round trip.
     virtual void gatherInserts(bool on) { (void)on; }
+    // Asks for what the last commits left in a catalogue file's write-ahead log to be copied into
+    // the file now, on a thread of the store's own, instead of when the log grows large or the
+    // catalogue closes: a long run that still has work to do after a commit then overlaps the
+    // copy and its flushes to disk with it. Nothing for other stores.
+    virtual void copyLogSoon() {}
 
     // --- Where the catalogue lives --------------------------------------------------------
     // The local catalogue directory, holding wynkiv.ini and logs/ (no trailing "/"): the directory

@@ -35,7 +35,7 @@ namespace kiv::population {
 // The run's transaction in batches and the counts of what the committed batches saved.
 struct PopulationRun::Batches
 {
-    Batches(catalogue::Store& store, std::chrono::milliseconds interval) : tx(store, interval) {}
+    Batches(catalogue::Store& store, std::chrono::milliseconds interval) : store(store), tx(store, interval) {}
 
     // Before a line's records are written.
     void beforeLine() { tx.begin(); }
@@ -50,6 +50,9 @@ struct PopulationRun::Batches
         }
         if (early ? tx.commitBatch() : tx.commitIfDue()) {
             saved = stats;
+            if (early) {
+                store.copyLogSoon();
+            }
         }
     }
     // The counts of records written back to those of the last committed batch (the open one was lost).
@@ -64,11 +67,12 @@ struct PopulationRun::Batches
     // A run shorter than a batch writes all its records in one transaction, and the log is copied
     // into the catalogue file only after it, when the catalogue closes. Committing once when the
     // listing has ended (the writer is then about a third of the lines behind) lets the log's
-    // checkpointer copy the records so far while the run writes the rest: a first population of
-    // /usr (167,000 lines) ended 5% sooner. A small run's log stays below the checkpointer's
-    // threshold and would only pay for the commit.
-    static constexpr int64_t kListedLinesForEarlyCommit = 50000;
+    // checkpointer copy the records so far, and flush them to disk, while the run writes the rest:
+    // a first population of /usr (167,000 lines) ended 5% sooner. A run of a few hundred lines
+    // would only pay for the commit.
+    static constexpr int64_t kListedLinesForEarlyCommit = 5000;
 
+    catalogue::Store& store;
     catalogue::BatchedTransaction tx;
     PopulationStats saved;
     bool earlyCommitDone = false;

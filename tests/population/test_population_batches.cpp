@@ -188,7 +188,7 @@ TEST_F(PopulationBatchTest, RunAnnouncesItselfWhileItWrites)
 
 TEST_F(PopulationBatchTest, ALargeRunCommitsOnceMoreWhenItsListingEndsInTheFirstBatch)
 {
-    // 50,000 lines and more: the records of the lines written when the listing ends are
+    // 5,000 lines and more: the records of the lines written when the listing ends are
     // committed then, the rest at the end; a smaller run stays one transaction.
     struct Case
     {
@@ -196,7 +196,7 @@ TEST_F(PopulationBatchTest, ALargeRunCommitsOnceMoreWhenItsListingEndsInTheFirst
         int filesPerFolder;
         int64_t batches;
     };
-    const Case cases[] = {{10, 100, 1}, {250, 200, 2}};
+    const Case cases[] = {{10, 100, 1}, {24, 200, 1}, {26, 200, 2}, {250, 200, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folders);
         std::filesystem::remove_all(root());
