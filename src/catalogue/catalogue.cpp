@@ -328,6 +328,11 @@ bool Catalogue::inTransaction() const
     return sqlite3_get_autocommit(m_impl->db->handle()) == 0;
 }
 
+bool Catalogue::keepsWriteAheadLog() const
+{
+    return m_impl->checkpointer != nullptr;
+}
+
 void Catalogue::copyLogSoon()
 {
     // Without a checkpointer's own connection (a network file has no log) nothing is copied here.

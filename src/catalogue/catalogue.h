@@ -57,6 +57,7 @@ class Catalogue final : public Store
     void rollback() override;
     bool inTransaction() const override;
     void copyLogSoon() override;
+    bool keepsWriteAheadLog() const override;
 
     // The catalogue directory; on a network file system the catalogue is opened with a rollback
     // journal and exclusive locking. databaseFile() is dir/kiv.db (empty in memory).

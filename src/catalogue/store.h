@@ -42,6 +42,8 @@ class Store
     // catalogue closes: a long run that still has work to do after a commit then overlaps the
     // copy and its flushes to disk with it. Nothing for other stores.
     virtual void copyLogSoon() {}
+    // True when commits leave a write-ahead log that copyLogSoon() copies (a catalogue file).
+    virtual bool keepsWriteAheadLog() const { return false; }
 
     // --- Where the catalogue lives --------------------------------------------------------
     // The local catalogue directory, holding wynkiv.ini and logs/ (no trailing "/"): the directory

@@ -44,7 +44,9 @@ struct PopulationRun::Batches
     void afterLine(const PopulationStats& stats, int64_t linesListed)
     {
         bool early = false;
-        if (!earlyCommitDone && linesListed >= kListedLinesForEarlyCommit) {
+        const int64_t earlyAt =
+            store.keepsWriteAheadLog() ? kListedLinesForEarlyCommitWithLog : kListedLinesForEarlyCommit;
+        if (!earlyCommitDone && linesListed >= earlyAt) {
             earlyCommitDone = true;
             early = tx.batchesCommitted() == 0;
         }
@@ -68,9 +70,12 @@ struct PopulationRun::Batches
     // into the catalogue file only after it, when the catalogue closes. Committing once when the
     // listing has ended (the writer is then about a third of the lines behind) lets the log's
     // checkpointer copy the records so far, and flush them to disk, while the run writes the rest:
-    // a first population of /usr (167,000 lines) ended 5% sooner. A run of a few hundred lines
-    // would only pay for the commit.
-    static constexpr int64_t kListedLinesForEarlyCommit = 5000;
+    // a first population of /usr (167,000 lines) ended 5% sooner, one of a 20,000-file tree 2%
+    // sooner. A run of a few hundred lines would only pay for the commit. A store without such a
+    // log (a server) commits early only in large runs: there the commit and the stamps read again
+    // after it cost a first population of 20,000 files a seventh more.
+    static constexpr int64_t kListedLinesForEarlyCommitWithLog = 5000;
+    static constexpr int64_t kListedLinesForEarlyCommit = 50000;
 
     catalogue::Store& store;
     catalogue::BatchedTransaction tx;

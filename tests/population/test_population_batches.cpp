@@ -188,17 +188,21 @@ TEST_F(PopulationBatchTest, RunAnnouncesItselfWhileItWrites)
 
 TEST_F(PopulationBatchTest, ALargeRunCommitsOnceMoreWhenItsListingEndsInTheFirstBatch)
 {
-    // 5,000 lines and more: the records of the lines written when the listing ends are
-    // committed then, the rest at the end; a smaller run stays one transaction.
+    // The records of the lines written when the listing ends are committed then, the rest at the
+    // end, from 5,000 lines in a catalogue file (its log is copied meanwhile) and from 50,000 in a
+    // store without such a log; a smaller run stays one transaction.
     struct Case
     {
+        bool file;
         int folders;
         int filesPerFolder;
         int64_t batches;
     };
-    const Case cases[] = {{10, 100, 1}, {24, 200, 1}, {26, 200, 2}, {250, 200, 2}};
+    const Case cases[] = {{false, 10, 100, 1}, {false, 26, 200, 1}, {false, 250, 200, 2},
+                          {true, 24, 200, 1},  {true, 26, 200, 2}};
+    int made = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.folders);
+        SCOPED_TRACE(std::to_string(c.folders) + (c.file ? " in a file" : " in memory"));
         std::filesystem::remove_all(root());
         for (int d = 0; d < c.folders; ++d) {
             const std::string folder = dir("d" + std::to_string(d));
@@ -206,7 +210,9 @@ TEST_F(PopulationBatchTest, ALargeRunCommitsOnceMoreWhenItsListingEndsInTheFirst
                 std::ofstream(folder + "/f" + std::to_string(f));
             }
         }
-        auto store = catalogue::Catalogue::openInMemory();
+        std::unique_ptr<catalogue::Catalogue> store =
+            c.file ? catalogue::Catalogue::create((tmp() / ("cat" + std::to_string(made++))).string(), "tester")
+                   : catalogue::Catalogue::openInMemory();
         store->insertDriveMap({"D", root(), {}});
         PopulationRun run(*store, inputs());
         run.setBatchInterval(1000s);
