@@ -309,6 +309,53 @@ TEST_P(CatalogueRecords, EmptyTextsStayEmptyAfterFullRecords)
     EXPECT_EQ(cat->findFolder(h.key()), h);
 }
 
+// A record with only its key, Filedate and File size is written by a statement of its own; a
+// record with any one other field set keeps that field, and a root document keeps its empty key
+// parts.
+TEST_P(CatalogueRecords, EachFieldBeyondTheStampIsKept)
+{
+    auto cat = newStore();
+    const DocumentRecord full = fullDoc("D", "A", "B", "full.pdf");
+    using Set = void (*)(DocumentRecord&, const DocumentRecord&);
+    const std::pair<const char*, Set> fields[] = {
+        {"Document Type", [](DocumentRecord& r, const DocumentRecord& f) { r.documentType = f.documentType; }},
+        {"Title", [](DocumentRecord& r, const DocumentRecord& f) { r.title = f.title; }},
+        {"Author", [](DocumentRecord& r, const DocumentRecord& f) { r.author = f.author; }},
+        {"Subject", [](DocumentRecord& r, const DocumentRecord& f) { r.subject = f.subject; }},
+        {"Category", [](DocumentRecord& r, const DocumentRecord& f) { r.category = f.category; }},
+        {"Description", [](DocumentRecord& r, const DocumentRecord& f) { r.description = f.description; }},
+        {"Annotation", [](DocumentRecord& r, const DocumentRecord& f) { r.annotation = f.annotation; }},
+        {"Description writer",
+         [](DocumentRecord& r, const DocumentRecord& f) { r.descriptionWriter = f.descriptionWriter; }},
+        {"Keywords", [](DocumentRecord& r, const DocumentRecord& f) { r.keywords = f.keywords; }},
+        {"Publisher", [](DocumentRecord& r, const DocumentRecord& f) { r.publisher = f.publisher; }},
+        {"XMP data", [](DocumentRecord& r, const DocumentRecord& f) { r.xmpData = f.xmpData; }},
+        {"NoOfPages", [](DocumentRecord& r, const DocumentRecord& f) { r.noOfPages = f.noOfPages; }},
+        {"Checked by", [](DocumentRecord& r, const DocumentRecord& f) { r.checkedBy = f.checkedBy; }},
+        {"Date checked", [](DocumentRecord& r, const DocumentRecord& f) { r.dateChecked = f.dateChecked; }},
+        {"Status", [](DocumentRecord& r, const DocumentRecord& f) { r.status = f.status; }},
+    };
+    int n = 0;
+    for (const auto& [name, set] : fields) {
+        DocumentRecord r = doc("D", "A", "B", "f" + std::to_string(n++) + ".pdf");
+        r.filedate = full.filedate;
+        r.fileSize = 4096;
+        set(r, full);
+        ASSERT_NE(r, doc("D", "A", "B", r.fileName)) << name;
+        cat->insertDocument(r);
+        EXPECT_EQ(cat->findDocument(r.key()), r) << name;
+    }
+    DocumentRecord stamped = doc("D", "A", "B", "stamped.pdf");
+    stamped.filedate = full.filedate;
+    stamped.fileSize = 77;
+    cat->insertDocument(stamped);
+    EXPECT_EQ(cat->findDocument(stamped.key()), stamped);
+    const DocumentRecord root = doc("D", "", "", "root.pdf");
+    cat->insertDocument(root);
+    EXPECT_EQ(cat->findDocument(root.key()), root);
+    cat->verifyWordIndex();
+}
+
 class CatalogueTransactions : public StoreTest
 {
 };
