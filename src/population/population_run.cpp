@@ -330,8 +330,8 @@ class ListingFeed : public LineSource
         {
             std::lock_guard lock(m_roomMutex);
             m_roomStop = true;
-            m_room.notify_one();
-            m_decideRoom.notify_one();
+            m_listed.room.notify_one();
+            m_decided.room.notify_one();
         }
         m_walker.join();
         m_decider.join();
@@ -387,14 +387,8 @@ class ListingFeed : public LineSource
         m_cursor = 0;
         if (released > 0) {
             std::lock_guard lock(m_roomMutex);
-            m_unreleased -= released;
-            m_decidedHeld -= released;
-            if (m_walkWaits && m_unreleased <= kListedAhead / 2) {
-                m_room.notify_one();
-            }
-            if (m_decideWaits && m_decidedHeld <= kDecidedAhead / 2) {
-                m_decideRoom.notify_one();
-            }
+            m_listed.handBack(released);
+            m_decided.handBack(released);
         }
     }
 
@@ -408,18 +402,43 @@ class ListingFeed : public LineSource
         std::vector<catalogue::PreparedWords> words; // for kept files; see listedWords
     };
 
+    // Lines held by one side of the feed (listed, or decided) until the run hands them back, and
+    // the number at which that side waits until half of them are. Guarded by m_roomMutex.
+    struct HeldLines
+    {
+        explicit HeldLines(size_t limit) : limit(limit) {}
+
+        const size_t limit;
+        size_t held = 0;
+        bool waits = false;
+        std::condition_variable room;
+
+        // Counts count more lines as held, waiting first while limit are held until half of them
+        // are handed back or stop is set.
+        void add(std::unique_lock<std::mutex>& lock, size_t count, const bool& stop)
+        {
+            if (held >= limit) {
+                waits = true;
+                room.wait(lock, [&] { return stop || held <= limit / 2; });
+                waits = false;
+            }
+            held += count;
+        }
+        void handBack(size_t count)
+        {
+            held -= count;
+            if (waits && held <= limit / 2) {
+                room.notify_one();
+            }
+        }
+    };
+
     // The walking thread.
-    // Counts count more lines as held, waiting first while kListedAhead are held until half of them
-    // are handed back (or the feed stops).
+    // Counts count more lines as listed, waiting first while kListedAhead are held (see HeldLines).
     void waitForRoom(size_t count)
     {
         std::unique_lock lock(m_roomMutex);
-        if (m_unreleased >= kListedAhead) {
-            m_walkWaits = true;
-            m_room.wait(lock, [this] { return m_roomStop || m_unreleased <= kListedAhead / 2; });
-            m_walkWaits = false;
-        }
-        m_unreleased += count;
+        m_listed.add(lock, count, m_roomStop);
     }
 
     void walk(const std::string& dir, const ListOptions& options)
@@ -488,17 +507,12 @@ class ListingFeed : public LineSource
         }
     }
 
-    // Counts count more lines as decided, waiting first while kDecidedAhead are held until half
-    // of them are handed back. False when the feed stops.
+    // Counts count more lines as decided, waiting first while kDecidedAhead are held (see
+    // HeldLines). False when the feed stops.
     bool waitToDecide(size_t count)
     {
         std::unique_lock lock(m_roomMutex);
-        if (m_decidedHeld >= kDecidedAhead) {
-            m_decideWaits = true;
-            m_decideRoom.wait(lock, [this] { return m_roomStop || m_decidedHeld <= kDecidedAhead / 2; });
-            m_decideWaits = false;
-        }
-        m_decidedHeld += count;
+        m_decided.add(lock, count, m_roomStop);
         return !m_roomStop;
     }
 
@@ -582,16 +596,12 @@ class ListingFeed : public LineSource
     PopulationResult& m_result;
     EntryFilter m_filter; // the deciding thread's
     // From the walking thread to the deciding thread, under m_rawMutex.
-    // The lines listed and not yet handed back, under m_roomMutex; the walk waits on m_room.
+    // The lines listed and those decided, not yet handed back; the walk and the deciding thread
+    // wait on their rooms.
     std::mutex m_roomMutex;
-    std::condition_variable m_room;
-    size_t m_unreleased = 0;
-    bool m_walkWaits = false;
+    HeldLines m_listed{kListedAhead};
+    HeldLines m_decided{kDecidedAhead};
     bool m_roomStop = false;
-    // The lines decided and not yet handed back; the deciding thread waits on m_decideRoom.
-    std::condition_variable m_decideRoom;
-    size_t m_decidedHeld = 0;
-    bool m_decideWaits = false;
     std::mutex m_rawMutex;
     std::condition_variable m_rawArrived;
     std::vector<Piece> m_raw;
