@@ -34,7 +34,8 @@ std::string dayOfLogName(std::string_view name);
 // Appends entries as they stand to the day log name (a day's, see dayOfLogName), after its
 // entries; creates the logs folder when missing. Throws kiv::Error for another name and when the
 // file cannot be written.
-void appendLogEntries(const std::string& catalogueDir, const std::string& name, const std::vector<std::string>& entries);
+void appendLogEntries(const std::string& catalogueDir, const std::string& name,
+                      const std::vector<std::string>& entries);
 // The entries of a log text: lines split at CR LF or LF.
 std::vector<std::string> logLines(const std::string& text);
 

@@ -45,9 +45,9 @@ const std::string& plainDocumentInsertSql()
 // True when every field but the key, Filedate and File size holds the table's default.
 bool holdsOnlyKeyAndStamp(const DocumentRecord& r)
 {
-    for (const std::string* text : {&r.documentType, &r.title, &r.author, &r.subject, &r.category, &r.description,
-                                    &r.annotation, &r.descriptionWriter, &r.keywords, &r.publisher, &r.xmpData,
-                                    &r.checkedBy, &r.status}) {
+    for (const std::string* text :
+         {&r.documentType, &r.title, &r.author, &r.subject, &r.category, &r.description, &r.annotation,
+          &r.descriptionWriter, &r.keywords, &r.publisher, &r.xmpData, &r.checkedBy, &r.status}) {
         if (!text->empty()) {
             return false;
         }

@@ -6,7 +6,8 @@ namespace kiv::population {
 
 const KivCompoundLibrary& compoundLibrary()
 {
-    return sys::moduleTable<KivCompoundLibrary>("libkivcompound.so", "kiv_compound_library", "The compound document library");
+    return sys::moduleTable<KivCompoundLibrary>("libkivcompound.so", "kiv_compound_library",
+                                                "The compound document library");
 }
 
 } // namespace kiv::population
