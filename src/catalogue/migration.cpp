@@ -305,6 +305,14 @@ ActivityLogCopy copyActivityLogs(const Store& from, Store& to)
     return out;
 }
 
+Migration migrateCatalogue(const Store& from, Store& to)
+{
+    Migration m;
+    m.tables = copyCatalogue(from, to);
+    m.logs = copyActivityLogs(from, to);
+    return m;
+}
+
 std::unique_ptr<Store> openStore(const std::string& location, const std::string& tablePassword)
 {
     if (isServerLocation(location)) {

@@ -50,6 +50,18 @@ struct ActivityLogCopy
 // cannot be read or written, or naming the first log that differs after the copy.
 ActivityLogCopy copyActivityLogs(const Store& from, Store& to);
 
+// What migrateCatalogue copied.
+struct Migration
+{
+    std::vector<TableChecksum> tables;
+    ActivityLogCopy logs;
+};
+
+// A whole catalogue from one store into another, as kiv migrate copies it: every table in one
+// transaction (copyCatalogue), then the day logs of the activity log (copyActivityLogs). Throws
+// what those throw.
+Migration migrateCatalogue(const Store& from, Store& to);
+
 // Opens the catalogue at location: a catalogue on a server (PgStore::open, its users sealed
 // under tablePassword) or a catalogue directory (Catalogue::open, tablePassword unused: the
 // directory's settings file holds its own). The caller owns the store. Throws what those throw.

@@ -39,22 +39,7 @@ void requireAdmin(const catalogue::Store& from)
     }
 }
 
-struct Migrated
-{
-    std::vector<catalogue::TableChecksum> tables;
-    catalogue::ActivityLogCopy logs;
-};
-
-// The tables in one transaction, then the day logs of the activity log.
-Migrated copyAll(const catalogue::Store& from, catalogue::Store& to)
-{
-    Migrated m;
-    m.tables = catalogue::copyCatalogue(from, to);
-    m.logs = catalogue::copyActivityLogs(from, to);
-    return m;
-}
-
-Migrated migrate(const MigrateArgs& a)
+catalogue::Migration migrate(const MigrateArgs& a)
 {
     if (catalogue::isServerLocation(a.from) == catalogue::isServerLocation(a.to)) {
         throw Error("A migration copies between a catalogue directory and a postgresql:// address");
@@ -64,12 +49,12 @@ Migrated migrate(const MigrateArgs& a)
         requireAdmin(*from);
         const std::string password = catalogue::loadUserSettings(from->directory()).tablePassword;
         auto to = catalogue::openStore(a.to, serverTablePassword(password));
-        return copyAll(*from, *to);
+        return catalogue::migrateCatalogue(*from, *to);
     }
     auto from = catalogue::openStore(a.from, serverTablePassword({}));
     requireAdmin(*from);
     auto to = catalogue::Catalogue::create(a.to, currentUserId());
-    return copyAll(*from, *to);
+    return catalogue::migrateCatalogue(*from, *to);
 }
 
 void setup(CLI::App& app, GlobalOptions& options)
@@ -80,7 +65,7 @@ void setup(CLI::App& app, GlobalOptions& options)
     cmd->add_option("FROM", a->from, "Catalogue directory or postgresql:// address to copy")->required();
     cmd->add_option("TO", a->to, "postgresql:// address (an empty catalogue) or new catalogue directory")->required();
     cmd->callback([&options, a]() {
-        const Migrated m = migrate(*a);
+        const catalogue::Migration m = migrate(*a);
         Table t{{"Table", "Records", "Checksum"}, {}};
         for (const auto& sum : m.tables) {
             t.add({catalogue::tableName(sum.table), std::to_string(sum.count), sum.checksum});
