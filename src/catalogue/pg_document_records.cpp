@@ -78,7 +78,7 @@ std::function<void()> PgStore::gatheredDocumentsStatement()
     m_gatheredIn.clear();
     std::vector<PgParams> params(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
-        addDocument(params[i], rows[i]).add(pgWordLexemes(pgWordValues(rows[i])));
+        addLexemes(addDocument(params[i], rows[i]), pgWordLexemes(Table::Documents, pgWordValues(rows[i])));
     }
     std::vector<std::string> keys;
     for (const auto& rec : rows) {
@@ -86,7 +86,7 @@ std::function<void()> PgStore::gatheredDocumentsStatement()
     }
     return [this, arrays = pgColumnArrays(params), rows = std::move(rows), keys = std::move(keys)]() mutable {
         // "File size" and "NoOfPages" are the 17th and 18th columns.
-        static const std::string sql = pgArrayInsert("Documents", pgDocumentColumns(), 22, {17, 18});
+        static const std::string sql = pgArrayInsert("Documents", pgDocumentColumns(), 21, {17, 18});
         // The server writes them while the writer gathers the next ones.
         m_db->send(sql, arrays, [rows = std::move(rows), keys = std::move(keys)](const PgError& e) {
             const auto refused = e.sqlState() == kUniqueViolation ? pgRefusedRecord(e.detail(), keys) : std::nullopt;
@@ -108,11 +108,11 @@ void PgStore::insertDocument(const DocumentRecord& rec)
         }
         return;
     }
-    static const std::string sql =
-        fmt::format(R"(INSERT INTO "Documents" ({}, "Words") VALUES ({}, {}) ON CONFLICT DO NOTHING RETURNING "rowid")",
-                    pgDocumentColumns(), pgPlaceholders(21), pgWordsFromParam(22));
+    static const std::string sql = fmt::format(
+        R"(INSERT INTO "Documents" ({}, "Words", "Other words") VALUES ({}, {}) ON CONFLICT DO NOTHING RETURNING "rowid")",
+        pgDocumentColumns(), pgPlaceholders(21), pgWordsFromParams(22));
     PgParams p;
-    addDocument(p, rec).add(pgWordLexemes(pgWordValues(rec)));
+    addLexemes(addDocument(p, rec), pgWordLexemes(Table::Documents, pgWordValues(rec)));
     PgResult r = m_db->query(sql, p);
     if (r.rows() == 0) {
         throw Error(duplicateMessage(rec));
@@ -131,10 +131,10 @@ void PgStore::updateDocument(const DocumentKey& oldKey, const DocumentRecord& re
         throw Error(duplicateMessage(rec));
     }
     static const std::string sql =
-        fmt::format(R"(UPDATE "Documents" SET ({}, "Words") = ROW({}, {}) WHERE "rowid" = $23)", pgDocumentColumns(),
-                    pgPlaceholders(21), pgWordsFromParam(22));
+        fmt::format(R"(UPDATE "Documents" SET ({}, "Words", "Other words") = ROW({}, {}) WHERE "rowid" = $24)",
+                    pgDocumentColumns(), pgPlaceholders(21), pgWordsFromParams(22));
     PgParams p;
-    addDocument(p, rec).add(pgWordLexemes(pgWordValues(rec))).add(*rowid);
+    addLexemes(addDocument(p, rec), pgWordLexemes(Table::Documents, pgWordValues(rec))).add(*rowid);
     m_db->query(sql, p);
 }
 

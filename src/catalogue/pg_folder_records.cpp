@@ -132,14 +132,14 @@ std::function<void()> PgStore::gatheredFoldersStatement()
     m_gatheredFolders.clear();
     std::vector<PgParams> params(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
-        addFolder(params[i], rows[i]).add(pgWordLexemes(pgWordValues(rows[i])));
+        addLexemes(addFolder(params[i], rows[i]), pgWordLexemes(Table::Folders, pgWordValues(rows[i])));
     }
     std::vector<std::string> keys;
     for (const auto& rec : rows) {
         keys.push_back(pgShownKey({rec.driveMap, rec.parentFolders, rec.folder}));
     }
     return [this, arrays = pgColumnArrays(params), rows = std::move(rows), keys = std::move(keys)]() mutable {
-        static const std::string sql = pgArrayInsert("Folders", pgFolderColumns(), 11, {});
+        static const std::string sql = pgArrayInsert("Folders", pgFolderColumns(), 10, {});
         m_db->send(sql, arrays, [rows = std::move(rows), keys = std::move(keys)](const PgError& e) {
             const auto refused = e.sqlState() == kUniqueViolation ? pgRefusedRecord(e.detail(), keys) : std::nullopt;
             if (refused) {
@@ -160,11 +160,11 @@ void PgStore::insertFolder(const FolderRecord& rec)
         }
         return;
     }
-    static const std::string sql =
-        fmt::format(R"(INSERT INTO "Folders" ({}, "Words") VALUES ({}, {}) ON CONFLICT DO NOTHING RETURNING "rowid")",
-                    pgFolderColumns(), pgPlaceholders(10), pgWordsFromParam(11));
+    static const std::string sql = fmt::format(
+        R"(INSERT INTO "Folders" ({}, "Words", "Other words") VALUES ({}, {}) ON CONFLICT DO NOTHING RETURNING "rowid")",
+        pgFolderColumns(), pgPlaceholders(10), pgWordsFromParams(11));
     PgParams p;
-    addFolder(p, rec).add(pgWordLexemes(pgWordValues(rec)));
+    addLexemes(addFolder(p, rec), pgWordLexemes(Table::Folders, pgWordValues(rec)));
     PgResult r = m_db->query(sql, p);
     if (r.rows() == 0) {
         throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
@@ -183,10 +183,10 @@ void PgStore::updateFolder(const FolderKey& oldKey, const FolderRecord& rec)
         throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
     }
     static const std::string sql =
-        fmt::format(R"(UPDATE "Folders" SET ({}, "Words") = ROW({}, {}) WHERE "rowid" = $12)", pgFolderColumns(),
-                    pgPlaceholders(10), pgWordsFromParam(11));
+        fmt::format(R"(UPDATE "Folders" SET ({}, "Words", "Other words") = ROW({}, {}) WHERE "rowid" = $13)",
+                    pgFolderColumns(), pgPlaceholders(10), pgWordsFromParams(11));
     PgParams p;
-    addFolder(p, rec).add(pgWordLexemes(pgWordValues(rec))).add(*rowid);
+    addLexemes(addFolder(p, rec), pgWordLexemes(Table::Folders, pgWordValues(rec))).add(*rowid);
     m_db->query(sql, p);
 }
 

@@ -268,20 +268,20 @@ std::string pgArrayInsert(const std::string& table, const std::string& columns, 
     std::string arrays;
     std::string names;
     std::string values;
-    for (int i = 1; i <= params; ++i) {
+    for (int i = 1; i <= params + 2; ++i) {
         arrays += fmt::format("{}${}::text[]", i > 1 ? ", " : "", i);
         names += fmt::format("{}c{}", i > 1 ? ", " : "", i);
         std::string value = fmt::format("c{}", i);
         if (std::find(bigints.begin(), bigints.end(), i) != bigints.end()) {
             value += "::bigint";
         }
-        if (i == params) {
+        if (i == params + 1) {
             value = fmt::format("array_to_tsvector(string_to_array({}, ' '))", value);
         }
         values += (i > 1 ? ", " : "") + value;
     }
-    return fmt::format(R"(INSERT INTO "{}" ({}, "Words") SELECT {} FROM unnest({}) AS v({}))", table, columns, values,
-                       arrays, names);
+    return fmt::format(R"(INSERT INTO "{}" ({}, "Words", "Other words") SELECT {} FROM unnest({}) AS v({}))", table,
+                       columns, values, arrays, names);
 }
 
 std::string pgFoldedKey(std::initializer_list<std::string> parts)
@@ -364,24 +364,38 @@ std::string distinctLexemesWithin(std::string_view lexemes, size_t limit)
 
 } // namespace
 
-std::string pgWordLexemes(const std::vector<std::string>& values)
+bool pgIndexedWordColumn(Table table, size_t col)
 {
-    std::string out;
+    const std::vector<ColumnInfo>& columns = table == Table::Folders ? folderColumns() : documentColumns();
+    return col < columns.size() && *columns[col].fts != '\0';
+}
+
+PgLexemes pgWordLexemes(Table table, const std::vector<std::string>& values)
+{
+    PgLexemes out;
     forEachColumnWord(values, [&](int col, std::string_view w) {
-        if (!out.empty()) {
-            out += ' ';
+        std::string& to = pgIndexedWordColumn(table, static_cast<size_t>(col)) ? out.indexed : out.other;
+        if (!to.empty()) {
+            to += ' ';
         }
-        out += pgLexeme(col, w);
+        to += pgLexeme(col, w);
     });
-    if (out.size() >= kPgWordsLimit) {
-        out = distinctLexemesWithin(out, kPgWordsLimit);
+    for (std::string* lexemes : {&out.indexed, &out.other}) {
+        if (lexemes->size() >= kPgWordsLimit) {
+            *lexemes = distinctLexemesWithin(*lexemes, kPgWordsLimit);
+        }
     }
     return out;
 }
 
-std::string pgWordsFromParam(int n)
+PgParams& addLexemes(PgParams& p, const PgLexemes& lexemes)
 {
-    return fmt::format("array_to_tsvector(string_to_array(${}, ' '))", n);
+    return p.add(lexemes.indexed).add(lexemes.other);
+}
+
+std::string pgWordsFromParams(int n)
+{
+    return fmt::format("array_to_tsvector(string_to_array(${}, ' ')), ${}", n, n + 1);
 }
 
 namespace {
@@ -425,19 +439,23 @@ std::set<std::string_view> lexemeSet(std::string_view lexemes)
 
 void pgRebuildWords(PgConnection& db, Table table)
 {
-    const std::string update =
-        fmt::format(R"(UPDATE "{}" AS t SET "Words" = array_to_tsvector(string_to_array(u.w, ' '))
- FROM unnest($1::bigint[], $2::text[]) AS u (r, w) WHERE t."rowid" = u.r)",
-                    tableName(table));
+    const std::string update = fmt::format(
+        R"(UPDATE "{}" AS t SET "Words" = array_to_tsvector(string_to_array(u.w, ' ')),
+ "Other words" = u.o
+ FROM unnest($1::bigint[], $2::text[], $3::text[]) AS u (r, w, o) WHERE t."rowid" = u.r)",
+        tableName(table));
     forEachRecordChunk(db, table, "", [&](const PgResult& r) {
         std::string rowids = "{";
-        std::string lexemes = "{";
+        std::string indexed = "{";
+        std::string other = "{";
         for (int row = 0; row < r.rows(); ++row) {
             rowids += (row ? "," : "") + std::to_string(r.integer(row, 0));
-            appendArrayText(lexemes, pgWordLexemes(wordValuesOfRow(table, r, row)));
+            const PgLexemes lexemes = pgWordLexemes(table, wordValuesOfRow(table, r, row));
+            appendArrayText(indexed, lexemes.indexed);
+            appendArrayText(other, lexemes.other);
         }
         PgParams p;
-        p.add(rowids + "}").add(lexemes + "}");
+        p.add(rowids + "}").add(indexed + "}").add(other + "}");
         db.query(update, p);
     });
 }
@@ -449,17 +467,23 @@ void pgVerifyWords(PgConnection& db, Table table)
     bool same = true;
     const int wordsColumn =
         static_cast<int>(table == Table::Folders ? folderColumns().size() : documentColumns().size()) + 1;
-    forEachRecordChunk(db, table, R"(, array_to_string(tsvector_to_array("Words"), ' '))", [&](const PgResult& r) {
-        for (int row = 0; row < r.rows(); ++row) {
-            const std::string want = pgWordLexemes(wordValuesOfRow(table, r, row));
-            const std::string have = r.text(row, wordsColumn);
-            const auto wantSet = lexemeSet(want);
-            const auto haveSet = lexemeSet(have);
-            expected += wantSet.size();
-            stored += haveSet.size();
-            same = same && wantSet == haveSet;
-        }
-    });
+    auto compare = [&](const std::string& want, const std::string& have) {
+        const auto wantSet = lexemeSet(want);
+        const auto haveSet = lexemeSet(have);
+        expected += wantSet.size();
+        stored += haveSet.size();
+        same = same && wantSet == haveSet;
+    };
+    forEachRecordChunk(db, table,
+                       R"(, array_to_string(tsvector_to_array("Words"), ' '),)"
+                       R"( "Other words")",
+                       [&](const PgResult& r) {
+                           for (int row = 0; row < r.rows(); ++row) {
+                               const PgLexemes want = pgWordLexemes(table, wordValuesOfRow(table, r, row));
+                               compare(want.indexed, r.text(row, wordsColumn));
+                               compare(want.other, r.text(row, wordsColumn + 1));
+                           }
+                       });
     if (!same) {
         throw Error(fmt::format("The word index {}_words does not match its table: {} words expected, {} stored",
                                 tableName(table), expected, stored));

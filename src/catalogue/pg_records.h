@@ -57,10 +57,11 @@ std::vector<std::string> pgWordValues(const DocumentRecord& rec);
 std::string pgLexeme(int col, std::string_view word);
 // Many records in one statement: the parameters of each record (as its single-record insert
 // takes them) turned into one text array per column, and the statement that inserts a row per
-// array element into table's columns (its last parameter the lexemes of pgWordLexemes), casting
-// the 1-based parameters in bigints to bigint. A row whose key exists fails the whole statement
-// (and its transaction): a check for each row before writing it cost the server a sixth of its
-// work, and a refused row fails its population's batch anyway.
+// array element into table's columns (the first params parameters) and its two word columns (the
+// two parameters after them, as pgWordLexemes gives them), casting the 1-based parameters in
+// bigints to bigint. A row whose key exists fails the whole statement (and its transaction): a
+// check for each row before writing it cost the server a sixth of its work, and a refused row
+// fails its population's batch anyway.
 PgParams pgColumnArrays(const std::vector<PgParams>& rows);
 std::string pgArrayInsert(const std::string& table, const std::string& columns, int params,
                           std::initializer_list<int> bigints);
@@ -76,16 +77,31 @@ std::string pgShownKey(std::initializer_list<std::string> parts);
 std::optional<size_t> pgRefusedRecord(const std::string& detail, const std::vector<std::string>& sentKeys);
 // The most bytes the lexemes of one record may take (a tsvector holds less than 1 MB).
 inline constexpr size_t kPgWordsLimit = 1000000;
-// The lexemes of a record's word values (each word of each column once), separated by blanks. A
-// record whose distinct words pass kPgWordsLimit keeps those that come first (in column order);
-// the rest cannot be found by words on a server.
-std::string pgWordLexemes(const std::vector<std::string>& values);
-// The "Words" value made of parameter $n holding pgWordLexemes.
-std::string pgWordsFromParam(int n);
-// Fills the "Words" column of every record of table (Folders or Documents) again.
+// The lexemes of a record's word values (each word of each column once, separated by blanks), in
+// the record's two word columns. "Words", under the GIN index, holds those of the columns that the
+// SQLite catalogue's word index covers (ColumnInfo::fts): the searches that index answers there,
+// the GIN index answers here. "Other words" holds the rest (drive map, folder key parts, dates,
+// numbers, types) as plain text, which a search turns into a tsvector row by row as the SQLite
+// catalogue's kiv_textsearch() splits those columns; kept out of the index and unparsed, they no
+// longer cost more than half of a population's server time. A column whose distinct words pass kPgWordsLimit keeps
+// those that come first (in column order); the rest cannot be found by words on a server.
+struct PgLexemes
+{
+    std::string indexed; // "Words"
+    std::string other;   // "Other words"
+};
+PgLexemes pgWordLexemes(Table table, const std::vector<std::string>& values);
+// True when the words of column col (0-based, record order) of table (Folders or Documents) are
+// in its "Words" column, under the GIN index.
+bool pgIndexedWordColumn(Table table, size_t col);
+// Adds the two word columns' values, "Words" first.
+PgParams& addLexemes(PgParams& p, const PgLexemes& lexemes);
+// The "Words" and "Other words" values made of parameters $n and $n+1 holding pgWordLexemes.
+std::string pgWordsFromParams(int n);
+// Fills the word columns of every record of table (Folders or Documents) again.
 void pgRebuildWords(PgConnection& db, Table table);
-// Throws kiv::Error naming the word index when the "Words" column of some record of table does
-// not hold exactly the words of its values.
+// Throws kiv::Error naming the word index when the word columns of some record of table do not
+// hold exactly the words of its values, each in its column.
 void pgVerifyWords(PgConnection& db, Table table);
 
 } // namespace kiv::catalogue::detail

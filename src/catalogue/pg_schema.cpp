@@ -14,13 +14,13 @@ namespace {
 // an index over their lower-cased parts; empty key parts are '' (never NULL). "rowid" numbers the
 // records of Folders and Documents in the order they were added, as SQLite's rowid does.
 //
-// The words of a Folders or Documents record live in the record itself, in its "Words" column:
-// every word of every column once (folded, cut, stop words included), each as a lexeme made of
-// the column's letter and the word (see pg_records.h). A GIN index over them answers TEXTSEARCH,
-// also by prefix; it gathers new entries in a pending list and merges them into the index in
-// bulk, so that a population adding dozens of words per document pays little for each. Every
-// search reads the whole pending list: 512 kB keeps that under a millisecond (the default 4 MB
-// cost 3 ms a search) and the inserts measured no slower.
+// The words of a Folders or Documents record live in the record itself: every word of every
+// column once (folded, cut, stop words included), each as a lexeme made of the column's letter and
+// the word (see pg_records.h). "Words" holds those of the columns the SQLite catalogue indexes
+// and "Other words" the rest, as blank-separated text. A GIN index over "Words" answers TEXTSEARCH in those columns,
+// also by prefix; it gathers new entries in a pending list and merges them into the index in bulk, so that a population
+// adding many words per document pays little for each. Every search reads the whole pending list: 512 kB keeps that
+// under a millisecond (the default 4 MB cost 3 ms a search) and the inserts measured no slower.
 constexpr const char* kDriveMapSql = R"(
 CREATE TABLE "DriveMap" (
   "DriveMap" text COLLATE "C" NOT NULL CHECK ("DriveMap" <> ''),
@@ -43,7 +43,8 @@ CREATE TABLE "Folders" (
   "Folder type" text COLLATE "C" NOT NULL DEFAULT '',
   "XMP data" text COLLATE "C" NOT NULL DEFAULT '',
   "Owner" text COLLATE "C" NOT NULL DEFAULT '',
-  "Words" tsvector NOT NULL DEFAULT ''
+  "Words" tsvector NOT NULL DEFAULT '',
+  "Other words" text COLLATE "C" NOT NULL DEFAULT ''
 );
 CREATE INDEX "Folders_words" ON "Folders" USING gin ("Words") WITH (gin_pending_list_limit = 512);
 CREATE UNIQUE INDEX "Folders_Primary" ON "Folders" (lower("DriveMap"), lower("Parent folders"), lower("Folder"));
@@ -76,7 +77,8 @@ CREATE TABLE "Documents" (
   "Checked by" text COLLATE "C" NOT NULL DEFAULT '',
   "Date checked" text COLLATE "C",
   "Status" text COLLATE "C" NOT NULL DEFAULT '',
-  "Words" tsvector NOT NULL DEFAULT ''
+  "Words" tsvector NOT NULL DEFAULT '',
+  "Other words" text COLLATE "C" NOT NULL DEFAULT ''
 );
 CREATE INDEX "Documents_words" ON "Documents" USING gin ("Words") WITH (gin_pending_list_limit = 512);
 CREATE UNIQUE INDEX "Documents_Primary" ON "Documents"
@@ -225,8 +227,20 @@ bool pgTableExists(PgConnection& db, const char* name)
 
 namespace {
 
-// True when the current schema holds every table of a catalogue, with the words in Folders and
-// Documents: opening it then needs no rights beyond those of its role.
+// True when table of the current schema has a column of that name.
+bool columnExists(PgConnection& db, const char* table, const char* column)
+{
+    PgParams p;
+    p.add(table).add(column);
+    return db.query(R"(SELECT 1 FROM pg_catalog.pg_attribute a
+ JOIN pg_catalog.pg_class c ON c.oid = a.attrelid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
+ WHERE n.nspname = current_schema() AND c.relname = $1 AND a.attname = $2 AND NOT a.attisdropped)",
+                    p)
+               .rows() > 0;
+}
+
+// True when the current schema holds every table of a catalogue, with both word columns in Folders
+// and Documents: opening it then needs no rights beyond those of its role.
 bool schemaComplete(PgConnection& db)
 {
     PgParams p;
@@ -236,24 +250,33 @@ bool schemaComplete(PgConnection& db)
                     " AND tablename = ANY ($1::text[])",
                     p)
                    .integer(0, 0) == 11 &&
-           !pgTableExists(db, "Folders_words") && !pgTableExists(db, "Documents_words");
+           !pgTableExists(db, "Folders_words") && !pgTableExists(db, "Documents_words") &&
+           columnExists(db, "Folders", "Other words") && columnExists(db, "Documents", "Other words");
 }
 
 // A catalogue installed when the words of Folders and Documents lay in tables of their own
-// ("Folders_words", "Documents_words", a row per word) gets the "Words" column and its index, filled
-// from the records; the old word table goes.
-void moveWordsIntoRecords(PgConnection& db, Table table)
+// ("Folders_words", "Documents_words", a row per word) gets the "Words" column and its index; one
+// installed when "Words" held the words of every column gets "Other words". Either way the word
+// columns are filled again from the records, and the old word table goes.
+void addWordColumns(PgConnection& db, Table table)
 {
     const char* name = tableName(table);
     const std::string oldWords = fmt::format("{}_words", name);
-    if (!pgTableExists(db, oldWords.c_str())) {
-        return;
-    }
-    db.exec(fmt::format(R"(DROP TABLE "{1}";
+    bool refill = false;
+    if (pgTableExists(db, oldWords.c_str())) {
+        db.exec(fmt::format(R"(DROP TABLE "{1}";
 ALTER TABLE "{0}" ADD COLUMN "Words" tsvector NOT NULL DEFAULT '';
 CREATE INDEX "{1}" ON "{0}" USING gin ("Words") WITH (gin_pending_list_limit = 512);)",
-                        name, oldWords));
-    pgRebuildWords(db, table);
+                            name, oldWords));
+        refill = true;
+    }
+    if (!columnExists(db, name, "Other words")) {
+        db.exec(fmt::format(R"(ALTER TABLE "{}" ADD COLUMN "Other words" text COLLATE "C" NOT NULL DEFAULT '')", name));
+        refill = true;
+    }
+    if (refill) {
+        pgRebuildWords(db, table);
+    }
 }
 
 } // namespace
@@ -281,8 +304,8 @@ void pgInstallSchema(PgConnection& db)
                 throw Error(fmt::format("Cannot create table {}: {}", tableName(t), e.what()));
             }
         }
-        moveWordsIntoRecords(db, Table::Folders);
-        moveWordsIntoRecords(db, Table::Documents);
+        addWordColumns(db, Table::Folders);
+        addWordColumns(db, Table::Documents);
         db.exec(kActivityLogSql);
         db.exec(kRolesSql);
         db.exec(kGrantsSql);

@@ -1,9 +1,11 @@
 // Search statements of the PostgreSQL catalogue: a SearchQuery compiled into one SELECT with
 // parameters (typed text never becomes SQL). Comparisons of key columns ignore the case of ASCII
 // letters, as the SQLite catalogue's NOCASE columns do; TEXTSEARCH looks the words up in the
-// records' "Words" columns, which hold every word of every column, stop words included, so that it
-// gives the rows that the SQLite catalogue's word index and kiv_textsearch() give. The word
-// conditions of a search become one text-search query, which the GIN index answers at once.
+// records' word columns, which hold every word of every column, stop words included, so that it
+// gives the rows that the SQLite catalogue's word index and kiv_textsearch() give: "Words" those
+// of the columns that index covers, "Other words" the rest. The word conditions of a search over
+// "Words" become one text-search query, which the GIN index answers at once; those over "Other
+// words" are checked row by row, as kiv_textsearch() checks them.
 
 #include "catalogue/pg_db.h"
 #include "catalogue/pg_records.h"
@@ -26,6 +28,7 @@ namespace {
 
 struct SearchTable
 {
+    Table kind;
     const char* table;
     const std::vector<ColumnInfo>& columns;
     std::vector<std::string_view> noCase; // columns compared ignoring letter case
@@ -34,15 +37,18 @@ struct SearchTable
 
 const SearchTable& folderTable()
 {
-    static const SearchTable t{
-        "Folders", folderColumns(), {"DriveMap", "Parent folders", "Folder", "Folder Title", "Folder type"}, 3};
+    static const SearchTable t{Table::Folders,
+                               "Folders",
+                               folderColumns(),
+                               {"DriveMap", "Parent folders", "Folder", "Folder Title", "Folder type"},
+                               3};
     return t;
 }
 
 const SearchTable& documentTable()
 {
     static const SearchTable t{
-        "Documents", documentColumns(), {"DriveMap", "Parent folders", "Folder", "File name"}, 4};
+        Table::Documents, "Documents", documentColumns(), {"DriveMap", "Parent folders", "Folder", "File name"}, 4};
     return t;
 }
 
@@ -113,22 +119,25 @@ std::string queryOperand(const std::string& lexeme, bool prefix)
     return out + (prefix ? "':*" : "'");
 }
 
-// What the word index makes of a condition: every record, none, or those of a text-search query.
+// What the words make of a condition: every record, none, or those of a text-search query over
+// one of the two word columns ("Words", under the GIN index, or "Other words").
 struct WordMatch
 {
     bool all = false;
     bool none = false;
     std::string query;
+    bool indexed = true;
 };
 
 // TEXTSEARCH(words in a column): every word (or prefix) as a lexeme of the column, joined by AND.
-WordMatch textSearchMatch(const Condition& c, size_t col)
+WordMatch textSearchMatch(const Condition& c, size_t col, const SearchTable& t)
 {
     const std::string* text = std::get_if<std::string>(&c.value);
     WordMatch m;
+    m.indexed = pgIndexedWordColumn(t.kind, col);
     for (const auto& term : searchTerms(text ? *text : std::string())) {
         if (term.word.find('*') != std::string::npos) {
-            return WordMatch{false, true, {}}; // an asterisk inside a word: no column word can hold it
+            return WordMatch{false, true, {}, m.indexed}; // an asterisk inside a word: no column word can hold it
         }
         m.query +=
             (m.query.empty() ? "" : " & ") + queryOperand(pgLexeme(static_cast<int>(col), term.word), term.prefix);
@@ -137,22 +146,24 @@ WordMatch textSearchMatch(const Condition& c, size_t col)
     return m;
 }
 
-// The word match of a word search, or of an OR group of word searches (one query with "|");
-// nullopt for any other condition.
+// The word match of a word search, or of an OR group of word searches in columns of the same word
+// column (one query with "|"); nullopt for any other condition.
 std::optional<WordMatch> wordMatch(const Condition& c, const SearchTable& t)
 {
     if (c.op == CompareOp::TextSearch) {
-        return textSearchMatch(c, findColumn(t, c.column));
+        return textSearchMatch(c, findColumn(t, c.column), t);
     }
     if (c.op != CompareOp::AnyOf) {
         return std::nullopt;
     }
     std::string query;
+    std::optional<bool> indexed;
     for (const auto& sub : c.anyOf) {
         auto m = wordMatch(sub, t);
-        if (!m) {
+        if (!m || (indexed && *indexed != m->indexed)) {
             return std::nullopt;
         }
+        indexed = m->indexed;
         if (m->all) {
             return m;
         }
@@ -160,7 +171,7 @@ std::optional<WordMatch> wordMatch(const Condition& c, const SearchTable& t)
             query += (query.empty() ? "(" : " | (") + m->query + ")";
         }
     }
-    return WordMatch{false, query.empty(), query};
+    return WordMatch{false, query.empty(), query, indexed.value_or(true)};
 }
 
 // A word match as SQL over the alias t.
@@ -170,6 +181,9 @@ std::string wordMatchSql(const WordMatch& m, PgParams& p)
         return m.all ? "TRUE" : "FALSE";
     }
     p.add(m.query);
+    if (!m.indexed) {
+        return fmt::format(R"(array_to_tsvector(string_to_array(t."Other words", ' ')) @@ {}::tsquery)", lastParam(p));
+    }
     return fmt::format(R"(t."Words" @@ {}::tsquery)", lastParam(p));
 }
 
@@ -184,7 +198,7 @@ std::string compileCondition(const Condition& c, const SearchTable& t, PgParams&
     }
     const size_t col = findColumn(t, c.column);
     if (c.op == CompareOp::TextSearch) {
-        return wordMatchSql(textSearchMatch(c, col), p);
+        return wordMatchSql(textSearchMatch(c, col, t), p);
     }
     const char* name = t.columns[col].name;
     if (isNumberColumn(name)) {
@@ -197,10 +211,15 @@ std::string compileCondition(const Condition& c, const SearchTable& t, PgParams&
     return fmt::format(R"(t."{}" {} {})", name, compareOperatorText(c.op), lastParam(p));
 }
 
-// The word match of a condition at the top of a search; nullopt for other conditions.
+// The match of a condition at the top of a search that the GIN index answers; nullopt for other
+// conditions (those in "Other words" among them, which are checked row by row).
 std::optional<WordMatch> topLevelWordMatch(const Condition& c, const SearchTable& t)
 {
-    return c.op == CompareOp::AnyOf || c.op == CompareOp::TextSearch ? wordMatch(c, t) : std::nullopt;
+    if (c.op != CompareOp::AnyOf && c.op != CompareOp::TextSearch) {
+        return std::nullopt;
+    }
+    auto m = wordMatch(c, t);
+    return m && m->indexed ? m : std::nullopt;
 }
 
 // The word conditions at the top of a search joined into one word match (AND), so that the GIN

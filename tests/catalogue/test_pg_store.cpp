@@ -222,6 +222,40 @@ CREATE TABLE "Folders_words" ("rowid" bigint, "col" smallint, "word" text);)");
     EXPECT_FALSE(detail::pgTableExists(db, "Folders_words"));
 }
 
+// A catalogue installed when "Words" held the words of every column gets "Other words" when it is
+// opened, and each word moves to its column: the index checks out, and searches in a column under
+// the GIN index and in one without it find the record.
+TEST_P(PgStoreServer, WordsOfEveryColumnInOneColumnAreSplitOnOpen)
+{
+    const std::string uri = newSchemaUri();
+    {
+        auto store = PgStore::open(uri, generateTablePassword());
+        store->insertFolder(folder("Letters"));
+        DocumentRecord d;
+        d.driveMap = "Docs";
+        d.folder = "Letters";
+        d.fileName = "a.pdf";
+        d.title = "Quarterly budget";
+        store->insertDocument(d);
+    }
+    detail::PgConnection db(uri);
+    db.exec(R"(UPDATE "Documents" SET "Words" = "Words" || array_to_tsvector(string_to_array("Other words", ' '));
+UPDATE "Folders" SET "Words" = "Words" || array_to_tsvector(string_to_array("Other words", ' '));
+ALTER TABLE "Documents" DROP COLUMN "Other words"; ALTER TABLE "Folders" DROP COLUMN "Other words";)");
+
+    auto reopened = PgStore::open(uri);
+    reopened->verifyWordIndex();
+    SearchQuery byPrefix;
+    byPrefix.where(Condition::textSearch("Title", "budg*"));
+    EXPECT_EQ(reopened->searchDocuments(byPrefix).size(), 1u);
+    SearchQuery byFolder;
+    byFolder.where(Condition::textSearch("Folder", "letters"));
+    EXPECT_EQ(reopened->searchDocuments(byFolder).size(), 1u);
+    SearchQuery byDriveMap;
+    byDriveMap.where(Condition::textSearch("DriveMap", "docs"));
+    EXPECT_EQ(reopened->searchFolders(byDriveMap).size(), 1u);
+}
+
 // A write that waits for rows another session is writing fails as busy once its time is up, and
 // the session that waited can go on once the other has committed.
 TEST_P(PgStoreServer, AWriteWaitingTooLongForAnotherSessionIsBusy)
