@@ -26,6 +26,8 @@ namespace {
     X(PQntuples)                                                                                                       \
     X(PQnfields)                                                                                                       \
     X(PQprepare)                                                                                                       \
+    X(PQputCopyData)                                                                                                   \
+    X(PQputCopyEnd)                                                                                                    \
     X(PQresultErrorField)                                                                                              \
     X(PQresultErrorMessage)                                                                                            \
     X(PQresultStatus)                                                                                                  \
@@ -338,6 +340,27 @@ void PgConnection::send(const std::string& sql, const PgParams& params, std::fun
     }
     m_sent = true;
     m_onSentRefusal = std::move(onRefusal);
+}
+
+void PgConnection::sendCopy(const std::string& copySql, const std::string& rows,
+                            std::function<void(const PgError&)> onRefusal)
+{
+    finishSent();
+    pg_result* r = pq().PQexec(m_conn, copySql.c_str());
+    if (pq().PQresultStatus(r) != PGRES_COPY_IN) {
+        failWith(r, {});
+    }
+    pq().PQclear(r);
+    // From here the connection is in the COPY until its end is sent: the statement's result (or
+    // refusal) then comes as a sent statement's does.
+    const bool sent = pq().PQputCopyData(m_conn, rows.data(), static_cast<int>(rows.size())) == 1;
+    const bool ended = pq().PQputCopyEnd(m_conn, sent ? nullptr : "the rows could not be sent") == 1;
+    m_sent = true;
+    m_onSentRefusal = std::move(onRefusal);
+    if (!sent || !ended) {
+        finishSent();
+        failWith(nullptr, {});
+    }
 }
 
 pg_result* PgConnection::sentResult()

@@ -122,6 +122,10 @@ class PgConnection
     // onRefusal throws for the PgError, or the PgError itself. One statement is out at a time: a
     // second send waits for the first.
     void send(const std::string& sql, const PgParams& params, std::function<void(const PgError&)> onRefusal);
+    // Sends rows to the server with the COPY statement copySql ("COPY ... FROM STDIN"), in COPY's
+    // text format (a line per row, fields separated by tabs), and returns without waiting for the
+    // server to write them, as send() does: the connection's next statement waits for them.
+    void sendCopy(const std::string& copySql, const std::string& rows, std::function<void(const PgError&)> onRefusal);
     // Waits for the statement that send() left out, if any; throws as send() says.
     void finishSent();
     // Waits for that statement and drops its result or failure (before a rollback, which undoes it).

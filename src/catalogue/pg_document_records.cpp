@@ -76,20 +76,19 @@ std::function<void()> PgStore::gatheredDocumentsStatement()
     std::vector<DocumentRecord> rows = std::move(m_gathered);
     m_gathered.clear();
     m_gatheredIn.clear();
-    std::vector<PgParams> params(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        addLexemes(addDocument(params[i], rows[i]), pgWordLexemes(Table::Documents, pgWordValues(rows[i])));
-    }
-    std::vector<std::string> keys;
-    for (const auto& rec : rows) {
-        keys.push_back(pgShownKey({rec.driveMap, rec.parentFolders, rec.folder, rec.fileName}));
-    }
-    return [this, arrays = pgColumnArrays(params), rows = std::move(rows), keys = std::move(keys)]() mutable {
-        // "File size" and "NoOfPages" are the 17th and 18th columns.
-        static const std::string sql = pgArrayInsert("Documents", pgDocumentColumns(), 21, {17, 18});
+    std::string copy = pgCopyRows(rows);
+    return [this, copy = std::move(copy), rows = std::move(rows)]() mutable {
+        static const std::string sql = pgCopyStatement("Documents", pgDocumentColumns());
         // The server writes them while the writer gathers the next ones.
-        m_db->send(sql, arrays, [rows = std::move(rows), keys = std::move(keys)](const PgError& e) {
-            const auto refused = e.sqlState() == kUniqueViolation ? pgRefusedRecord(e.detail(), keys) : std::nullopt;
+        m_db->sendCopy(sql, copy, [rows = std::move(rows)](const PgError& e) {
+            if (e.sqlState() != kUniqueViolation) {
+                return;
+            }
+            std::vector<std::string> keys;
+            for (const auto& rec : rows) {
+                keys.push_back(pgShownKey({rec.driveMap, rec.parentFolders, rec.folder, rec.fileName}));
+            }
+            const auto refused = pgRefusedRecord(e.detail(), keys);
             if (refused) {
                 throw Error(duplicateMessage(rows[*refused]));
             }
@@ -101,8 +100,14 @@ void PgStore::insertDocument(const DocumentRecord& rec)
 {
     documentsWritten();
     if (m_gather && m_db->inTransaction()) {
+        // The documents of a folder come one after another.
+        const bool sameFolder = !m_gathered.empty() && m_gathered.back().driveMap == rec.driveMap &&
+                                m_gathered.back().parentFolders == rec.parentFolders &&
+                                m_gathered.back().folder == rec.folder;
         m_gathered.push_back(rec);
-        m_gatheredIn.insert(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder}));
+        if (!sameFolder) {
+            m_gatheredIn.insert(pgFoldedKey({rec.driveMap, rec.parentFolders, rec.folder}));
+        }
         if (m_gathered.size() >= kGatheredInserts) {
             sendGatheredInserts();
         }

@@ -130,18 +130,18 @@ std::function<void()> PgStore::gatheredFoldersStatement()
     }
     std::vector<FolderRecord> rows = std::move(m_gatheredFolders);
     m_gatheredFolders.clear();
-    std::vector<PgParams> params(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        addLexemes(addFolder(params[i], rows[i]), pgWordLexemes(Table::Folders, pgWordValues(rows[i])));
-    }
-    std::vector<std::string> keys;
-    for (const auto& rec : rows) {
-        keys.push_back(pgShownKey({rec.driveMap, rec.parentFolders, rec.folder}));
-    }
-    return [this, arrays = pgColumnArrays(params), rows = std::move(rows), keys = std::move(keys)]() mutable {
-        static const std::string sql = pgArrayInsert("Folders", pgFolderColumns(), 10, {});
-        m_db->send(sql, arrays, [rows = std::move(rows), keys = std::move(keys)](const PgError& e) {
-            const auto refused = e.sqlState() == kUniqueViolation ? pgRefusedRecord(e.detail(), keys) : std::nullopt;
+    std::string copy = pgCopyRows(rows);
+    return [this, copy = std::move(copy), rows = std::move(rows)]() mutable {
+        static const std::string sql = pgCopyStatement("Folders", pgFolderColumns());
+        m_db->sendCopy(sql, copy, [rows = std::move(rows)](const PgError& e) {
+            if (e.sqlState() != kUniqueViolation) {
+                return;
+            }
+            std::vector<std::string> keys;
+            for (const auto& rec : rows) {
+                keys.push_back(pgShownKey({rec.driveMap, rec.parentFolders, rec.folder}));
+            }
+            const auto refused = pgRefusedRecord(e.detail(), keys);
             if (refused) {
                 throw Error(
                     fmt::format("Folder {} already exists in the catalogue", showFolderKey(rows[*refused].key())));

@@ -87,7 +87,11 @@ DocumentRecord pgReadDocument(const PgResult& r, int row, int first)
     return d;
 }
 
-PgParams& addFolder(PgParams& p, const FolderRecord& f)
+namespace {
+
+// The values of a record in record order, into a sink that takes texts, whole numbers and
+// date-times as PgParams does.
+template <class Sink> Sink& putFolder(Sink& p, const FolderRecord& f)
 {
     return p.add(f.driveMap)
         .add(f.parentFolders)
@@ -101,7 +105,7 @@ PgParams& addFolder(PgParams& p, const FolderRecord& f)
         .add(f.owner);
 }
 
-PgParams& addDocument(PgParams& p, const DocumentRecord& d)
+template <class Sink> Sink& putDocument(Sink& p, const DocumentRecord& d)
 {
     return p.add(d.driveMap)
         .add(d.parentFolders)
@@ -124,6 +128,18 @@ PgParams& addDocument(PgParams& p, const DocumentRecord& d)
         .add(d.checkedBy)
         .add(d.dateChecked)
         .add(d.status);
+}
+
+} // namespace
+
+PgParams& addFolder(PgParams& p, const FolderRecord& f)
+{
+    return putFolder(p, f);
+}
+
+PgParams& addDocument(PgParams& p, const DocumentRecord& d)
+{
+    return putDocument(p, d);
 }
 
 // In byte order of the lower-cased texts the rows below P lie in [P, P + "]"); a sibling such as
@@ -221,67 +237,6 @@ std::vector<std::string> pgWordValues(const DocumentRecord& d)
             d.checkedBy,
             dateText(d.dateChecked),
             d.status};
-}
-
-namespace {
-
-// A text array literal element: NULL, or the text quoted with its quotes and backslashes escaped.
-void appendArrayElement(std::string& out, const std::optional<std::string>& value)
-{
-    if (!value) {
-        out += "NULL";
-        return;
-    }
-    out += '"';
-    for (char c : *value) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-        }
-        out += c;
-    }
-    out += '"';
-}
-
-} // namespace
-
-PgParams pgColumnArrays(const std::vector<PgParams>& rows)
-{
-    PgParams out;
-    const size_t columns = rows.empty() ? 0 : rows.front().size();
-    for (size_t col = 0; col < columns; ++col) {
-        std::string array = "{";
-        for (size_t row = 0; row < rows.size(); ++row) {
-            if (row > 0) {
-                array += ',';
-            }
-            appendArrayElement(array, rows[row].value(col));
-        }
-        array += '}';
-        out.add(array);
-    }
-    return out;
-}
-
-std::string pgArrayInsert(const std::string& table, const std::string& columns, int params,
-                          std::initializer_list<int> bigints)
-{
-    std::string arrays;
-    std::string names;
-    std::string values;
-    for (int i = 1; i <= params + 2; ++i) {
-        arrays += fmt::format("{}${}::text[]", i > 1 ? ", " : "", i);
-        names += fmt::format("{}c{}", i > 1 ? ", " : "", i);
-        std::string value = fmt::format("c{}", i);
-        if (std::find(bigints.begin(), bigints.end(), i) != bigints.end()) {
-            value += "::bigint";
-        }
-        if (i == params + 1) {
-            value = fmt::format("array_to_tsvector(string_to_array({}, ' '))", value);
-        }
-        values += (i > 1 ? ", " : "") + value;
-    }
-    return fmt::format(R"(INSERT INTO "{}" ({}, "Words", "Other words") SELECT {} FROM unnest({}) AS v({}))", table,
-                       columns, values, arrays, names);
 }
 
 std::string pgFoldedKey(std::initializer_list<std::string> parts)
@@ -391,6 +346,114 @@ PgLexemes pgWordLexemes(Table table, const std::vector<std::string>& values)
 PgParams& addLexemes(PgParams& p, const PgLexemes& lexemes)
 {
     return p.add(lexemes.indexed).add(lexemes.other);
+}
+
+namespace {
+
+// A text as a field of COPY's text format: backslashes and the characters that end fields and
+// lines escaped.
+void appendCopyField(std::string& out, std::string_view value)
+{
+    for (char c : value) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+// Blank-separated lexemes as a tsvector literal: each lexeme quoted, so that the server takes it
+// whole whatever characters it holds.
+std::string tsvectorText(std::string_view lexemes)
+{
+    std::string out;
+    while (!lexemes.empty()) {
+        const size_t blank = lexemes.find(' ');
+        out += out.empty() ? "'" : " '";
+        for (char c : lexemes.substr(0, blank)) {
+            if (c == '\'' || c == '\\') {
+                out += c;
+            }
+            out += c;
+        }
+        out += '\'';
+        lexemes = blank == std::string_view::npos ? std::string_view() : lexemes.substr(blank + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string pgCopyStatement(const std::string& table, const std::string& columns)
+{
+    return fmt::format(R"(COPY "{}" ({}, "Words", "Other words") FROM STDIN)", table, columns);
+}
+
+namespace {
+
+// The fields of one COPY line, each followed by a tab.
+struct CopyLine
+{
+    std::string& out;
+
+    CopyLine& add(std::string_view text)
+    {
+        appendCopyField(out, text);
+        out += '\t';
+        return *this;
+    }
+    CopyLine& add(int64_t value)
+    {
+        fmt::format_to(std::back_inserter(out), "{}\t", value);
+        return *this;
+    }
+    CopyLine& add(const DateTime& value)
+    {
+        if (value.isZero()) {
+            out += "\\N\t";
+            return *this;
+        }
+        return add(value.toIso());
+    }
+};
+
+template <class Record, class Put> std::string copyRows(Table table, const std::vector<Record>& records, Put put)
+{
+    std::string out;
+    for (const Record& rec : records) {
+        CopyLine line{out};
+        put(line, rec);
+        const PgLexemes lexemes = pgWordLexemes(table, pgWordValues(rec));
+        appendCopyField(out, tsvectorText(lexemes.indexed));
+        out += '\t';
+        appendCopyField(out, lexemes.other);
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace
+
+std::string pgCopyRows(const std::vector<FolderRecord>& records)
+{
+    return copyRows(Table::Folders, records, [](CopyLine& line, const FolderRecord& f) { putFolder(line, f); });
+}
+
+std::string pgCopyRows(const std::vector<DocumentRecord>& records)
+{
+    return copyRows(Table::Documents, records, [](CopyLine& line, const DocumentRecord& d) { putDocument(line, d); });
 }
 
 std::string pgWordsFromParams(int n)

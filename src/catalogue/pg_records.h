@@ -55,16 +55,6 @@ std::vector<std::string> pgWordValues(const DocumentRecord& rec);
 // letter ('a' + col) and the word. Words hold no blank, and the letter keeps apart the same word
 // in two columns; the lexeme of a prefix is a prefix of the lexemes of the words it begins.
 std::string pgLexeme(int col, std::string_view word);
-// Many records in one statement: the parameters of each record (as its single-record insert
-// takes them) turned into one text array per column, and the statement that inserts a row per
-// array element into table's columns (the first params parameters) and its two word columns (the
-// two parameters after them, as pgWordLexemes gives them), casting the 1-based parameters in
-// bigints to bigint. A row whose key exists fails the whole statement (and its transaction): a
-// check for each row before writing it cost the server a sixth of its work, and a refused row
-// fails its population's batch anyway.
-PgParams pgColumnArrays(const std::vector<PgParams>& rows);
-std::string pgArrayInsert(const std::string& table, const std::string& columns, int params,
-                          std::initializer_list<int> bigints);
 // The parts of a key joined as the catalogue compares keys (ASCII letters folded), for matching
 // keys read from the server with records.
 std::string pgFoldedKey(std::initializer_list<std::string> parts);
@@ -98,6 +88,16 @@ bool pgIndexedWordColumn(Table table, size_t col);
 PgParams& addLexemes(PgParams& p, const PgLexemes& lexemes);
 // The "Words" and "Other words" values made of parameters $n and $n+1 holding pgWordLexemes.
 std::string pgWordsFromParams(int n);
+// Many records in one statement, COPY: the statement that copies rows into table's columns and its
+// two word columns, and the rows of records in COPY's text format (each record's values as its
+// single-record insert takes them, then its lexemes as pgWordLexemes splits them). A row
+// whose key exists fails the whole statement (and its transaction): a check for each row before
+// writing it cost the server a sixth of its work, and a refused row fails its population's batch
+// anyway. COPY takes the rows as they are; statements that took them as arrays cost the server
+// a fifth more.
+std::string pgCopyStatement(const std::string& table, const std::string& columns);
+std::string pgCopyRows(const std::vector<FolderRecord>& records);
+std::string pgCopyRows(const std::vector<DocumentRecord>& records);
 // Fills the word columns of every record of table (Folders or Documents) again.
 void pgRebuildWords(PgConnection& db, Table table);
 // Throws kiv::Error naming the word index when the word columns of some record of table do not

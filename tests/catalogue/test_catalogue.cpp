@@ -478,6 +478,40 @@ TEST_P(CatalogueTransactions, BatchedInsertsAreReadBackAndARefusalFailsTheirBatc
     cat->verifyWordIndex();
 }
 
+// Records written in batches come back exactly as written, whatever their texts hold: tabs, line
+// ends, backslashes, quotes, non-ASCII letters, no date; and their words are found.
+TEST_P(CatalogueTransactions, BatchedRecordsKeepEveryCharacterOfTheirTexts)
+{
+    auto cat = newStore();
+    DocumentRecord d = doc("D", "Tab\tParent", "Back\\slash", "it's \"q\".pdf");
+    d.title = "line one\nline two\r\nÄrger \\N end";
+    d.description = "tab\there 'quoted' \\ x";
+    d.fileSize = 1234;
+    d.filedate = {};
+    d.dateChecked = kiv::DateTime{2024, 2, 29, 23, 59, 58, 0};
+    FolderRecord f = folder("D", "Tab\tParent", "Back\\slash");
+    f.description = "a\tb\nc";
+    cat->gatherInserts(true);
+    cat->beginTransaction();
+    cat->insertFolder(f);
+    cat->insertDocument(d);
+    cat->commit();
+    cat->gatherInserts(false);
+
+    EXPECT_EQ(cat->findDocument(d.key()), d);
+    EXPECT_EQ(cat->findFolder(f.key()), f);
+    SearchQuery byWords;
+    byWords.where(Condition::textSearch("Title", "ärger two"));
+    ASSERT_EQ(cat->searchDocuments(byWords).size(), 1u);
+    SearchQuery byQuote;
+    byQuote.where(Condition::textSearch("File name", "its"));
+    EXPECT_EQ(cat->searchDocuments(byQuote).size(), 1u);
+    SearchQuery byParent;
+    byParent.where(Condition::textSearch("Parent folders", "parent"));
+    EXPECT_EQ(cat->searchDocuments(byParent).size(), 1u);
+    cat->verifyWordIndex();
+}
+
 TEST_P(CatalogueTransactions, BeginCommitRollback)
 {
     auto cat = newStore();
