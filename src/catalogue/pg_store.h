@@ -60,7 +60,7 @@ class PgStore final : public Store
     // without waiting for the server, which writes it while the writer gathers the next: a refusal
     // fails the statement after it (at the latest the commit).
     void gatherInserts(bool on) override;
-    static constexpr size_t kGatheredInserts = 500;
+    static constexpr size_t kGatheredInserts = 1000;
 
     // The local directory given at open; no catalogue file (databaseFile() is empty).
     const std::string& directory() const override;

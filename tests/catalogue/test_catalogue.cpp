@@ -449,7 +449,7 @@ TEST_P(CatalogueTransactions, BatchedInsertsAreReadBackAndARefusalFailsTheirBatc
         // More than one of a server's statements: one of them is still out when the batch rolls back.
         BatchedTransaction tx(*cat, std::chrono::hours(1));
         tx.begin();
-        for (int i = 0; i < 700; ++i) {
+        for (int i = 0; i < 1400; ++i) {
             cat->insertDocument(doc("D", "", "H", fmt::format("h{:04d}.pdf", i)));
         }
         cat->insertDocument(doc("D", "", "F", "dropped.pdf"));
@@ -460,7 +460,7 @@ TEST_P(CatalogueTransactions, BatchedInsertsAreReadBackAndARefusalFailsTheirBatc
     cat->beginTransaction();
     const std::string refusedBeforeRollback = threwMessage([&] {
         cat->insertDocument(doc("D", "", "F", "KEPT, A)=(B.PDF"));
-        for (int i = 0; i < 700; ++i) {
+        for (int i = 0; i < 1400; ++i) {
             cat->insertDocument(doc("D", "", "H", fmt::format("h{:04d}.pdf", i)));
         }
     });
