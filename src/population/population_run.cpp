@@ -86,7 +86,7 @@ struct PopulationRun::Batches
 namespace {
 
 // Lines decided (records looked up, slow reads started) ahead of the line being written.
-constexpr size_t kLookahead = 256;
+constexpr size_t kLookahead = 1024;
 // The threads that list the tree and read the files run this many nice levels below the run's
 // own thread, which writes the records. The writer is the run's bottleneck: at equal priority
 // the helpers, which only need to stay ahead of it, take half of its processor while they list
@@ -167,12 +167,13 @@ std::string normaliseFolderPath(std::string_view text)
 }
 
 // Files read together by one worker job: reading a small file takes a few system calls, less
-// than waking a worker thread for a job.
-constexpr size_t kReadBatchSize = 128;
+// than waking a worker thread for a job, and each wake-up costs the writing thread too (512 took
+// 3-4% off a first population against 128).
+constexpr size_t kReadBatchSize = 512;
 // A batch goes to the workers at the latest when this many more lines have been decided after
 // its first one, so that it is read well before the run applies its lines (the lines are decided
 // up to kLookahead ahead) also where few of the lines are files to read.
-constexpr size_t kReadBatchLines = 128;
+constexpr size_t kReadBatchLines = 512;
 
 // The folder of the files a worker reads one after another, held open so that each file's
 // extended attributes are reached by its name below it instead of by its whole path.
