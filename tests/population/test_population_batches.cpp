@@ -198,8 +198,8 @@ TEST_F(PopulationBatchTest, ALargeRunCommitsOnceMoreWhenItsListingEndsInTheFirst
         int filesPerFolder;
         int64_t batches;
     };
-    const Case cases[] = {{false, 10, 100, 1}, {false, 26, 200, 1}, {false, 250, 200, 2},
-                          {true, 24, 200, 1},  {true, 26, 200, 2}};
+    const Case cases[] = {
+        {false, 10, 100, 1}, {false, 26, 200, 1}, {false, 250, 200, 2}, {true, 24, 200, 1}, {true, 26, 200, 2}};
     int made = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.folders) + (c.file ? " in a file" : " in memory"));
@@ -216,6 +216,14 @@ TEST_F(PopulationBatchTest, ALargeRunCommitsOnceMoreWhenItsListingEndsInTheFirst
         store->insertDriveMap({"D", root(), {}});
         PopulationRun run(*store, inputs());
         run.setBatchInterval(1000s);
+        // The writer pauses at its first line so that the listing ends well before the writer
+        // does, as on a real tree; on a busy machine the listing of this small tree, whose threads
+        // run at a lower priority, could otherwise end only with the last line.
+        run.setProgress([](int64_t line, int64_t) {
+            if (line == 1) {
+                std::this_thread::sleep_for(200ms);
+            }
+        });
         PopulationResult r = *run.run();
         EXPECT_EQ(r.status, RunStatus::Completed);
         EXPECT_EQ(r.batchesSaved, c.batches);
