@@ -222,8 +222,9 @@ PgConnection::PgConnection(const std::string& uri)
     pq().PQsetNoticeProcessor(
         m_conn, [](void*, const char*) {}, nullptr);
     // A write waits for another session's rows as long as a write of the catalogue file waits for
-    // its lock, then fails as busy (see failWith).
-    exec("SET lock_timeout = '30s'");
+    // its lock, then fails as busy (see failWith). The word indexes' pending lists stay short, so
+    // that searches read them quickly (see pg_schema.cpp).
+    exec("SET lock_timeout = '30s'; SET gin_pending_list_limit = '512kB'");
 }
 
 PgConnection::~PgConnection()
@@ -334,6 +335,7 @@ void PgConnection::send(const std::string& sql, const PgParams& params, std::fun
     const int n = static_cast<int>(params.size());
     const std::string& name = prepared(sql, n);
     const auto a = params.arrays();
+    m_sentInTransaction = inTransaction();
     if (!pq().PQsendQueryPrepared(m_conn, name.c_str(), n, a.first.data(), a.second.data(), params.m_binary.data(),
                                   0)) {
         failWith(nullptr, {});
@@ -351,6 +353,7 @@ void PgConnection::sendCopy(const std::string& copySql, const std::string& rows,
         failWith(r, {});
     }
     pq().PQclear(r);
+    m_sentInTransaction = inTransaction();
     // From here the connection is in the COPY until its end is sent: the statement's result (or
     // refusal) then comes as a sent statement's does.
     const bool sent = pq().PQputCopyData(m_conn, rows.data(), static_cast<int>(rows.size())) == 1;
@@ -402,6 +405,9 @@ void PgConnection::dropSent()
 bool PgConnection::inTransaction() const
 {
     PGTransactionStatusType st = pq().PQtransactionStatus(m_conn);
+    if (st == PQTRANS_ACTIVE && m_sent) {
+        return m_sentInTransaction; // a statement sent outside a transaction block is its own
+    }
     return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
 }
 

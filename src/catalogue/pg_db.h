@@ -130,6 +130,10 @@ class PgConnection
     void finishSent();
     // Waits for that statement and drops its result or failure (before a rollback, which undoes it).
     void dropSent();
+    // True when a statement sent with send() is still out and was sent outside a transaction block:
+    // nothing of the session is left to roll back, and the connection may close without waiting
+    // for it (the server finishes it, then reads that the session has ended).
+    bool sentOutsideTransaction() const { return m_sent && !m_sentInTransaction; }
     // True inside a transaction block (also one that a failure has spoiled).
     bool inTransaction() const;
     // True inside a transaction block that a failed statement has spoiled: only a rollback helps.
@@ -159,6 +163,7 @@ class PgConnection
     bool m_inBeforeStatement = false;
     // A statement sent and not yet waited for, and what makes of its refusal.
     bool m_sent = false;
+    bool m_sentInTransaction = false;
     std::function<void(const PgError&)> m_onSentRefusal;
 };
 

@@ -80,6 +80,7 @@ std::function<void()> PgStore::gatheredDocumentsStatement()
     return [this, copy = std::move(copy), rows = std::move(rows)]() mutable {
         static const std::string sql = pgCopyStatement("Documents", pgDocumentColumns());
         // The server writes them while the writer gathers the next ones.
+        m_gatheredAny = true;
         m_db->sendCopy(sql, copy, [rows = std::move(rows)](const PgError& e) {
             if (e.sqlState() != kUniqueViolation) {
                 return;

@@ -133,6 +133,7 @@ std::function<void()> PgStore::gatheredFoldersStatement()
     std::string copy = pgCopyRows(rows);
     return [this, copy = std::move(copy), rows = std::move(rows)]() mutable {
         static const std::string sql = pgCopyStatement("Folders", pgFolderColumns());
+        m_gatheredAny = true;
         m_db->sendCopy(sql, copy, [rows = std::move(rows)](const PgError& e) {
             if (e.sqlState() != kUniqueViolation) {
                 return;

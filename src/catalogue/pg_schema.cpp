@@ -16,11 +16,18 @@ namespace {
 //
 // The words of a Folders or Documents record live in the record itself: every word of every
 // column once (folded, cut, stop words included), each as a lexeme made of the column's letter and
-// the word (see pg_records.h). "Words" holds those of the columns the SQLite catalogue indexes
-// and "Other words" the rest, as blank-separated text. A GIN index over "Words" answers TEXTSEARCH in those columns,
-// also by prefix; it gathers new entries in a pending list and merges them into the index in bulk, so that a population
-// adding many words per document pays little for each. Every search reads the whole pending list: 512 kB keeps that
-// under a millisecond (the default 4 MB cost 3 ms a search) and the inserts measured no slower.
+// the word (see pg_records.h). "Words" holds those of the columns the SQLite catalogue indexes and
+// "Other words" the rest, as blank-separated text. A GIN index over "Words" answers TEXTSEARCH in
+// those columns, also by prefix; it gathers new entries in a pending list and merges them into the
+// index in bulk, so that a population adding many words per document pays little for each.
+//
+// Every search reads the whole pending list: 512 kB keeps that under a millisecond (4 MB cost 3 ms
+// a search). A population's merges, though, cost by their number more than by the entries merged
+// (each rewrites the last page of every frequent word's list): at a million documents a population
+// wrote half as fast again with 4 MB. So the limit is each session's own (gin_pending_list_limit,
+// which the indexes leave unset): 512 kB, and 4 MB while a session gathers the inserts of a
+// population, which merges what it leaves pending when it ends with kiv_merge_pending_words()
+// (merging needs the owner's rights, which a workstation's role lacks).
 constexpr const char* kDriveMapSql = R"(
 CREATE TABLE "DriveMap" (
   "DriveMap" text COLLATE "C" NOT NULL CHECK ("DriveMap" <> ''),
@@ -46,7 +53,7 @@ CREATE TABLE "Folders" (
   "Words" tsvector NOT NULL DEFAULT '',
   "Other words" text COLLATE "C" NOT NULL DEFAULT ''
 );
-CREATE INDEX "Folders_words" ON "Folders" USING gin ("Words") WITH (gin_pending_list_limit = 512);
+CREATE INDEX "Folders_words" ON "Folders" USING gin ("Words");
 CREATE UNIQUE INDEX "Folders_Primary" ON "Folders" (lower("DriveMap"), lower("Parent folders"), lower("Folder"));
 CREATE INDEX "FolderTitle" ON "Folders" (lower("Folder Title"));
 CREATE INDEX "FolderType" ON "Folders" (lower("Folder type"));
@@ -80,7 +87,7 @@ CREATE TABLE "Documents" (
   "Words" tsvector NOT NULL DEFAULT '',
   "Other words" text COLLATE "C" NOT NULL DEFAULT ''
 );
-CREATE INDEX "Documents_words" ON "Documents" USING gin ("Words") WITH (gin_pending_list_limit = 512);
+CREATE INDEX "Documents_words" ON "Documents" USING gin ("Words");
 CREATE UNIQUE INDEX "Documents_Primary" ON "Documents"
   (lower("DriveMap"), lower("Parent folders"), lower("Folder"), lower("File name"));
 CREATE INDEX "DocumentStatus" ON "Documents" (lower("Status")) WHERE "Status" <> '';
@@ -215,6 +222,23 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON "Folders", "Documents", "Thumbnails", "S
 GRANT SELECT, INSERT, DELETE ON "ActivityLog" TO kiv_user;
 )";
 
+// What a population runs when it ends: the pending entries of both word indexes merged into them,
+// with the rights of the catalogue's owner. The function is the schema's own, and names its
+// indexes with the schema; it takes nothing from its caller.
+constexpr const char* kMergeFunctionSql = R"(
+DO $do$
+BEGIN
+  EXECUTE format($f$CREATE OR REPLACE FUNCTION %1$I.kiv_merge_pending_words() RETURNS bigint
+ LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+ AS $b$SELECT pg_catalog.gin_clean_pending_list(%2$L::pg_catalog.regclass)
+ + pg_catalog.gin_clean_pending_list(%3$L::pg_catalog.regclass)$b$$f$,
+    current_schema(), format('%I.%I', current_schema(), 'Folders_words'),
+    format('%I.%I', current_schema(), 'Documents_words'));
+END $do$;
+REVOKE ALL ON FUNCTION kiv_merge_pending_words() FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION kiv_merge_pending_words() TO kiv_admin, kiv_user;
+)";
+
 } // namespace
 
 bool pgTableExists(PgConnection& db, const char* name)
@@ -251,7 +275,12 @@ bool schemaComplete(PgConnection& db)
                     p)
                    .integer(0, 0) == 11 &&
            !pgTableExists(db, "Folders_words") && !pgTableExists(db, "Documents_words") &&
-           columnExists(db, "Folders", "Other words") && columnExists(db, "Documents", "Other words");
+           columnExists(db, "Folders", "Other words") && columnExists(db, "Documents", "Other words") &&
+           db.query(R"(SELECT 1 FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace
+ WHERE n.nspname = current_schema() AND p.proname = 'kiv_merge_pending_words'
+ AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace s ON s.oid = c.relnamespace
+ WHERE s.nspname = current_schema() AND c.relname IN ('Folders_words', 'Documents_words') AND c.reloptions IS NOT NULL))")
+                   .rows() > 0;
 }
 
 // A catalogue installed when the words of Folders and Documents lay in tables of their own
@@ -266,7 +295,7 @@ void addWordColumns(PgConnection& db, Table table)
     if (pgTableExists(db, oldWords.c_str())) {
         db.exec(fmt::format(R"(DROP TABLE "{1}";
 ALTER TABLE "{0}" ADD COLUMN "Words" tsvector NOT NULL DEFAULT '';
-CREATE INDEX "{1}" ON "{0}" USING gin ("Words") WITH (gin_pending_list_limit = 512);)",
+CREATE INDEX "{1}" ON "{0}" USING gin ("Words");)",
                             name, oldWords));
         refill = true;
     }
@@ -309,6 +338,10 @@ void pgInstallSchema(PgConnection& db)
         db.exec(kActivityLogSql);
         db.exec(kRolesSql);
         db.exec(kGrantsSql);
+        // Indexes made when the pending-list limit was theirs leave it to the sessions.
+        db.exec(R"(ALTER INDEX "Folders_words" RESET (gin_pending_list_limit);
+ALTER INDEX "Documents_words" RESET (gin_pending_list_limit);)");
+        db.exec(kMergeFunctionSql);
         db.exec("COMMIT");
     } catch (...) {
         db.exec("ROLLBACK");

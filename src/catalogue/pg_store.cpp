@@ -24,7 +24,10 @@ PgStore::PgStore(std::unique_ptr<PgConnection> db, std::optional<detail::UserKey
 PgStore::~PgStore()
 {
     try {
-        rollback();
+        // The merge a population sends when it ends may still run: it needs no waiting for.
+        if (!m_db->sentOutsideTransaction()) {
+            rollback();
+        }
     } catch (...) {
     }
 }
@@ -159,12 +162,28 @@ void PgStore::commit()
 
 void PgStore::gatherInserts(bool on)
 {
-    if (!on) {
-        sendGatheredInserts();
-        m_db->finishSent();
-        forgetReadAhead();
+    if (on) {
+        if (!m_gather) {
+            // A population lets the word indexes' pending lists grow longer (see pg_schema.cpp).
+            m_db->exec("SET gin_pending_list_limit = '4MB'");
+        }
+        m_gather = true;
+        return;
     }
-    m_gather = on;
+    sendGatheredInserts();
+    m_db->finishSent();
+    forgetReadAhead();
+    if (m_gather) {
+        m_gather = false;
+        m_db->exec("SET gin_pending_list_limit = '512kB'");
+    }
+    if (m_gatheredAny && !m_db->inTransaction()) {
+        // What the population left pending is merged now, so that searches after it read short
+        // lists. Its records are committed: the server merges while this session goes on (or
+        // ends), and the session's next statement waits for the merge.
+        m_gatheredAny = false;
+        m_db->send("SELECT kiv_merge_pending_words()", {}, nullptr);
+    }
 }
 
 void PgStore::rollback()

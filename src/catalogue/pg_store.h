@@ -58,7 +58,8 @@ class PgStore final : public Store
     // Gathered folders and documents go in statements of up to kGatheredInserts rows, sent (folders
     // first) before any other statement of the connection; a rollback drops them unsent. Each goes
     // without waiting for the server, which writes it while the writer gathers the next: a refusal
-    // fails the statement after it (at the latest the commit).
+    // fails the statement after it (at the latest the commit). While the store gathers, the word
+    // indexes' pending lists may grow to 4 MB; what is pending when it stops is merged then.
     void gatherInserts(bool on) override;
     static constexpr size_t kGatheredInserts = 1000;
 
@@ -194,6 +195,7 @@ class PgStore final : public Store
     bool m_wroteDocuments = false;
     std::vector<DocumentRecord> m_gathered;
     std::unordered_set<std::string> m_gatheredIn; // the folded folder keys of m_gathered
+    bool m_gatheredAny = false;                   // a gathered insert was sent since gathering began
     std::vector<FolderRecord> m_gatheredFolders;
 };
 

@@ -256,6 +256,50 @@ ALTER TABLE "Documents" DROP COLUMN "Other words"; ALTER TABLE "Folders" DROP CO
     EXPECT_EQ(reopened->searchFolders(byDriveMap).size(), 1u);
 }
 
+// A population by a workstation's role lets the word index's pending list grow, and merges it
+// into the index when it ends (with the owner's rights, through the catalogue's own function):
+// searches after it read no pending entries, and find the records.
+TEST_P(PgStoreServer, APopulationMergesThePendingWordsWhenItEnds)
+{
+    const std::string uri = newSchemaUri();
+    const std::string password = generateTablePassword();
+    PgStore::open(uri, password)->insertDriveMap({"Docs", "/srv/docs", ""});
+    detail::PgConnection owner(uri);
+    // The statistics of a GIN index come from an extension, kept in a schema of its own.
+    owner.exec(R"(CREATE SCHEMA IF NOT EXISTS kivtest_ext;
+CREATE EXTENSION IF NOT EXISTS pgstattuple SCHEMA kivtest_ext;
+DO $$ BEGIN
+  IF (SELECT extnamespace::regnamespace::text FROM pg_extension WHERE extname = 'pgstattuple') <> 'kivtest_ext' THEN
+    ALTER EXTENSION pgstattuple SET SCHEMA kivtest_ext;
+  END IF;
+END $$;)");
+    auto pending = [&] {
+        return owner.query(R"(SELECT pending_tuples FROM kivtest_ext.pgstatginindex('"Documents_words"'::regclass))")
+            .integer(0, 0);
+    };
+    LoginRole role(serverUri(), "kiv_user");
+    auto store = PgStore::open(uriForUser(uri, role.name()), password);
+    store->gatherInserts(true);
+    store->beginTransaction();
+    for (int i = 0; i < 300; ++i) {
+        DocumentRecord d;
+        d.driveMap = "Docs";
+        d.folder = "Letters";
+        d.fileName = fmt::format("letter{}.pdf", i);
+        d.title = fmt::format("Quarterly budget w{}", i);
+        store->insertDocument(d);
+    }
+    store->commit();
+    EXPECT_EQ(pending(), 300); // every record's words; a session that only edits merges past 512 kB
+    store->gatherInserts(false);
+    EXPECT_EQ(pending(), 0);
+
+    SearchQuery byWords;
+    byWords.where(Condition::textSearch("Title", "budget w29*"));
+    EXPECT_EQ(store->searchDocuments(byWords).size(), 11u);
+    store->verifyWordIndex();
+}
+
 // A write that waits for rows another session is writing fails as busy once its time is up, and
 // the session that waited can go on once the other has committed.
 TEST_P(PgStoreServer, AWriteWaitingTooLongForAnotherSessionIsBusy)
