@@ -336,6 +336,7 @@ void PgConnection::send(const std::string& sql, const PgParams& params, std::fun
     const std::string& name = prepared(sql, n);
     const auto a = params.arrays();
     m_sentInTransaction = inTransaction();
+    m_sentIsUpkeep = false;
     if (!pq().PQsendQueryPrepared(m_conn, name.c_str(), n, a.first.data(), a.second.data(), params.m_binary.data(),
                                   0)) {
         failWith(nullptr, {});
@@ -354,6 +355,7 @@ void PgConnection::sendCopy(const std::string& copySql, const std::string& rows,
     }
     pq().PQclear(r);
     m_sentInTransaction = inTransaction();
+    m_sentIsUpkeep = false;
     // From here the connection is in the COPY until its end is sent: the statement's result (or
     // refusal) then comes as a sent statement's does.
     const bool sent = pq().PQputCopyData(m_conn, rows.data(), static_cast<int>(rows.size())) == 1;
@@ -377,9 +379,24 @@ pg_result* PgConnection::sentResult()
     return first;
 }
 
+void PgConnection::sendUpkeep(const std::string& sql)
+{
+    if (inTransaction()) {
+        throw Error("Upkeep of the catalogue goes outside transactions");
+    }
+    send(sql, {}, nullptr);
+    m_sentIsUpkeep = true;
+}
+
 void PgConnection::finishSent()
 {
     if (!m_sent) {
+        return;
+    }
+    if (m_sentIsUpkeep) {
+        // Its failure changes nothing of the session's work.
+        m_sentIsUpkeep = false;
+        pq().PQclear(sentResult());
         return;
     }
     const auto onRefusal = std::move(m_onSentRefusal);
@@ -398,6 +415,7 @@ void PgConnection::dropSent()
 {
     if (m_sent) {
         m_onSentRefusal = nullptr;
+        m_sentIsUpkeep = false;
         pq().PQclear(sentResult());
     }
 }

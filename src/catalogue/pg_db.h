@@ -126,6 +126,9 @@ class PgConnection
     // text format (a line per row, fields separated by tabs), and returns without waiting for the
     // server to write them, as send() does: the connection's next statement waits for them.
     void sendCopy(const std::string& copySql, const std::string& rows, std::function<void(const PgError&)> onRefusal);
+    // Sends a statement of upkeep outside any transaction, as send() does, but its failure is
+    // dropped when the next statement waits for it: it changes nothing the session relies on.
+    void sendUpkeep(const std::string& sql);
     // Waits for the statement that send() left out, if any; throws as send() says.
     void finishSent();
     // Waits for that statement and drops its result or failure (before a rollback, which undoes it).
@@ -164,6 +167,7 @@ class PgConnection
     // A statement sent and not yet waited for, and what makes of its refusal.
     bool m_sent = false;
     bool m_sentInTransaction = false;
+    bool m_sentIsUpkeep = false;
     std::function<void(const PgError&)> m_onSentRefusal;
 };
 

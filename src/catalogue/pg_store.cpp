@@ -182,7 +182,7 @@ void PgStore::gatherInserts(bool on)
         // lists. Its records are committed: the server merges while this session goes on (or
         // ends), and the session's next statement waits for the merge.
         m_gatheredAny = false;
-        m_db->send("SELECT kiv_merge_pending_words()", {}, nullptr);
+        m_db->sendUpkeep("SELECT kiv_merge_pending_words()");
     }
 }
 

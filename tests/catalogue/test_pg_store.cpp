@@ -292,12 +292,24 @@ END $$;)");
     store->commit();
     EXPECT_EQ(pending(), 300); // every record's words; a session that only edits merges past 512 kB
     store->gatherInserts(false);
-    EXPECT_EQ(pending(), 0);
-
+    // The merge runs on the server while the session goes on; its next statement waits for it.
     SearchQuery byWords;
     byWords.where(Condition::textSearch("Title", "budget w29*"));
     EXPECT_EQ(store->searchDocuments(byWords).size(), 11u);
+    EXPECT_EQ(pending(), 0);
     store->verifyWordIndex();
+}
+
+// A statement of upkeep goes outside transactions, and its failure fails nothing after it.
+TEST_P(PgStoreServer, AFailedUpkeepStatementFailsNothingAfterIt)
+{
+    detail::PgConnection db(newSchemaUri());
+    db.sendUpkeep("SELECT 1 / 0");
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.query("SELECT 2").integer(0, 0), 2);
+    db.exec("BEGIN");
+    EXPECT_THAT(threwMessage([&] { db.sendUpkeep("SELECT 1"); }), HasSubstr("outside transactions"));
+    db.exec("ROLLBACK");
 }
 
 // A write that waits for rows another session is writing fails as busy once its time is up, and
