@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,7 +38,8 @@ kiv::catalogue::FolderKey benchFolder(long f);
 
 // Writes documents 0, 1, 2, ... into a store as a population writes them: the folder record
 // before a folder's first document, then its documents, in batches committed about once a
-// second (BatchedTransaction). Two writers made with the same vocabulary write the same records.
+// second (BatchedTransaction), a run of them until finish(), which ends the run as a population
+// ends. Two writers made with the same vocabulary write the same records.
 class PopulationWriter
 {
   public:
@@ -45,19 +47,20 @@ class PopulationWriter
 
     // Writes the next document (and its folder record when it opens a folder).
     void writeNext();
-    // Commits the open batch.
+    // Commits the open batch and ends the run; the next write begins another.
     void finish();
     // Documents written so far.
     long written() const { return m_next; }
     // Milliseconds spent making up the records, which are not the catalogue's time.
     double makingMs() const { return m_makingMs; }
-    int64_t batches() const { return m_tx.batchesCommitted(); }
+    int64_t batches() const { return m_batches + (m_tx ? m_tx->batchesCommitted() : 0); }
 
   private:
     kiv::catalogue::Store& m_store;
     const Vocabulary& m_vocab;
     std::mt19937_64 m_rng;
-    kiv::catalogue::BatchedTransaction m_tx;
+    std::optional<kiv::catalogue::BatchedTransaction> m_tx;
+    int64_t m_batches = 0; // committed by the runs before m_tx
     kiv::catalogue::DocumentRecord m_doc;
     long m_next = 0;
     double m_makingMs = 0;

@@ -32,7 +32,7 @@ kiv::catalogue::FolderKey benchFolder(long f)
 }
 
 PopulationWriter::PopulationWriter(kiv::catalogue::Store& store, const Vocabulary& vocab)
-    : m_store(store), m_vocab(vocab), m_rng(19700101), m_tx(store, std::chrono::seconds(1))
+    : m_store(store), m_vocab(vocab), m_rng(19700101)
 {
     m_doc.driveMap = kBenchDriveMap;
     m_doc.documentType = "Report";
@@ -47,7 +47,10 @@ void PopulationWriter::writeNext()
     }
     fillDocument(m_doc, m_next, m_vocab, m_rng);
     m_makingMs += msSince(t0);
-    m_tx.begin();
+    if (!m_tx) {
+        m_tx.emplace(m_store, std::chrono::seconds(1));
+    }
+    m_tx->begin();
     if (opensFolder) {
         kiv::catalogue::FolderRecord f;
         f.driveMap = m_doc.driveMap;
@@ -56,15 +59,20 @@ void PopulationWriter::writeNext()
         m_store.insertFolder(f);
     }
     m_store.insertDocument(m_doc);
-    m_tx.commitIfDue();
+    m_tx->commitIfDue();
     ++m_next;
 }
 
 void PopulationWriter::finish()
 {
-    if (!m_tx.commit()) {
+    if (!m_tx) {
+        return;
+    }
+    if (!m_tx->commit()) {
         throw std::runtime_error("the catalogue lost a batch of the writer");
     }
+    m_batches += m_tx->batchesCommitted();
+    m_tx.reset();
 }
 
 namespace {

@@ -223,8 +223,10 @@ PgConnection::PgConnection(const std::string& uri)
         m_conn, [](void*, const char*) {}, nullptr);
     // A write waits for another session's rows as long as a write of the catalogue file waits for
     // its lock, then fails as busy (see failWith). The word indexes' pending lists stay short, so
-    // that searches read them quickly (see pg_schema.cpp).
-    exec("SET lock_timeout = '30s'; SET gin_pending_list_limit = '512kB'");
+    // that searches read them quickly (see pg_schema.cpp). A search runs in this session alone:
+    // the server's guess of a prefix's records often called for helper processes, whose start
+    // took a rare prefix's first page from 0.3 to 6 ms.
+    exec("SET lock_timeout = '30s'; SET gin_pending_list_limit = '512kB'; SET max_parallel_workers_per_gather = 0");
 }
 
 PgConnection::~PgConnection()
