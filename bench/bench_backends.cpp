@@ -2,7 +2,8 @@
 // PostgreSQL server (PgStore), filled with the same documents and asked the same searches.
 //   1. inserts: documents with the word index, written as a population writes them (a folder
 //      record, then its documents, committed about once a second);
-//   2. searches at that size: two words and a prefix ("word*"), frequent and rare, over the six
+//   2. searches at that size (once the server has vacuumed and analysed the tables, as autovacuum
+//      does after a population): two words and a prefix ("word*"), frequent and rare, over the six
 //      columns of the search window's full-text search: the time to the first batch of rows (in
 //      key order as the window lists them, and in the order found) and to every row. Both
 //      backends must give the same rows, or the benchmark fails;
@@ -23,6 +24,7 @@
 #include "catalogue/pg_db.h"
 #include "pg_server.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -99,6 +101,17 @@ class BenchSchema
                m_name;
     }
 
+    // Vacuums and analyses the catalogue's tables, as autovacuum does after a large population:
+    // the searches then meet the server as it stays, not while autovacuum is at work beside them
+    // (at a million documents it took their times up threefold). Returns the seconds it took.
+    double vacuum() const
+    {
+        kiv::catalogue::detail::PgConnection db(uri());
+        const auto t0 = std::chrono::steady_clock::now();
+        db.exec(R"(VACUUM (ANALYZE) "Documents", "Folders")");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+
     // The bytes of the schema's tables with their indexes.
     double megabytes() const
     {
@@ -150,6 +163,7 @@ int runBenchmark(const Options& o)
     reportInserts(backends, vocab, o.docs);
     std::printf("  catalogue size: SQLite %.0f MB, PostgreSQL %.0f MB (tables and indexes)\n", sqliteMegabytes(dir),
                 schema.megabytes());
+    std::printf("  PostgreSQL: VACUUM (ANALYZE) after the inserts, as autovacuum does: %.1f s\n", schema.vacuum());
     reportSearches(backends, vocab, o.docs, o.queries);
     reportConcurrency(backends, vocab, o.docs, o.readers, o.seconds);
 
