@@ -19,9 +19,10 @@ bool isSeparatorChar(char c)
 
 } // namespace
 
-Locale Locale::iso()
+const Locale& Locale::iso()
 {
-    return Locale{};
+    static const Locale iso;
+    return iso;
 }
 
 std::string Locale::fromStrftime(const std::string& pattern, char* separator)

@@ -30,7 +30,8 @@ struct Locale
                                             "Thursday", "Friday", "Saturday"};
 
     // The fixed C/ISO settings: yyyy-mm-dd, 24-hour hh:nn:ss, "," between thousands, English names.
-    static Locale iso();
+    // One shared value: every stored date-time read is parsed with it.
+    static const Locale& iso();
     // Settings of the environment (LC_TIME, LC_NUMERIC); falls back to iso() for what it cannot read.
     static Locale fromEnvironment();
     // The process-wide settings, read from the environment on first use.
