@@ -241,10 +241,17 @@ TEST_P(PgStoreServer, WordsOfEveryColumnInOneColumnAreSplitOnOpen)
     detail::PgConnection db(uri);
     db.exec(R"(UPDATE "Documents" SET "Words" = "Words" || array_to_tsvector(string_to_array("Other words", ' '));
 UPDATE "Folders" SET "Words" = "Words" || array_to_tsvector(string_to_array("Other words", ' '));
-ALTER TABLE "Documents" DROP COLUMN "Other words"; ALTER TABLE "Folders" DROP COLUMN "Other words";)");
+ALTER TABLE "Documents" DROP COLUMN "Other words"; ALTER TABLE "Folders" DROP COLUMN "Other words";
+ALTER INDEX "Documents_words" SET (gin_pending_list_limit = 512); DROP FUNCTION kiv_merge_pending_words();)");
 
     auto reopened = PgStore::open(uri);
     reopened->verifyWordIndex();
+    // The pending-list limit is the sessions' again, and populations have their merge.
+    EXPECT_EQ(db.query(R"(SELECT count(*) FROM pg_catalog.pg_class WHERE oid = '"Documents_words"'::regclass
+ AND reloptions IS NULL)")
+                  .integer(0, 0),
+              1);
+    EXPECT_EQ(db.query("SELECT kiv_merge_pending_words()").rows(), 1);
     SearchQuery byPrefix;
     byPrefix.where(Condition::textSearch("Title", "budg*"));
     EXPECT_EQ(reopened->searchDocuments(byPrefix).size(), 1u);
