@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <fmt/format.h>
 #include <libpq-fe.h>
-#include <mutex>
 
 namespace kiv::catalogue::detail {
 
@@ -46,30 +45,32 @@ struct Libpq
 #undef KIV_LIBPQ_POINTER
 };
 
-const Libpq& pq()
+// Loads libpq and its functions; throws when it cannot.
+const Libpq* loadLibpq()
 {
-    static std::once_flag once;
     static Libpq api;
-    static std::string failure;
-    std::call_once(once, [] {
-        void* lib = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char* why = ::dlerror();
-            failure = why ? why : "libpq.so.5 not found";
-            return;
-        }
+    void* lib = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        const char* why = ::dlerror();
+        throw Error(std::string("The PostgreSQL client library cannot be loaded: ") +
+                    (why ? why : "libpq.so.5 not found"));
+    }
 #define KIV_LIBPQ_LOAD(name)                                                                                           \
     api.name = reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name));                                               \
-    if (!api.name && failure.empty()) {                                                                                \
-        failure = "libpq.so.5 has no " #name;                                                                          \
+    if (!api.name) {                                                                                                   \
+        throw Error("The PostgreSQL client library cannot be loaded: libpq.so.5 has no " #name);                       \
     }
-        KIV_LIBPQ_FUNCTIONS(KIV_LIBPQ_LOAD)
+    KIV_LIBPQ_FUNCTIONS(KIV_LIBPQ_LOAD)
 #undef KIV_LIBPQ_LOAD
-    });
-    if (!failure.empty()) {
-        throw Error("The PostgreSQL client library cannot be loaded: " + failure);
-    }
-    return api;
+    return &api;
+}
+
+// The functions of libpq, loaded on first use. Reading a large result calls these millions of
+// times, so after the first call this is a single check.
+const Libpq& pq()
+{
+    static const Libpq* const api = loadLibpq();
+    return *api;
 }
 
 // libpq's messages end with a newline (and carry "ERROR:  " on notices): keep the text only.
