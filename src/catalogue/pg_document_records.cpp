@@ -76,25 +76,9 @@ std::function<void()> PgStore::gatheredDocumentsStatement()
     std::vector<DocumentRecord> rows = std::move(m_gathered);
     m_gathered.clear();
     m_gatheredIn.clear();
-    std::string copy = pgCopyRows(rows);
-    return [this, copy = std::move(copy), rows = std::move(rows)]() mutable {
-        static const std::string sql = pgCopyStatement("Documents", pgDocumentColumns());
-        // The server writes them while the writer gathers the next ones.
-        m_gatheredAny = true;
-        m_db->sendCopy(sql, copy, [rows = std::move(rows)](const PgError& e) {
-            if (e.sqlState() != kUniqueViolation) {
-                return;
-            }
-            std::vector<std::string> keys;
-            for (const auto& rec : rows) {
-                keys.push_back(pgShownKey({rec.driveMap, rec.parentFolders, rec.folder, rec.fileName}));
-            }
-            const auto refused = pgRefusedRecord(e.detail(), keys);
-            if (refused) {
-                throw Error(duplicateMessage(rows[*refused]));
-            }
-        });
-    };
+    static const std::string sql = pgCopyStatement("Documents", pgDocumentColumns());
+    // The server writes them while the writer gathers the next ones.
+    return pgGatheredCopy<DocumentRecord>(*m_db, sql, std::move(rows), m_gatheredAny, duplicateMessage);
 }
 
 void PgStore::insertDocument(const DocumentRecord& rec)

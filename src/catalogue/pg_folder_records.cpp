@@ -26,6 +26,11 @@ std::vector<FolderRecord> readFolders(const PgResult& r)
     return out;
 }
 
+std::string duplicateFolderMessage(const FolderRecord& rec)
+{
+    return fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key()));
+}
+
 void requireDriveMap(const FolderRecord& rec)
 {
     if (rec.driveMap.empty()) {
@@ -130,25 +135,8 @@ std::function<void()> PgStore::gatheredFoldersStatement()
     }
     std::vector<FolderRecord> rows = std::move(m_gatheredFolders);
     m_gatheredFolders.clear();
-    std::string copy = pgCopyRows(rows);
-    return [this, copy = std::move(copy), rows = std::move(rows)]() mutable {
-        static const std::string sql = pgCopyStatement("Folders", pgFolderColumns());
-        m_gatheredAny = true;
-        m_db->sendCopy(sql, copy, [rows = std::move(rows)](const PgError& e) {
-            if (e.sqlState() != kUniqueViolation) {
-                return;
-            }
-            std::vector<std::string> keys;
-            for (const auto& rec : rows) {
-                keys.push_back(pgShownKey({rec.driveMap, rec.parentFolders, rec.folder}));
-            }
-            const auto refused = pgRefusedRecord(e.detail(), keys);
-            if (refused) {
-                throw Error(
-                    fmt::format("Folder {} already exists in the catalogue", showFolderKey(rows[*refused].key())));
-            }
-        });
-    };
+    static const std::string sql = pgCopyStatement("Folders", pgFolderColumns());
+    return pgGatheredCopy<FolderRecord>(*m_db, sql, std::move(rows), m_gatheredAny, duplicateFolderMessage);
 }
 
 void PgStore::insertFolder(const FolderRecord& rec)
@@ -168,7 +156,7 @@ void PgStore::insertFolder(const FolderRecord& rec)
     addLexemes(addFolder(p, rec), pgWordLexemes(Table::Folders, pgWordValues(rec)));
     PgResult r = m_db->query(sql, p);
     if (r.rows() == 0) {
-        throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
+        throw Error(duplicateFolderMessage(rec));
     }
 }
 
@@ -181,7 +169,7 @@ void PgStore::updateFolder(const FolderKey& oldKey, const FolderRecord& rec)
     }
     auto other = folderRowid(*m_db, rec.key());
     if (other && *other != *rowid) {
-        throw Error(fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())));
+        throw Error(duplicateFolderMessage(rec));
     }
     static const std::string sql =
         fmt::format(R"(UPDATE "Folders" SET ({}, "Words", "Other words") = ROW({}, {}) WHERE "rowid" = $13)",

@@ -7,6 +7,7 @@
 #include "catalogue/pg_db.h"
 #include "catalogue/records.h"
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -98,6 +99,41 @@ std::string pgWordsFromParams(int n);
 std::string pgCopyStatement(const std::string& table, const std::string& columns);
 std::string pgCopyRows(const std::vector<FolderRecord>& records);
 std::string pgCopyRows(const std::vector<DocumentRecord>& records);
+
+// The key of a record as a unique index's refusal shows it (see pgShownKey).
+inline std::string pgShownKey(const FolderRecord& r)
+{
+    return pgShownKey({r.driveMap, r.parentFolders, r.folder});
+}
+inline std::string pgShownKey(const DocumentRecord& r)
+{
+    return pgShownKey({r.driveMap, r.parentFolders, r.folder, r.fileName});
+}
+
+// The statement that copies gathered records into their table with copySql (pgCopyStatement):
+// it sends them without waiting (PgConnection::sendCopy) and sets sent. A refusal of a key that
+// one of them holds fails with refusal(that record), any other as the server's error.
+template <class Record>
+std::function<void()> pgGatheredCopy(PgConnection& db, const std::string& copySql, std::vector<Record> rows, bool& sent,
+                                     std::string (*refusal)(const Record&))
+{
+    std::string copy = pgCopyRows(rows);
+    return [&db, &copySql, &sent, refusal, copy = std::move(copy), rows = std::move(rows)]() mutable {
+        sent = true;
+        db.sendCopy(copySql, copy, [rows = std::move(rows), refusal](const PgError& e) {
+            if (e.sqlState() != kUniqueViolation) {
+                return;
+            }
+            std::vector<std::string> keys;
+            for (const Record& rec : rows) {
+                keys.push_back(pgShownKey(rec));
+            }
+            if (const auto refused = pgRefusedRecord(e.detail(), keys)) {
+                throw Error(refusal(rows[*refused]));
+            }
+        });
+    };
+}
 // Fills the word columns of every record of table (Folders or Documents) again.
 void pgRebuildWords(PgConnection& db, Table table);
 // Throws kiv::Error naming the word index when the word columns of some record of table do not

@@ -60,6 +60,19 @@ UserRecord user(const std::string& id)
     return u;
 }
 
+// A new catalogue at uri with a folder Letters holding a.pdf, titled "Quarterly budget".
+void fillLetters(const std::string& uri)
+{
+    auto store = PgStore::open(uri, generateTablePassword());
+    store->insertFolder(folder("Letters"));
+    DocumentRecord d;
+    d.driveMap = "Docs";
+    d.folder = "Letters";
+    d.fileName = "a.pdf";
+    d.title = "Quarterly budget";
+    store->insertDocument(d);
+}
+
 } // namespace
 
 class PgStoreServer : public StoreTest
@@ -195,16 +208,7 @@ TEST_P(PgStoreServer, TwoConnectionsShareOneCatalogue)
 TEST_P(PgStoreServer, WordTablesOfAnOlderCatalogueMoveIntoTheRecords)
 {
     const std::string uri = newSchemaUri();
-    {
-        auto store = PgStore::open(uri, generateTablePassword());
-        store->insertFolder(folder("Letters"));
-        DocumentRecord d;
-        d.driveMap = "Docs";
-        d.folder = "Letters";
-        d.fileName = "a.pdf";
-        d.title = "Quarterly budget";
-        store->insertDocument(d);
-    }
+    fillLetters(uri);
     detail::PgConnection db(uri);
     db.exec(R"(ALTER TABLE "Documents" DROP COLUMN "Words"; ALTER TABLE "Folders" DROP COLUMN "Words";
 CREATE TABLE "Documents_words" ("rowid" bigint, "col" smallint, "word" text);
@@ -228,16 +232,7 @@ CREATE TABLE "Folders_words" ("rowid" bigint, "col" smallint, "word" text);)");
 TEST_P(PgStoreServer, WordsOfEveryColumnInOneColumnAreSplitOnOpen)
 {
     const std::string uri = newSchemaUri();
-    {
-        auto store = PgStore::open(uri, generateTablePassword());
-        store->insertFolder(folder("Letters"));
-        DocumentRecord d;
-        d.driveMap = "Docs";
-        d.folder = "Letters";
-        d.fileName = "a.pdf";
-        d.title = "Quarterly budget";
-        store->insertDocument(d);
-    }
+    fillLetters(uri);
     detail::PgConnection db(uri);
     db.exec(R"(UPDATE "Documents" SET "Words" = "Words" || array_to_tsvector(string_to_array("Other words", ' '));
 UPDATE "Folders" SET "Words" = "Words" || array_to_tsvector(string_to_array("Other words", ' '));
