@@ -22,18 +22,6 @@ namespace {
 class ActivityLogStore : public StoreTest
 {
   protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kivlog-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(m_dir);
-        StoreTest::TearDown();
-    }
     // A catalogue of the backend with a log, and a second store on the same catalogue.
     std::pair<std::unique_ptr<Store>, std::unique_ptr<Store>> twoStores()
     {
@@ -44,7 +32,8 @@ class ActivityLogStore : public StoreTest
         const std::string uri = newSchemaUri();
         return {PgStore::open(uri, {}, m_dir + "/a"), PgStore::open(uri, {}, m_dir + "/b")};
     }
-    std::string m_dir;
+    TempDir m_temp;
+    const std::string m_dir = m_temp.path();
 };
 KIV_STORE_TEST_SUITE(ActivityLogStore);
 

@@ -112,17 +112,10 @@ class ServerConnection : public StoreTest
     void SetUp() override
     {
         StoreTest::SetUp();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kivws-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
         ::unsetenv("KIV_TABLE_PASSWORD");
     }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(m_dir);
-        StoreTest::TearDown();
-    }
-    std::string m_dir;
+    TempDir m_temp;
+    const std::string m_dir = m_temp.path();
 };
 INSTANTIATE_TEST_SUITE_P(Server, ServerConnection, ::testing::Values(Backend::PostgreSQL), backendName);
 

@@ -2,12 +2,11 @@
 // the second taker learns who holds it, and the lock is free again once its holder lets go.
 
 #include "catalogue/catalogue_lock.h"
+#include "catalogue_fixture.h"
 #include "store_backends.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 
 using namespace kiv::catalogue;
 
@@ -19,30 +18,13 @@ class CatalogueLockTest : public StoreTest
     CatalogueLocation location()
     {
         if (GetParam() == Backend::PostgreSQL) {
-            return {localDir(), newSchemaUri()};
+            return {m_dir.path(), newSchemaUri()};
         }
-        return {localDir(), {}};
-    }
-
-    const std::string& localDir()
-    {
-        if (m_dir.empty()) {
-            char tmpl[] = "/tmp/kiv-lock-XXXXXX";
-            m_dir = ::mkdtemp(tmpl);
-        }
-        return m_dir;
-    }
-
-    void TearDown() override
-    {
-        if (!m_dir.empty()) {
-            std::system(("rm -rf '" + m_dir + "'").c_str());
-        }
-        StoreTest::TearDown();
+        return {m_dir.path(), {}};
     }
 
   private:
-    std::string m_dir;
+    TempDir m_dir;
 };
 
 TEST_P(CatalogueLockTest, OneHolderAtATimeAndTheSecondLearnsWho)
