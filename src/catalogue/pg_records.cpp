@@ -292,6 +292,18 @@ std::string pgLexeme(int col, std::string_view word)
 
 namespace {
 
+// Calls fn with each lexeme of a blank-separated list, in order, while it returns true.
+template <class Fn> void forEachLexeme(std::string_view lexemes, Fn fn)
+{
+    while (!lexemes.empty()) {
+        const size_t blank = lexemes.find(' ');
+        if (!fn(lexemes.substr(0, blank))) {
+            return;
+        }
+        lexemes = blank == std::string_view::npos ? std::string_view() : lexemes.substr(blank + 1);
+    }
+}
+
 // The distinct lexemes of a blank-separated list, in first-seen order, while their bytes stay within
 // limit: the server refuses a tsvector of 1 MB or more, and a record must never fail for its words.
 std::string distinctLexemesWithin(std::string_view lexemes, size_t limit)
@@ -299,21 +311,19 @@ std::string distinctLexemesWithin(std::string_view lexemes, size_t limit)
     std::set<std::string_view> seen;
     std::string out;
     size_t bytes = 0;
-    while (!lexemes.empty()) {
-        const size_t blank = lexemes.find(' ');
-        const std::string_view lexeme = lexemes.substr(0, blank);
-        lexemes = blank == std::string_view::npos ? std::string_view() : lexemes.substr(blank + 1);
+    forEachLexeme(lexemes, [&](std::string_view lexeme) {
         if (!seen.insert(lexeme).second) {
-            continue;
+            return true;
         }
         // A tsvector counts each lexeme's bytes and a few of its own for each entry.
         bytes += lexeme.size() + 8;
         if (bytes >= limit) {
-            break;
+            return false;
         }
         out += out.empty() ? "" : " ";
         out += lexeme;
-    }
+        return true;
+    });
     return out;
 }
 
@@ -379,18 +389,17 @@ void appendCopyField(std::string& out, std::string_view value)
 std::string tsvectorText(std::string_view lexemes)
 {
     std::string out;
-    while (!lexemes.empty()) {
-        const size_t blank = lexemes.find(' ');
+    forEachLexeme(lexemes, [&](std::string_view lexeme) {
         out += out.empty() ? "'" : " '";
-        for (char c : lexemes.substr(0, blank)) {
+        for (char c : lexeme) {
             if (c == '\'' || c == '\\') {
                 out += c;
             }
             out += c;
         }
         out += '\'';
-        lexemes = blank == std::string_view::npos ? std::string_view() : lexemes.substr(blank + 1);
-    }
+        return true;
+    });
     return out;
 }
 
@@ -490,11 +499,10 @@ void forEachRecordChunk(PgConnection& db, Table table, const std::string& extra,
 std::set<std::string_view> lexemeSet(std::string_view lexemes)
 {
     std::set<std::string_view> out;
-    while (!lexemes.empty()) {
-        const size_t blank = lexemes.find(' ');
-        out.insert(lexemes.substr(0, blank));
-        lexemes = blank == std::string_view::npos ? std::string_view() : lexemes.substr(blank + 1);
-    }
+    forEachLexeme(lexemes, [&](std::string_view lexeme) {
+        out.insert(lexeme);
+        return true;
+    });
     return out;
 }
 

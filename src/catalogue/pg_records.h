@@ -52,7 +52,7 @@ PgParams& addBelow(PgParams& p, const FolderKey& folder);
 std::vector<std::string> pgWordValues(const FolderRecord& rec);
 std::vector<std::string> pgWordValues(const DocumentRecord& rec);
 
-// The lexeme of the "Words" column for word in column col (0 for the first column): the column's
+// The lexeme in a word column for word in column col (0 for the first column): the column's
 // letter ('a' + col) and the word. Words hold no blank, and the letter keeps apart the same word
 // in two columns; the lexeme of a prefix is a prefix of the lexemes of the words it begins.
 std::string pgLexeme(int col, std::string_view word);
@@ -74,8 +74,9 @@ inline constexpr size_t kPgWordsLimit = 1000000;
 // the GIN index answers here. "Other words" holds the rest (drive map, folder key parts, dates,
 // numbers, types) as plain text, which a search turns into a tsvector row by row as the SQLite
 // catalogue's kiv_textsearch() splits those columns; kept out of the index and unparsed, they no
-// longer cost more than half of a population's server time. A column whose distinct words pass kPgWordsLimit keeps
-// those that come first (in column order); the rest cannot be found by words on a server.
+// longer cost more than half of a population's server time. A column whose distinct words pass
+// kPgWordsLimit keeps those that come first (in column order); the rest cannot be found by words
+// on a server.
 struct PgLexemes
 {
     std::string indexed; // "Words"
@@ -134,6 +135,7 @@ std::function<void()> pgGatheredCopy(PgConnection& db, const std::string& copySq
         });
     };
 }
+
 // Fills the word columns of every record of table (Folders or Documents) again.
 void pgRebuildWords(PgConnection& db, Table table);
 // Throws kiv::Error naming the word index when the word columns of some record of table do not
