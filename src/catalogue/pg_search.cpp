@@ -13,6 +13,7 @@
 #include "catalogue/pg_store.h"
 #include "catalogue/schema.h"
 #include "catalogue/word_index.h"
+#include "util/scope_exit.h"
 #include "util/strings.h"
 
 #include <algorithm>
@@ -356,17 +357,16 @@ class RestCursor
         const bool raised = m_db.query("SELECT set_config('work_mem', '128MB', false) FROM (SELECT 1) AS one"
                                        " WHERE pg_catalog.pg_size_bytes(current_setting('work_mem')) < 134217728")
                                 .rows() > 0;
-        try {
-            m_db.query(fmt::format("DECLARE {} NO SCROLL CURSOR WITH HOLD FOR {}", m_name, select), p);
-        } catch (...) {
-            if (raised && !m_db.transactionFailed()) {
-                m_db.exec("RESET work_mem");
+        ScopeExit restore([&] {
+            try {
+                if (raised && !m_db.transactionFailed()) {
+                    m_db.exec("RESET work_mem");
+                }
+            } catch (...) {
+                // Only more working memory stays for the session's next searches.
             }
-            throw;
-        }
-        if (raised) {
-            m_db.exec("RESET work_mem");
-        }
+        });
+        m_db.query(fmt::format("DECLARE {} NO SCROLL CURSOR WITH HOLD FOR {}", m_name, select), p);
     }
     ~RestCursor()
     {
