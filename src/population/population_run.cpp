@@ -1046,15 +1046,9 @@ void PopulationRun::populate(PopulationResult& result, Batches& batches)
             p.skipMessage = std::move(d.message);
             return;
         }
-        if (p.listedKey) {
-            p.key = std::move(*p.listedKey);
-            p.key.driveMap = in.driveMap;
-        } else if (e.isFolder) {
-            const auto [parent, name] = catalogue::splitAtLastSeparator(d.keyPath);
-            p.key = {in.driveMap, std::string(parent), std::string(name), {}};
-        } else {
-            p.key = thumbnails::documentKeyOf(in.driveMap, d.keyPath);
-        }
+        // The listing feed split the key of every kept line (ListingFeed::splitKey).
+        p.key = std::move(*p.listedKey);
+        p.key.driveMap = in.driveMap;
         if (e.isFolder) {
             p.kind = Pending::Kind::Folder;
             return;
