@@ -5,6 +5,7 @@
 #include "catalogue/pg_schema.h"
 #include "catalogue/pg_store.h"
 #include "catalogue/record_columns.h"
+#include "util/strings.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -191,13 +192,9 @@ std::vector<FolderKey> ancestorsDownTo(const FolderKey& folder)
         return out;
     }
     std::string parent;
-    size_t start = 0;
-    while (start < folder.parentFolders.size()) {
-        const size_t end = std::min(folder.parentFolders.find('\\', start), folder.parentFolders.size());
-        const std::string name = folder.parentFolders.substr(start, end - start);
+    for (const std::string& name : str::splitWords(folder.parentFolders, str::CharSet("\\"))) {
         out.push_back({folder.driveMap, parent, name});
         parent += (parent.empty() ? "" : "\\") + name;
-        start = end + 1;
     }
     out.push_back(folder);
     return out;
