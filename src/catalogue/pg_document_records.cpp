@@ -7,7 +7,6 @@
 #include "catalogue/record_columns.h"
 #include "util/strings.h"
 
-#include <algorithm>
 #include <fmt/format.h>
 
 namespace kiv::catalogue {
