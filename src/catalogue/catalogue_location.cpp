@@ -11,6 +11,7 @@
 #include "util/error.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
 
@@ -56,6 +57,35 @@ std::pair<size_t, size_t> passwordParameterSpan(const std::string& address)
         pos = end + 1;
     }
     return {std::string::npos, 0};
+}
+
+// The first schema of the search path that an address's options parameter sets
+// ("options=-csearch_path%3Dsales", also with a blank after -c); empty when it sets none.
+std::string searchPathSchema(const std::string& address)
+{
+    const size_t query = address.find('?');
+    if (query == std::string::npos) {
+        return {};
+    }
+    for (size_t pos = query + 1; pos < address.size();) {
+        const size_t end = std::min(address.find('&', pos), address.size());
+        if (address.compare(pos, 8, "options=") == 0) {
+            std::string options = address.substr(pos + 8, end - pos - 8);
+            for (const auto& [code, text] : {std::pair{"%3D", "="}, {"%3d", "="}, {"%20", " "}, {"+", " "}}) {
+                for (size_t at = options.find(code); at != std::string::npos; at = options.find(code, at)) {
+                    options.replace(at, std::strlen(code), text);
+                }
+            }
+            const size_t set = options.find("search_path=");
+            if (set == std::string::npos) {
+                return {};
+            }
+            const size_t start = set + 12;
+            return options.substr(start, options.find_first_of(", ", start) - start);
+        }
+        pos = end + 1;
+    }
+    return {};
 }
 
 // The server named by the Catalogue key of dir's wynkiv.ini; empty for none.
@@ -110,9 +140,11 @@ std::string showServerAddress(const std::string& address)
 std::string compactServerAddress(const std::string& address)
 {
     std::string shown = showServerAddress(address);
+    const std::string schema = searchPathSchema(shown);
     shown = shown.substr(0, shown.find('?'));
     const size_t scheme = shown.find("://");
-    return scheme == std::string::npos ? shown : shown.substr(scheme + 3);
+    shown = scheme == std::string::npos ? shown : shown.substr(scheme + 3);
+    return schema.empty() ? shown : shown + ", schema " + schema;
 }
 
 CatalogueLocation resolveCatalogueLocation(const std::string& option)

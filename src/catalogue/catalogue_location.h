@@ -35,7 +35,8 @@ CatalogueLocation resolveCatalogueLocation(const std::string& option);
 // A server address as shown in messages: its password, if any, replaced by "****".
 std::string showServerAddress(const std::string& address);
 // A server address in few words, for a status line: without its scheme, its parameters and any
-// password ("kiv@db.example:5432/office").
+// password ("kiv@db.example:5432/office"), with the schema it names when it names one (one
+// database may hold several catalogues): "kiv@db.example:5432/office, schema sales".
 std::string compactServerAddress(const std::string& address);
 // True when a server address carries a password (user:password@ or a password= parameter).
 bool serverAddressHasPassword(const std::string& address);

@@ -202,6 +202,8 @@ void MainWindow::refreshActions()
     if (m_panels[1]) {
         m_panels[1]->setText(state.userId.empty() ? QString() : " User: " + qs(state.userId));
         m_panels[2]->setText(state.programDir.empty() ? QString() : " Catalogue: " + qs(state.programDir));
+        // A narrow window cuts the panel's text; the whole of it shows on hovering.
+        m_panels[2]->setToolTip(qs(state.programDir));
     }
 }
 

@@ -51,9 +51,18 @@ TEST(ServerAddress, PasswordsAreFoundAndHidden)
         EXPECT_EQ(serverAddressHasPassword(c.address), c.hasPassword) << c.address;
         EXPECT_EQ(showServerAddress(c.address), c.shown) << c.address;
     }
-    EXPECT_EQ(compactServerAddress("postgresql://kiv:s3cret@db.example:5433/cat?sslmode=require"),
-              "kiv:****@db.example:5433/cat");
-    EXPECT_EQ(compactServerAddress("postgres://db.example/cat"), "db.example/cat");
+    const std::pair<const char*, const char*> compact[] = {
+        {"postgresql://kiv:s3cret@db.example:5433/cat?sslmode=require", "kiv:****@db.example:5433/cat"},
+        {"postgres://db.example/cat", "db.example/cat"},
+        // The schema of a catalogue that shares its database with others.
+        {"postgresql://db.example/cat?options=-csearch_path%3Dsales", "db.example/cat, schema sales"},
+        {"postgresql://db.example/cat?sslmode=require&options=-c%20search_path%3Dsales,public",
+         "db.example/cat, schema sales"},
+        {"postgresql://db.example/cat?options=-cstatement_timeout%3D5s", "db.example/cat"},
+    };
+    for (const auto& [address, shown] : compact) {
+        EXPECT_EQ(compactServerAddress(address), shown) << address;
+    }
 }
 
 class CatalogueLocationTest : public TempDirTest

@@ -88,6 +88,10 @@ class TestMainWindow : public QObject
         for (int i = 0; i < 3; ++i) { // no panel of a fixed width: the bar gives way on a small screen
             QVERIFY(w.statusPanel(i)->minimumWidth() < w.statusPanel(i)->maximumWidth());
         }
+        // What a narrow window cuts from the catalogue's panel shows on hovering.
+        presenter.setProgramDir("kiv@db.example:5432/office, schema sales");
+        QCOMPARE(w.statusPanel(2)->text(), QString(" Catalogue: kiv@db.example:5432/office, schema sales"));
+        QCOMPARE(w.statusPanel(2)->toolTip(), QString("kiv@db.example:5432/office, schema sales"));
         QVERIFY(w.findChild<QWidget*>("CommandStrip"));
         QVERIFY(w.findChild<QWidget*>("ShowSubFoldersCheck"));
         QVERIFY(w.findChild<QWidget*>("QuickFilter"));
