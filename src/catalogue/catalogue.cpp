@@ -77,10 +77,31 @@ constexpr Table kAllTables[] = {Table::Users,     Table::DriveMap,   Table::Fold
 
 Catalogue::Catalogue(std::unique_ptr<Impl> impl) : m_impl(std::move(impl))
 {
+    m_impl->db->setBeforeStatement([impl = m_impl.get()] { impl->writeGathered(); });
+}
+
+bool Catalogue::Impl::gathers() const
+{
+    return gathering && sqlite3_get_autocommit(db->handle()) == 0;
+}
+
+void Catalogue::Impl::writeGathered()
+{
+    if (gathered.empty()) {
+        return;
+    }
+    if (sqlite3_get_autocommit(db->handle()) != 0) {
+        gathered.clear(); // lost with the transaction, which its commit reports
+        return;
+    }
+    gathered.write(*db);
 }
 
 Catalogue::~Catalogue()
 {
+    if (m_impl) {
+        m_impl->gathered.clear();
+    }
     if (m_impl && m_impl->db && inTransaction()) {
         try {
             m_impl->db->exec("ROLLBACK");
@@ -307,6 +328,7 @@ void Catalogue::commit()
         throw Error("No transaction is active");
     }
     try {
+        m_impl->writeGathered();
         m_impl->db->exec("COMMIT");
     } catch (...) {
         rollback();
@@ -317,6 +339,7 @@ void Catalogue::commit()
 
 void Catalogue::rollback()
 {
+    m_impl->gathered.clear();
     if (inTransaction()) {
         m_impl->db->exec("ROLLBACK");
     }
@@ -326,6 +349,19 @@ void Catalogue::rollback()
 bool Catalogue::inTransaction() const
 {
     return sqlite3_get_autocommit(m_impl->db->handle()) == 0;
+}
+
+void Catalogue::gatherInserts(bool on)
+{
+    if (!on) {
+        m_impl->writeGathered();
+    }
+    m_impl->gathering = on;
+}
+
+void Catalogue::sendGathered()
+{
+    m_impl->writeGathered();
 }
 
 bool Catalogue::keepsWriteAheadLog() const

@@ -56,6 +56,10 @@ class Catalogue final : public Store
     void commit() override;
     void rollback() override;
     bool inTransaction() const override;
+    // Gathers the plain records inserted inside a transaction (a population's) and writes them
+    // many rows to a statement before the next other statement, and at the latest at commit.
+    void gatherInserts(bool on) override;
+    void sendGathered() override;
     void copyLogSoon() override;
     bool keepsWriteAheadLog() const override;
 

@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/checkpointer.h"
+#include "catalogue/gathered_inserts.h"
 #include "catalogue/sqlite_db.h"
 #include "catalogue/user_crypto.h"
 
@@ -22,6 +23,14 @@ struct Catalogue::Impl
     std::unique_ptr<detail::Db> db;
     // Checkpoints of a catalogue file in WAL mode; ends before db closes.
     std::unique_ptr<detail::Checkpointer> checkpointer;
+    // The plain records inserted while the store gathers inserts, written before the connection's
+    // next other statement (Db::setBeforeStatement) and at the latest by commit.
+    bool gathering = false;
+    detail::GatheredInserts gathered;
+    // True when an insert of a plain record is gathered now: gathering, inside a transaction.
+    bool gathers() const;
+    // Writes what was gathered; drops it when the transaction is gone (SQLite rolled it back).
+    void writeGathered();
 
     // Users table keys, derived on first use from the table password.
     using UserKeys = detail::UserKeys;

@@ -2,6 +2,8 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_impl.h"
+#include "catalogue/gathered_inserts.h"
+#include "catalogue/prepared_words.h"
 #include "catalogue/record_columns.h"
 #include "catalogue/word_index_upkeep.h"
 
@@ -42,19 +44,6 @@ const std::string& plainDocumentInsertSql()
     return sql;
 }
 
-// True when every field but the key, Filedate and File size holds the table's default.
-bool holdsOnlyKeyAndStamp(const DocumentRecord& r)
-{
-    for (const std::string* text :
-         {&r.documentType, &r.title, &r.author, &r.subject, &r.category, &r.description, &r.annotation,
-          &r.descriptionWriter, &r.keywords, &r.publisher, &r.xmpData, &r.checkedBy, &r.status}) {
-        if (!text->empty()) {
-            return false;
-        }
-    }
-    return r.noOfPages == 0 && r.dateChecked.isZero();
-}
-
 } // namespace
 
 std::optional<DocumentRecord> Catalogue::findDocument(const DocumentKey& key) const
@@ -69,12 +58,12 @@ std::optional<DocumentRecord> Catalogue::findDocument(const DocumentKey& key) co
     return readDocument(q);
 }
 
-void Catalogue::insertDocument(const DocumentRecord& rec)
+void detail::insertDocumentRow(Db& db, const DocumentRecord& rec)
 {
     static const std::string sql = fmt::format(R"(INSERT INTO "Documents" ({}) VALUES ({}))", documentColumnList(),
                                                valueList(documentRecordColumns()));
     const bool plain = holdsOnlyKeyAndStamp(rec);
-    Query q(*m_impl->db, plain ? plainDocumentInsertSql() : sql);
+    Query q(db, plain ? plainDocumentInsertSql() : sql);
     if (plain) {
         bindText(q, 1, rec.driveMap);
         bindText(q, 2, rec.parentFolders);
@@ -85,7 +74,18 @@ void Catalogue::insertDocument(const DocumentRecord& rec)
         bindDocument(q, rec);
     }
     runWrite(q, [&] { return duplicateMessage(rec); });
-    wordsAdd(*m_impl->db, documentWords(), m_impl->db->lastInsertRowid(), wordViews(rec));
+    wordsAdd(db, documentWords(), db.lastInsertRowid(), wordViews(rec));
+}
+
+void Catalogue::insertDocument(const DocumentRecord& rec)
+{
+    if (m_impl->gathers() && holdsOnlyKeyAndStamp(rec)) {
+        if (m_impl->gathered.add(rec, PreparedWordsHint::wordsFor(rec.fileName))) {
+            m_impl->gathered.write(*m_impl->db);
+        }
+        return;
+    }
+    insertDocumentRow(*m_impl->db, rec); // its statement writes what was gathered first
 }
 
 void Catalogue::updateDocument(const DocumentKey& oldKey, const DocumentRecord& rec)

@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_impl.h"
+#include "catalogue/gathered_inserts.h"
 #include "catalogue/record_columns.h"
 #include "catalogue/word_index_upkeep.h"
 
@@ -48,15 +49,26 @@ std::optional<FolderRecord> Catalogue::findFolder(const FolderKey& key) const
     return readFolder(q);
 }
 
+void detail::insertFolderRow(Db& db, const FolderRecord& rec)
+{
+    static const std::string sql =
+        fmt::format(R"(INSERT INTO "Folders" ({}) VALUES ({}))", folderColumnList(), valueList(folderRecordColumns()));
+    Query q(db, sql);
+    bindFolder(q, rec);
+    runWrite(q, [&] { return fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())); });
+    wordsAdd(db, folderWords(), db.lastInsertRowid(), wordViews(rec));
+}
+
 void Catalogue::insertFolder(const FolderRecord& rec)
 {
     requireDriveMap(rec);
-    static const std::string sql =
-        fmt::format(R"(INSERT INTO "Folders" ({}) VALUES ({}))", folderColumnList(), valueList(folderRecordColumns()));
-    Query q(*m_impl->db, sql);
-    bindFolder(q, rec);
-    runWrite(q, [&] { return fmt::format("Folder {} already exists in the catalogue", showFolderKey(rec.key())); });
-    wordsAdd(*m_impl->db, folderWords(), m_impl->db->lastInsertRowid(), wordViews(rec));
+    if (m_impl->gathers() && holdsOnlyKeyAndDate(rec)) {
+        if (m_impl->gathered.add(rec)) {
+            m_impl->gathered.write(*m_impl->db);
+        }
+        return;
+    }
+    insertFolderRow(*m_impl->db, rec); // its statement writes what was gathered first
 }
 
 void Catalogue::updateFolder(const FolderKey& oldKey, const FolderRecord& rec)

@@ -3,6 +3,7 @@
 #include "catalogue/vfs.h"
 #include "catalogue/writer_note.h"
 #include "util/error.h"
+#include "util/scope_exit.h"
 
 #include <algorithm>
 #include <bit>
@@ -146,8 +147,19 @@ Db::~Db()
     sqlite3_close_v2(m_db);
 }
 
+void Db::runBeforeStatement()
+{
+    if (!m_before || m_inBefore) {
+        return;
+    }
+    m_inBefore = true;
+    ScopeExit done([this] { m_inBefore = false; });
+    m_before();
+}
+
 void Db::exec(const std::string& sql)
 {
+    runBeforeStatement();
     char* err = nullptr;
     if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg =
@@ -188,6 +200,7 @@ std::string Db::lastErrorText() const
 
 sqlite3_stmt* Db::acquire(const std::string& sql, Cached*& cached)
 {
+    runBeforeStatement();
     auto it = m_cache.find(sql);
     if (it != m_cache.end() && !it->second.busy) {
         it->second.busy = true;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -109,6 +110,10 @@ class Db
     std::string lastErrorText() const;
     // Changes how long a write of another connection is waited for (tests shorten it).
     void setBusyTimeout(std::chrono::milliseconds timeout) { m_busyTimeout = timeout; }
+    // Sets what runs before each statement of this connection (a Query, exec, scalar), except the
+    // statements it runs itself: the catalogue writes the inserts it gathered there, so that every
+    // other statement sees them. Nothing by default.
+    void setBeforeStatement(std::function<void()> before) { m_before = std::move(before); }
 
   private:
     friend class Query;
@@ -117,6 +122,7 @@ class Db
     // entry, whose address stays) or newly prepared (cached null).
     sqlite3_stmt* acquire(const std::string& sql, Cached*& cached);
     void release(sqlite3_stmt* stmt, Cached* cached);
+    void runBeforeStatement();
 
     // SQLite's busy handler: retries every millisecond or two until the timeout. Short sleeps,
     // unlike sqlite3_busy_timeout's growing ones of up to 100 ms, let a waiting writer in through
@@ -128,6 +134,8 @@ class Db
     std::chrono::milliseconds m_busyTimeout = kBusyTimeout;
     std::chrono::steady_clock::time_point m_busySince;
     std::map<std::string, Cached, std::less<>> m_cache;
+    std::function<void()> m_before;
+    bool m_inBefore = false;
 };
 
 } // namespace kiv::catalogue::detail

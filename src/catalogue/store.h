@@ -37,6 +37,11 @@ class Store
     // commit) instead. For long runs that insert many documents they know to be new (a population's
     // batches); off by default, and nothing changes where a write costs no round trip.
     virtual void gatherInserts(bool on) { (void)on; }
+    // Writes the inserts gathered so far now, so that a refusal is thrown here: a catalogue file
+    // then keeps its transaction open with the records before the refused one, as after a single
+    // insert's refusal, and a run that ends with the error can still commit them. A server sends
+    // them with its next statement, which is where its refusal comes.
+    virtual void sendGathered() {}
     // Asks for what the last commits left in a catalogue file's write-ahead log to be copied into
     // the file now, on a thread of the store's own, instead of when the log grows large or the
     // catalogue closes: a long run that still has work to do after a commit then overlaps the
@@ -291,8 +296,12 @@ class BatchedTransaction
     bool commitIfDue();
     // Commits the open batch now, as commitIfDue() does once it is due but without the pause
     // after it (a waiting writer then gets its turn at the next batch). False when no batch is
-    // open or the transaction is joined.
+    // open or the transaction is joined. The gathered inserts are sent first (sendGathered): a
+    // refusal leaves the batch open.
     bool commitBatch();
+    // Sends the inserts gathered in the open batch (Store::sendGathered): a run calls it before
+    // its last commit, so that a refusal ends the run with the records before it still to commit.
+    void sendGathered();
     // Commits the open batch now. Returns false when a batch's work was lost: the store rolled it
     // back itself (a full disk) or an earlier commit failed; true otherwise (also with nothing
     // open, or joined). Throws what commit throws (the batch is then lost).

@@ -80,11 +80,19 @@ bool BatchedTransaction::commitBatch()
     if (m_joined || !m_open) {
         return false;
     }
+    m_store.sendGathered();
     if (!commit()) {
         throw Error(
             "The catalogue ended the transaction of the run itself: the records of its last batch were not saved");
     }
     return true;
+}
+
+void BatchedTransaction::sendGathered()
+{
+    if (!m_joined && m_open) {
+        m_store.sendGathered();
+    }
 }
 
 bool BatchedTransaction::commit()

@@ -933,6 +933,7 @@ PopulationResult PopulationRun::execute()
         } else {
             populate(result, *batches);
         }
+        batches->tx.sendGathered();
     } catch (const std::exception& e) {
         result.status = RunStatus::Failed;
         result.error = e.what();

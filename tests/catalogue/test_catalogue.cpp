@@ -454,8 +454,9 @@ TEST_P(CatalogueTransactions, BatchedInsertsAreReadBackAndARefusalFailsTheirBatc
         }
         cat->insertDocument(doc("D", "", "F", "dropped.pdf"));
     } // rolled back
-    // A rollback also drops a statement sent and refused, without failing; the store goes on. SQLite
-    // refuses the insert at once, a server when the statement's result is read.
+    // A rollback also drops a statement sent and refused, without failing; the store goes on. A
+    // catalogue file refuses the insert when it writes the rows it gathered, a server when the
+    // statement's result is read.
     cat->gatherInserts(true);
     cat->beginTransaction();
     const std::string refusedBeforeRollback = threwMessage([&] {

@@ -1,0 +1,233 @@
+#include "catalogue/gathered_inserts.h"
+
+#include "catalogue/record_columns.h"
+#include "catalogue/word_index_upkeep.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <sqlite3.h>
+#include <vector>
+#include <string>
+#include <utility>
+
+namespace kiv::catalogue::detail {
+
+namespace {
+
+// Rows a statement inserts: a gathered table's rows go in statements of kRows, then of halves
+// down to kFewest; fewer than that one by one. Multi-row statements of a few rows gain little,
+// and a few fixed sizes keep the connection's statement cache small.
+constexpr size_t kFewest = 16;
+
+// The multi-row inserts of a table, by the rows they take: kRows, its halves down to kFewest,
+// and one. OR FAIL: a refused row ends the statement and keeps the rows before it. A statement
+// that may take back its own rows instead (ABORT, the default) opens a savepoint, and the word
+// index writes what it holds in memory to a new segment at every savepoint: that cost more than
+// the single inserts saved.
+class Shape
+{
+  public:
+    Shape(const char* head, const char* row)
+    {
+        for (size_t rows = GatheredInserts::kRows; rows >= kFewest; rows /= 2) {
+            m_sql.emplace_back(rows, statement(head, row, rows));
+        }
+        m_sql.emplace_back(1, statement(head, row, 1));
+    }
+
+    // The largest statement that takes at most left rows, and the rows it takes.
+    const std::pair<size_t, std::string>& forRows(size_t left) const
+    {
+        for (const auto& s : m_sql) {
+            if (s.first <= left) {
+                return s;
+            }
+        }
+        return m_sql.back();
+    }
+
+  private:
+    static std::string statement(const char* head, const char* row, size_t rows)
+    {
+        std::string sql = head;
+        for (size_t i = 0; i < rows; ++i) {
+            sql += i ? ", " : "";
+            sql += row;
+        }
+        return sql;
+    }
+
+    std::vector<std::pair<size_t, std::string>> m_sql;
+};
+
+constexpr int kDocumentParams = 7;
+constexpr int kFolderParams = 5;
+
+const Shape& documentRows()
+{
+    static const Shape s(R"(INSERT OR FAIL INTO "Documents" (rowid, "DriveMap", "Parent folders", "Folder",)"
+                         R"( "File name", "Filedate", "File size") VALUES )",
+                         "(?, coalesce(?, ''), coalesce(?, ''), coalesce(?, ''), coalesce(?, ''), ?, ?)");
+    return s;
+}
+
+const Shape& folderRows()
+{
+    static const Shape s(
+        R"(INSERT OR FAIL INTO "Folders" (rowid, "DriveMap", "Parent folders", "Folder", "Date") VALUES )",
+        "(?, coalesce(?, ''), coalesce(?, ''), coalesce(?, ''), ?)");
+    return s;
+}
+
+// The largest rowid of table; 0 when it is empty.
+int64_t lastRowid(Db& db, const char* table)
+{
+    Query q(db, std::string("SELECT max(rowid) FROM \"") + table + "\"");
+    return q.step() && !q.isNull(0) ? q.integer(0) : 0;
+}
+
+// Inserts rows [first, first + count) of a table with the rowids from base + first on, in one
+// statement sql; bind(q, i, p) binds row i from parameter p. Returns how many rows were stored:
+// all of them, or those before a row that was refused (a taken key keeps the rows before it, an
+// error of the table's own, such as a trigger's, takes the statement's rows back). Throws when
+// the transaction ended with the error: its rows are gone, and nothing may be written outside it.
+template <typename Bind>
+size_t insertRows(Db& db, const char* table, const std::string& sql, int params, int64_t base, size_t first,
+                  size_t count, Bind&& bind)
+{
+    Query q(db, sql);
+    for (size_t i = 0; i < count; ++i) {
+        const int p = static_cast<int>(i) * params + 1;
+        q.bind(p, base + static_cast<int64_t>(first + i));
+        bind(q, first + i, p + 1);
+    }
+    try {
+        q.run();
+    } catch (const Error&) {
+        if (sqlite3_get_autocommit(db.handle()) != 0) {
+            throw;
+        }
+        return static_cast<size_t>(std::max<int64_t>(0, lastRowid(db, table) - (base + static_cast<int64_t>(first)) + 1));
+    }
+    return count;
+}
+
+// Writes the gathered rows of a table: in statements of shape, each row's words after it
+// (words(i, rowid)); from a refused row on, one at a time by one(row), which throws the refusal
+// as a single insert does.
+template <typename Row, typename Bind, typename Words, typename One>
+void writeRows(Db& db, const char* table, const Shape& shape, int params, const std::vector<Row>& rows, Bind&& bind,
+               Words&& words, One&& one)
+{
+    size_t first = 0;
+    const int64_t last = rows.empty() ? 0 : lastRowid(db, table);
+    // Past the largest rowid SQLite picks free ones at random: then the single inserts do.
+    if (last < std::numeric_limits<int64_t>::max() - static_cast<int64_t>(rows.size())) {
+        const int64_t base = last + 1;
+        while (first < rows.size()) {
+            const auto& [count, sql] = shape.forRows(rows.size() - first);
+            const size_t stored = insertRows(db, table, sql, params, base, first, count, bind);
+            for (size_t i = first; i < first + stored; ++i) {
+                words(i, base + static_cast<int64_t>(i));
+            }
+            first += stored;
+            if (stored < count) {
+                break;
+            }
+        }
+    }
+    for (; first < rows.size(); ++first) {
+        one(rows[first]);
+    }
+}
+
+} // namespace
+
+bool holdsOnlyKeyAndStamp(const DocumentRecord& r)
+{
+    for (const std::string* text :
+         {&r.documentType, &r.title, &r.author, &r.subject, &r.category, &r.description, &r.annotation,
+          &r.descriptionWriter, &r.keywords, &r.publisher, &r.xmpData, &r.checkedBy, &r.status}) {
+        if (!text->empty()) {
+            return false;
+        }
+    }
+    return r.noOfPages == 0 && r.dateChecked.isZero();
+}
+
+bool holdsOnlyKeyAndDate(const FolderRecord& r)
+{
+    return r.folderTitle.empty() && r.description.empty() && r.keywords.empty() && r.folderType.empty() &&
+           r.xmpData.empty() && r.owner.empty();
+}
+
+bool GatheredInserts::add(const DocumentRecord& rec, const PreparedWords* fileNameWords)
+{
+    m_documents.push_back(rec);
+    m_documentWords.emplace_back();
+    if (fileNameWords) {
+        m_documentWords.back().emplace(*fileNameWords);
+    }
+    return m_documents.size() + m_folders.size() >= kRows;
+}
+
+bool GatheredInserts::add(const FolderRecord& rec)
+{
+    m_folders.push_back(rec);
+    return m_documents.size() + m_folders.size() >= kRows;
+}
+
+void GatheredInserts::clear()
+{
+    m_documents.clear();
+    m_documentWords.clear();
+    m_folders.clear();
+}
+
+void GatheredInserts::write(Db& db)
+{
+    // Taken out first: a refusal leaves nothing gathered behind it.
+    std::vector<FolderRecord> folders = std::move(m_folders);
+    std::vector<DocumentRecord> documents = std::move(m_documents);
+    std::vector<std::optional<PreparedWords>> words = std::move(m_documentWords);
+    clear();
+    writeFolders(db, folders);
+    writeDocuments(db, documents, words);
+}
+
+void GatheredInserts::writeDocuments(Db& db, const std::vector<DocumentRecord>& rows,
+                                     const std::vector<std::optional<PreparedWords>>& words)
+{
+    const auto bind = [&rows](Query& q, size_t i, int p) {
+        const DocumentRecord& r = rows[i];
+        bindText(q, p, r.driveMap);
+        bindText(q, p + 1, r.parentFolders);
+        bindText(q, p + 2, r.folder);
+        bindText(q, p + 3, r.fileName);
+        q.bind(p + 4, r.filedate).bind(p + 5, r.fileSize);
+    };
+    // The words go in one row at a time: a word index statement of many rows opens a savepoint.
+    const auto addWords = [&](size_t i, int64_t rowid) {
+        PreparedWordsHint hint(words[i] ? &*words[i] : nullptr);
+        wordsAdd(db, documentWords(), rowid, wordViews(rows[i]));
+    };
+    writeRows(db, "Documents", documentRows(), kDocumentParams, rows, bind, addWords,
+              [&db](const DocumentRecord& r) { insertDocumentRow(db, r); });
+}
+
+void GatheredInserts::writeFolders(Db& db, const std::vector<FolderRecord>& rows)
+{
+    const auto bind = [&rows](Query& q, size_t i, int p) {
+        const FolderRecord& r = rows[i];
+        bindText(q, p, r.driveMap);
+        bindText(q, p + 1, r.parentFolders);
+        bindText(q, p + 2, r.folder);
+        q.bind(p + 3, r.date);
+    };
+    const auto addWords = [&](size_t i, int64_t rowid) { wordsAdd(db, folderWords(), rowid, wordViews(rows[i])); };
+    writeRows(db, "Folders", folderRows(), kFolderParams, rows, bind, addWords,
+              [&db](const FolderRecord& r) { insertFolderRow(db, r); });
+}
+
+} // namespace kiv::catalogue::detail

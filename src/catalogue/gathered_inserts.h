@@ -1,0 +1,60 @@
+#pragma once
+
+// The new records a catalogue file's long run inserts (src/catalogue only), gathered while the
+// store gathers inserts (Store::gatherInserts) and written many rows to a statement. A population
+// inserts tens of thousands of records that hold nothing but their key and stamp; one statement
+// for each of them, and one more for its words, cost its writing thread, the run's bottleneck,
+// about as much as the rows themselves.
+
+#include "catalogue/prepared_words.h"
+#include "catalogue/records.h"
+#include "catalogue/sqlite_db.h"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace kiv::catalogue::detail {
+
+// True when a document record holds nothing but its key, Filedate and File size (every other
+// field has the table's default): the records a population inserts, which are gathered.
+bool holdsOnlyKeyAndStamp(const DocumentRecord& r);
+// True when a folder record holds nothing but its key and Date.
+bool holdsOnlyKeyAndDate(const FolderRecord& r);
+
+// Inserts one record at once, with its words; throws the refusal "... already exists in the
+// catalogue" for a key that is taken.
+void insertDocumentRow(Db& db, const DocumentRecord& rec);
+void insertFolderRow(Db& db, const FolderRecord& rec);
+
+class GatheredInserts
+{
+  public:
+    // Records gathered before they are written: enough to take the statements' cost off the rows,
+    // few enough to keep a batch's memory small.
+    static constexpr size_t kRows = 512;
+
+    // Gathers a record for which holdsOnlyKeyAndStamp (holdsOnlyKeyAndDate) holds, with the words
+    // prepared for its file name if any. True when kRows records are waiting: the caller writes them.
+    bool add(const DocumentRecord& rec, const PreparedWords* fileNameWords);
+    bool add(const FolderRecord& rec);
+    bool empty() const { return m_documents.empty() && m_folders.empty(); }
+
+    // Writes the gathered records, folders first, each table's in the order they came, so that
+    // every record gets the rowid a single insert would have given it. A refused key throws that
+    // record's refusal; what was gathered is dropped either way.
+    void write(Db& db);
+    // Drops what was gathered (the transaction rolls back).
+    void clear();
+
+  private:
+    void writeDocuments(Db& db, const std::vector<DocumentRecord>& rows,
+                        const std::vector<std::optional<PreparedWords>>& words);
+    void writeFolders(Db& db, const std::vector<FolderRecord>& rows);
+
+    std::vector<DocumentRecord> m_documents;
+    std::vector<std::optional<PreparedWords>> m_documentWords;
+    std::vector<FolderRecord> m_folders;
+};
+
+} // namespace kiv::catalogue::detail
