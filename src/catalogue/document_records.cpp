@@ -80,7 +80,7 @@ void detail::insertDocumentRow(Db& db, const DocumentRecord& rec)
 void Catalogue::insertDocument(const DocumentRecord& rec)
 {
     if (m_impl->gathers() && holdsOnlyKeyAndStamp(rec)) {
-        if (m_impl->gathered.add(rec, PreparedWordsHint::wordsFor(rec.fileName))) {
+        if (m_impl->gathered.add(rec, PreparedWordsHint::take(rec.fileName))) {
             m_impl->gathered.write(*m_impl->db);
         }
         return;

@@ -2,6 +2,7 @@
 
 #include "catalogue/record_columns.h"
 #include "catalogue/word_index_upkeep.h"
+#include "util/error.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -114,19 +115,19 @@ size_t insertRows(Db& db, const char* table, const std::string& sql, int params,
 }
 
 // Writes the gathered rows of a table: in statements of shape, each row's words after it
-// (words(i, rowid)); from a refused row on, one at a time by one(row), which throws the refusal
+// (words(i, rowid)); from a refused row on, one at a time by one(i), which throws the refusal
 // as a single insert does.
-template <typename Row, typename Bind, typename Words, typename One>
-void writeRows(Db& db, const char* table, const Shape& shape, int params, const std::vector<Row>& rows, Bind&& bind,
-               Words&& words, One&& one)
+template <typename Bind, typename Words, typename One>
+void writeRows(Db& db, const char* table, const Shape& shape, int params, size_t rows, Bind&& bind, Words&& words,
+               One&& one)
 {
     size_t first = 0;
-    const int64_t last = rows.empty() ? 0 : lastRowid(db, table);
+    const int64_t last = rows == 0 ? 0 : lastRowid(db, table);
     // Past the largest rowid SQLite picks free ones at random: then the single inserts do.
-    if (last < std::numeric_limits<int64_t>::max() - static_cast<int64_t>(rows.size())) {
+    if (last < std::numeric_limits<int64_t>::max() - static_cast<int64_t>(rows)) {
         const int64_t base = last + 1;
-        while (first < rows.size()) {
-            const auto& [count, sql] = shape.forRows(rows.size() - first);
+        while (first < rows) {
+            const auto& [count, sql] = shape.forRows(rows - first);
             const size_t stored = insertRows(db, table, sql, params, base, first, count, bind);
             for (size_t i = first; i < first + stored; ++i) {
                 words(i, base + static_cast<int64_t>(i));
@@ -137,8 +138,8 @@ void writeRows(Db& db, const char* table, const Shape& shape, int params, const 
             }
         }
     }
-    for (; first < rows.size(); ++first) {
-        one(rows[first]);
+    for (; first < rows; ++first) {
+        one(first);
     }
 }
 
@@ -162,26 +163,55 @@ bool holdsOnlyKeyAndDate(const FolderRecord& r)
            r.xmpData.empty() && r.owner.empty();
 }
 
-bool GatheredInserts::add(const DocumentRecord& rec, const PreparedWords* fileNameWords)
+std::string_view GatheredInserts::Documents::text(size_t i, int k) const
 {
-    m_documents.push_back(rec);
-    m_documentWords.emplace_back();
-    if (fileNameWords) {
-        m_documentWords.back().emplace(*fileNameWords);
+    const Document& d = rows[i];
+    size_t at = d.text;
+    for (int j = 0; j < k; ++j) {
+        at += d.sizes[j] + 1;
     }
-    return m_documents.size() + m_folders.size() >= kRows;
+    return std::string_view(texts).substr(at, d.sizes[k]);
+}
+
+DocumentRecord GatheredInserts::Documents::record(size_t i) const
+{
+    DocumentRecord r;
+    r.driveMap = text(i, 0);
+    r.parentFolders = text(i, 1);
+    r.folder = text(i, 2);
+    r.fileName = text(i, 3);
+    r.filedate = rows[i].filedate;
+    r.fileSize = rows[i].fileSize;
+    return r;
+}
+
+bool GatheredInserts::add(const DocumentRecord& rec, std::optional<PreparedWords> fileNameWords)
+{
+    const std::string* key[4] = {&rec.driveMap, &rec.parentFolders, &rec.folder, &rec.fileName};
+    for (const std::string* t : key) {
+        if (t->size() > std::numeric_limits<uint32_t>::max()) {
+            throw Error("A key text of the document is too long for the catalogue");
+        }
+    }
+    Document d{m_documents.texts.size(), {}, rec.filedate, rec.fileSize, std::move(fileNameWords)};
+    for (int k = 0; k < 4; ++k) {
+        d.sizes[k] = static_cast<uint32_t>(key[k]->size());
+        m_documents.texts.append(*key[k]).push_back('\0');
+    }
+    m_documents.rows.push_back(std::move(d));
+    return m_documents.rows.size() + m_folders.size() >= kRows;
 }
 
 bool GatheredInserts::add(const FolderRecord& rec)
 {
     m_folders.push_back(rec);
-    return m_documents.size() + m_folders.size() >= kRows;
+    return m_documents.rows.size() + m_folders.size() >= kRows;
 }
 
 void GatheredInserts::clear()
 {
-    m_documents.clear();
-    m_documentWords.clear();
+    m_documents.rows.clear();
+    m_documents.texts.clear();
     m_folders.clear();
 }
 
@@ -189,31 +219,41 @@ void GatheredInserts::write(Db& db)
 {
     // Taken out first: a refusal leaves nothing gathered behind it.
     std::vector<FolderRecord> folders = std::move(m_folders);
-    std::vector<DocumentRecord> documents = std::move(m_documents);
-    std::vector<std::optional<PreparedWords>> words = std::move(m_documentWords);
+    Documents documents = std::move(m_documents);
     clear();
     writeFolders(db, folders);
-    writeDocuments(db, documents, words);
+    writeDocuments(db, documents);
 }
 
-void GatheredInserts::writeDocuments(Db& db, const std::vector<DocumentRecord>& rows,
-                                     const std::vector<std::optional<PreparedWords>>& words)
+void GatheredInserts::writeDocuments(Db& db, const Documents& documents)
 {
-    const auto bind = [&rows](Query& q, size_t i, int p) {
-        const DocumentRecord& r = rows[i];
-        bindText(q, p, r.driveMap);
-        bindText(q, p + 1, r.parentFolders);
-        bindText(q, p + 2, r.folder);
-        bindText(q, p + 3, r.fileName);
-        q.bind(p + 4, r.filedate).bind(p + 5, r.fileSize);
+    const auto bind = [&documents](Query& q, size_t i, int p) {
+        for (int k = 0; k < 4; ++k) {
+            if (std::string_view t = documents.text(i, k); !t.empty()) {
+                q.bindTerminated(p + k, t);
+            }
+        }
+        q.bind(p + 4, documents.rows[i].filedate).bind(p + 5, documents.rows[i].fileSize);
     };
     // The words go in one row at a time: a word index statement of many rows opens a savepoint.
+    // A gathered document's only indexed text is its file name.
+    std::optional<Query> wordsQuery;
     const auto addWords = [&](size_t i, int64_t rowid) {
-        PreparedWordsHint hint(words[i] ? &*words[i] : nullptr);
-        wordsAdd(db, documentWords(), rowid, wordViews(rows[i]));
+        const auto& words = documents.rows[i].words;
+        PreparedWordsHint hint(words ? &*words : nullptr);
+        if (wordsQuery) {
+            wordsQuery->reset();
+        } else {
+            wordsQuery.emplace(db, documentWords().addSql);
+        }
+        wordsQuery->bind(1, rowid);
+        if (std::string_view name = documents.text(i, 3); !name.empty()) {
+            wordsQuery->bindTerminated(2, name);
+        }
+        wordsQuery->run();
     };
-    writeRows(db, "Documents", documentRows(), kDocumentParams, rows, bind, addWords,
-              [&db](const DocumentRecord& r) { insertDocumentRow(db, r); });
+    writeRows(db, "Documents", documentRows(), kDocumentParams, documents.rows.size(), bind, addWords,
+              [&](size_t i) { insertDocumentRow(db, documents.record(i)); });
 }
 
 void GatheredInserts::writeFolders(Db& db, const std::vector<FolderRecord>& rows)
@@ -226,8 +266,8 @@ void GatheredInserts::writeFolders(Db& db, const std::vector<FolderRecord>& rows
         q.bind(p + 3, r.date);
     };
     const auto addWords = [&](size_t i, int64_t rowid) { wordsAdd(db, folderWords(), rowid, wordViews(rows[i])); };
-    writeRows(db, "Folders", folderRows(), kFolderParams, rows, bind, addWords,
-              [&db](const FolderRecord& r) { insertFolderRow(db, r); });
+    writeRows(db, "Folders", folderRows(), kFolderParams, rows.size(), bind, addWords,
+              [&](size_t i) { insertFolderRow(db, rows[i]); });
 }
 
 } // namespace kiv::catalogue::detail

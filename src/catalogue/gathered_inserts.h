@@ -11,7 +11,10 @@
 #include "catalogue/sqlite_db.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiv::catalogue::detail {
@@ -36,9 +39,9 @@ class GatheredInserts
 
     // Gathers a record for which holdsOnlyKeyAndStamp (holdsOnlyKeyAndDate) holds, with the words
     // prepared for its file name if any. True when kRows records are waiting: the caller writes them.
-    bool add(const DocumentRecord& rec, const PreparedWords* fileNameWords);
+    bool add(const DocumentRecord& rec, std::optional<PreparedWords> fileNameWords);
     bool add(const FolderRecord& rec);
-    bool empty() const { return m_documents.empty() && m_folders.empty(); }
+    bool empty() const { return m_documents.rows.empty() && m_folders.empty(); }
 
     // Writes the gathered records, folders first, each table's in the order they came, so that
     // every record gets the rowid a single insert would have given it. A refused key throws that
@@ -48,12 +51,29 @@ class GatheredInserts
     void clear();
 
   private:
-    void writeDocuments(Db& db, const std::vector<DocumentRecord>& rows,
-                        const std::vector<std::optional<PreparedWords>>& words);
+    // A gathered document: its key texts lie one after another in m_texts, each followed by a NUL,
+    // so that gathering one copies no string of its own.
+    struct Document
+    {
+        size_t text; // where its drive map begins in m_texts
+        uint32_t sizes[4];
+        DateTime filedate;
+        int64_t fileSize;
+        std::optional<PreparedWords> words;
+    };
+    struct Documents
+    {
+        std::vector<Document> rows;
+        std::string texts;
+
+        // Key text k (0: drive map, 1: parent folders, 2: folder, 3: file name) of row i.
+        std::string_view text(size_t i, int k) const;
+        DocumentRecord record(size_t i) const;
+    };
+    void writeDocuments(Db& db, const Documents& documents);
     void writeFolders(Db& db, const std::vector<FolderRecord>& rows);
 
-    std::vector<DocumentRecord> m_documents;
-    std::vector<std::optional<PreparedWords>> m_documentWords;
+    Documents m_documents;
     std::vector<FolderRecord> m_folders;
 };
 

@@ -9,7 +9,7 @@ namespace kiv::catalogue {
 
 namespace {
 
-thread_local const PreparedWords* t_hint = nullptr;
+thread_local PreparedWordsHint* t_hint = nullptr;
 
 constexpr size_t kMaxWords = 64;
 
@@ -49,9 +49,15 @@ PreparedWords::PreparedWords(std::string_view text) : m_text(text)
     m_ready = true;
 }
 
-PreparedWordsHint::PreparedWordsHint(const PreparedWords* words) : m_previous(t_hint)
+PreparedWordsHint::PreparedWordsHint(const PreparedWords* words) : m_previous(t_hint), m_words(words)
 {
-    t_hint = words;
+    t_hint = this;
+}
+
+PreparedWordsHint::PreparedWordsHint(Handed handed)
+    : m_previous(t_hint), m_words(handed.words), m_handed(handed.words)
+{
+    t_hint = this;
 }
 
 PreparedWordsHint::~PreparedWordsHint()
@@ -61,7 +67,18 @@ PreparedWordsHint::~PreparedWordsHint()
 
 const PreparedWords* PreparedWordsHint::wordsFor(std::string_view text)
 {
-    return t_hint && t_hint->isFor(text) ? t_hint : nullptr;
+    return t_hint && t_hint->m_words && t_hint->m_words->isFor(text) ? t_hint->m_words : nullptr;
+}
+
+std::optional<PreparedWords> PreparedWordsHint::take(std::string_view text)
+{
+    if (!t_hint || !t_hint->m_handed || !t_hint->m_handed->isFor(text)) {
+        return std::nullopt;
+    }
+    std::optional<PreparedWords> out(std::move(*t_hint->m_handed));
+    t_hint->m_words = nullptr;
+    t_hint->m_handed = nullptr;
+    return out;
 }
 
 } // namespace kiv::catalogue

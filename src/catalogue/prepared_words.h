@@ -7,6 +7,7 @@
 // were made from, so a hint never changes what is indexed.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,15 +61,26 @@ class PreparedWordsHint
 {
   public:
     explicit PreparedWordsHint(const PreparedWords* words);
+    // Words handed over: a write that keeps its record for later may take them (take()).
+    struct Handed
+    {
+        PreparedWords* words;
+    };
+    explicit PreparedWordsHint(Handed handed);
     ~PreparedWordsHint();
     PreparedWordsHint(const PreparedWordsHint&) = delete;
     PreparedWordsHint& operator=(const PreparedWordsHint&) = delete;
 
     // The words of the innermost hint of this thread when they are those of text, else null.
     static const PreparedWords* wordsFor(std::string_view text);
+    // The words of the innermost hint when they were handed over and are those of text, moved
+    // out (the hint then knows none); else nothing.
+    static std::optional<PreparedWords> take(std::string_view text);
 
   private:
-    const PreparedWords* m_previous;
+    PreparedWordsHint* m_previous;
+    const PreparedWords* m_words;
+    PreparedWords* m_handed = nullptr;
 };
 
 } // namespace kiv::catalogue

@@ -247,13 +247,13 @@ Query& Query::bind(int index, std::string_view text)
     return *this;
 }
 
-Query& Query::bindRef(int index, const std::string& text)
+Query& Query::bindTerminated(int index, std::string_view text)
 {
     // Bound with the length -1 SQLite knows that the text ends with a NUL, so the word index,
     // which reads its values as C strings, does not copy every one of them first. Text holding
     // a NUL of its own (or too long for an int length) is bound with its length.
-    if (text.size() < 0x7fffffff && std::strlen(text.c_str()) == text.size()) {
-        sqlite3_bind_text(m_stmt, index, text.c_str(), -1, SQLITE_STATIC);
+    if (text.size() < 0x7fffffff && std::strlen(text.data()) == text.size()) {
+        sqlite3_bind_text(m_stmt, index, text.data(), -1, SQLITE_STATIC);
     } else {
         sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
     }
@@ -306,6 +306,13 @@ void Query::run()
 {
     while (step()) {
     }
+}
+
+void Query::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    m_error = 0;
 }
 
 int64_t Query::changes() const

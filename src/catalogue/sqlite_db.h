@@ -45,7 +45,10 @@ class Query
 
     Query& bind(int index, std::string_view text);
     // Binds text without copying it: the text must stay unchanged until this Query ends.
-    Query& bindRef(int index, const std::string& text);
+    Query& bindRef(int index, const std::string& text) { return bindTerminated(index, text); }
+    // The same for text followed by a NUL (as a std::string's is) in memory that stays unchanged
+    // until this Query ends.
+    Query& bindTerminated(int index, std::string_view text);
     Query& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
     Query& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
     Query& bind(int index, int64_t value);
@@ -59,6 +62,9 @@ class Query
     bool step();
     // Runs the statement to its end (for writes).
     void run();
+    // Makes the statement ready to run again, its parameters unbound: a write repeated for many
+    // rows then looks its statement up once.
+    void reset();
     // Rows changed by the last run (sqlite3_changes).
     int64_t changes() const;
     // The extended SQLite result code of the last failed step (0 when none failed).

@@ -256,7 +256,7 @@ struct Pending
     const FileFacts* entry = nullptr;
     EntryFilter::Decision* decided = nullptr;                // the skip rules' decision when made while listing
     catalogue::DocumentKey* listedKey = nullptr;             // the key split while listing (no driveMap), if any
-    const catalogue::PreparedWords* fileNameWords = nullptr; // File: its name's words, when split while listing
+    catalogue::PreparedWords* fileNameWords = nullptr; // File: its name's words, when split while listing
     std::string skipMessage;                                 // Skip: the report of a name that cannot be keyed
     catalogue::DocumentKey key;                              // Folder: driveMap, parentFolders and folder only
     RecordPlan plan = RecordPlan::Unchanged;
@@ -288,7 +288,7 @@ class LineSource
     // kept line only): parentFolders, folder and, for a file, fileName; driveMap stays empty.
     virtual catalogue::DocumentKey* listedKey(size_t) { return nullptr; }
     // The words of line i's file name, when the source split them already (a kept file only).
-    virtual const catalogue::PreparedWords* listedWords(size_t) { return nullptr; }
+    virtual catalogue::PreparedWords* listedWords(size_t) { return nullptr; }
     // Lines before `end` are done with: the source may free them.
     virtual void release(size_t /*end*/) {}
 };
@@ -369,9 +369,9 @@ class ListingFeed : public LineSource
 
     catalogue::DocumentKey* listedKey(size_t i) override { return &at(i).keys[i - m_starts[m_cursor]]; }
 
-    const catalogue::PreparedWords* listedWords(size_t i) override
+    catalogue::PreparedWords* listedWords(size_t i) override
     {
-        const catalogue::PreparedWords& w = at(i).words[i - m_starts[m_cursor]];
+        catalogue::PreparedWords& w = at(i).words[i - m_starts[m_cursor]];
         return w.ready() ? &w : nullptr;
     }
 
@@ -1142,7 +1142,8 @@ void PopulationRun::populate(PopulationResult& result, Batches& batches)
             metadata = std::move(outcome.metadata);
         }
         {
-            catalogue::PreparedWordsHint words(p.fileNameWords);
+            // The words are not needed after the write: a store that keeps the record may take them.
+            catalogue::PreparedWordsHint words(catalogue::PreparedWordsHint::Handed{p.fileNameWords});
             writeRecord(m_catalogue, p.key, p.plan, e.size, e.date, metadata);
         }
         if (m_documentWritten && p.plan != RecordPlan::Unchanged) {
