@@ -3,6 +3,7 @@
 #include "catalogue/record_columns.h"
 #include "catalogue/schema.h"
 #include "catalogue/word_index.h"
+#include "catalogue/word_scan.h"
 #include "util/strings.h"
 
 #include <algorithm>
@@ -183,19 +184,6 @@ void appendArrayText(std::string& out, std::string_view text)
     out += '"';
 }
 
-// Each word of each value once per column, in the order the value gives them.
-void forEachColumnWord(const std::vector<std::string>& values, const std::function<void(int, std::string_view)>& fn)
-{
-    for (size_t i = 0; i < values.size(); ++i) {
-        std::unordered_set<std::string> seen;
-        forEachWord(values[i], false, [&](std::string_view w, size_t, size_t) {
-            if (seen.emplace(w).second) {
-                fn(static_cast<int>(i), w);
-            }
-        });
-    }
-}
-
 const std::string& columnsOf(Table table)
 {
     return table == Table::Folders ? pgFolderColumns() : pgDocumentColumns();
@@ -208,35 +196,37 @@ std::vector<std::string> wordValuesOfRow(Table table, const PgResult& r, int row
 
 } // namespace
 
+std::array<std::string_view, kPgFolderWordValues> pgWordViews(const FolderRecord& f, PgWordTexts& texts)
+{
+    texts[0] = dateText(f.date);
+    return {f.driveMap, f.parentFolders, f.folder,     f.folderTitle, f.description,
+            f.keywords, texts[0],        f.folderType, f.xmpData,     f.owner};
+}
+
+std::array<std::string_view, kPgDocumentWordValues> pgWordViews(const DocumentRecord& d, PgWordTexts& texts)
+{
+    texts[0] = dateText(d.filedate);
+    texts[1] = std::to_string(d.fileSize);
+    texts[2] = std::to_string(d.noOfPages);
+    texts[3] = dateText(d.dateChecked);
+    return {d.driveMap,    d.parentFolders, d.folder,   d.fileName,          d.documentType, d.title,
+            d.author,      d.subject,       d.category, d.description,       d.annotation,   d.descriptionWriter,
+            d.keywords,    texts[0],        d.publisher, d.xmpData,          texts[1],       texts[2],
+            d.checkedBy,   texts[3],        d.status};
+}
+
 std::vector<std::string> pgWordValues(const FolderRecord& f)
 {
-    return {f.driveMap, f.parentFolders,  f.folder,     f.folderTitle, f.description,
-            f.keywords, dateText(f.date), f.folderType, f.xmpData,     f.owner};
+    PgWordTexts texts;
+    const auto views = pgWordViews(f, texts);
+    return {views.begin(), views.end()};
 }
 
 std::vector<std::string> pgWordValues(const DocumentRecord& d)
 {
-    return {d.driveMap,
-            d.parentFolders,
-            d.folder,
-            d.fileName,
-            d.documentType,
-            d.title,
-            d.author,
-            d.subject,
-            d.category,
-            d.description,
-            d.annotation,
-            d.descriptionWriter,
-            d.keywords,
-            dateText(d.filedate),
-            d.publisher,
-            d.xmpData,
-            std::to_string(d.fileSize),
-            std::to_string(d.noOfPages),
-            d.checkedBy,
-            dateText(d.dateChecked),
-            d.status};
+    PgWordTexts texts;
+    const auto views = pgWordViews(d, texts);
+    return {views.begin(), views.end()};
 }
 
 std::string pgFoldedKey(std::initializer_list<std::string> parts)
@@ -335,22 +325,91 @@ bool pgIndexedWordColumn(Table table, size_t col)
     return col < columns.size() && *columns[col].fts != '\0';
 }
 
-PgLexemes pgWordLexemes(Table table, const std::vector<std::string>& values)
+PgLexemeMaker::PgLexemeMaker(Table table)
 {
-    PgLexemes out;
-    forEachColumnWord(values, [&](int col, std::string_view w) {
-        std::string& to = pgIndexedWordColumn(table, static_cast<size_t>(col)) ? out.indexed : out.other;
+    const std::vector<ColumnInfo>& columns = table == Table::Folders ? folderColumns() : documentColumns();
+    for (const ColumnInfo& c : columns) {
+        m_columns.push_back({*c.fts != '\0', {}, {}, false});
+    }
+}
+
+const PgLexemes& PgLexemeMaker::make(std::span<const std::string_view> values)
+{
+    m_out.indexed.clear();
+    m_out.other.clear();
+    if (m_columns.size() < values.size()) {
+        m_columns.resize(values.size());
+    }
+    for (size_t col = 0; col < values.size(); ++col) {
+        Column& c = m_columns[col];
+        if (!c.known || c.value != values[col]) {
+            c.value.assign(values[col]);
+            split(static_cast<int>(col), values[col], c.lexemes);
+            c.known = true;
+        }
+        if (c.lexemes.empty()) {
+            continue;
+        }
+        std::string& to = c.indexed ? m_out.indexed : m_out.other;
         if (!to.empty()) {
             to += ' ';
         }
-        to += pgLexeme(col, w);
-    });
-    for (std::string* lexemes : {&out.indexed, &out.other}) {
+        to += c.lexemes;
+    }
+    for (std::string* lexemes : {&m_out.indexed, &m_out.other}) {
         if (lexemes->size() >= kPgWordsLimit) {
             *lexemes = distinctLexemesWithin(*lexemes, kPgWordsLimit);
         }
     }
-    return out;
+    return m_out;
+}
+
+void PgLexemeMaker::split(int col, std::string_view value, std::string& lexemes)
+{
+    lexemes.clear();
+    if (m_seenCount >= kFewWords) {
+        m_seenMany.clear();
+    }
+    m_seenCount = 0;
+    scanWords(value, false, m_word, [&](std::string_view w, size_t, size_t) {
+        if (!firstInColumn(w)) {
+            return;
+        }
+        if (!lexemes.empty()) {
+            lexemes += ' ';
+        }
+        lexemes += static_cast<char>('a' + col);
+        lexemes += w;
+    });
+}
+
+bool PgLexemeMaker::firstInColumn(std::string_view w)
+{
+    if (m_seenCount < kFewWords) {
+        for (size_t i = 0; i < m_seenCount; ++i) {
+            if (m_seen[i] == w) {
+                return false;
+            }
+        }
+        if (m_seen.size() <= m_seenCount) {
+            m_seen.emplace_back(w);
+        } else {
+            m_seen[m_seenCount].assign(w);
+        }
+        ++m_seenCount;
+        if (m_seenCount == kFewWords) {
+            m_seenMany.insert(m_seen.begin(), m_seen.end()); // more to come: looked up in a set from here
+        }
+        return true;
+    }
+    return m_seenMany.emplace(w).second;
+}
+
+PgLexemes pgWordLexemes(Table table, const std::vector<std::string>& values)
+{
+    const std::vector<std::string_view> views(values.begin(), values.end());
+    PgLexemeMaker maker(table);
+    return maker.make(views);
 }
 
 PgParams& addLexemes(PgParams& p, const PgLexemes& lexemes)
@@ -441,10 +500,12 @@ struct CopyLine
 template <class Record, class Put> std::string copyRows(Table table, const std::vector<Record>& records, Put put)
 {
     std::string out;
+    PgLexemeMaker maker(table);
+    PgWordTexts texts;
     for (const Record& rec : records) {
         CopyLine line{out};
         put(line, rec);
-        const PgLexemes lexemes = pgWordLexemes(table, pgWordValues(rec));
+        const PgLexemes& lexemes = maker.make(pgWordViews(rec, texts));
         appendCopyField(out, tsvectorText(lexemes.indexed));
         out += '\t';
         appendCopyField(out, lexemes.other);

@@ -7,10 +7,14 @@
 #include "catalogue/pg_db.h"
 #include "catalogue/records.h"
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace kiv::catalogue::detail {
@@ -51,6 +55,13 @@ PgParams& addBelow(PgParams& p, const FolderKey& folder);
 // they are, numbers in decimal, date-times as stored ("" for none).
 std::vector<std::string> pgWordValues(const FolderRecord& rec);
 std::vector<std::string> pgWordValues(const DocumentRecord& rec);
+// The same as views into the record, the numbers and date-times written into texts (which must
+// outlive the views).
+inline constexpr size_t kPgFolderWordValues = 10;
+inline constexpr size_t kPgDocumentWordValues = 21;
+using PgWordTexts = std::array<std::string, 4>;
+std::array<std::string_view, kPgFolderWordValues> pgWordViews(const FolderRecord& rec, PgWordTexts& texts);
+std::array<std::string_view, kPgDocumentWordValues> pgWordViews(const DocumentRecord& rec, PgWordTexts& texts);
 
 // The lexeme in a word column for word in column col (0 for the first column): the column's
 // letter ('a' + col) and the word. Words hold no blank, and the letter keeps apart the same word
@@ -83,6 +94,40 @@ struct PgLexemes
     std::string other;   // "Other words"
 };
 PgLexemes pgWordLexemes(Table table, const std::vector<std::string>& values);
+// Makes the lexemes of many records of a table one after another (a COPY's rows) as pgWordLexemes
+// does, keeping what it can between them: the records of a folder come one after another, and
+// most of their columns (drive map, folder key, type, sizes, dates) hold the value of the record
+// before, whose lexemes are taken again; the words of a column are told apart without a set of
+// their own for each column.
+class PgLexemeMaker
+{
+  public:
+    explicit PgLexemeMaker(Table table);
+    // The lexemes of a record's word values (pgWordViews); valid until the next call.
+    const PgLexemes& make(std::span<const std::string_view> values);
+
+  private:
+    // A column's last value and its lexemes.
+    struct Column
+    {
+        bool indexed = false; // its lexemes go into "Words"
+        std::string value;
+        std::string lexemes;
+        bool known = false;
+    };
+    // Words of a column compared one by one; a column with more is looked up in a set.
+    static constexpr size_t kFewWords = 24;
+
+    void split(int col, std::string_view value, std::string& lexemes);
+    bool firstInColumn(std::string_view word);
+
+    std::vector<Column> m_columns;
+    PgLexemes m_out;
+    std::string m_word;
+    std::vector<std::string> m_seen;
+    size_t m_seenCount = 0;
+    std::unordered_set<std::string> m_seenMany;
+};
 // True when the words of column col (0-based, record order) of table (Folders or Documents) are
 // in its "Words" column, under the GIN index.
 bool pgIndexedWordColumn(Table table, size_t col);
