@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <limits>
 #include <sqlite3.h>
-#include <vector>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kiv::catalogue::detail {
 
@@ -109,7 +109,8 @@ size_t insertRows(Db& db, const char* table, const std::string& sql, int params,
         if (sqlite3_get_autocommit(db.handle()) != 0) {
             throw;
         }
-        return static_cast<size_t>(std::max<int64_t>(0, lastRowid(db, table) - (base + static_cast<int64_t>(first)) + 1));
+        return static_cast<size_t>(
+            std::max<int64_t>(0, lastRowid(db, table) - (base + static_cast<int64_t>(first)) + 1));
     }
     return count;
 }

@@ -209,10 +209,9 @@ std::array<std::string_view, kPgDocumentWordValues> pgWordViews(const DocumentRe
     texts[1] = std::to_string(d.fileSize);
     texts[2] = std::to_string(d.noOfPages);
     texts[3] = dateText(d.dateChecked);
-    return {d.driveMap,    d.parentFolders, d.folder,   d.fileName,          d.documentType, d.title,
-            d.author,      d.subject,       d.category, d.description,       d.annotation,   d.descriptionWriter,
-            d.keywords,    texts[0],        d.publisher, d.xmpData,          texts[1],       texts[2],
-            d.checkedBy,   texts[3],        d.status};
+    return {d.driveMap,  d.parentFolders, d.folder,      d.fileName,   d.documentType,      d.title,    d.author,
+            d.subject,   d.category,      d.description, d.annotation, d.descriptionWriter, d.keywords, texts[0],
+            d.publisher, d.xmpData,       texts[1],      texts[2],     d.checkedBy,         texts[3],   d.status};
 }
 
 std::vector<std::string> pgWordValues(const FolderRecord& f)

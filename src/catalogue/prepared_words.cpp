@@ -54,8 +54,7 @@ PreparedWordsHint::PreparedWordsHint(const PreparedWords* words) : m_previous(t_
     t_hint = this;
 }
 
-PreparedWordsHint::PreparedWordsHint(Handed handed)
-    : m_previous(t_hint), m_words(handed.words), m_handed(handed.words)
+PreparedWordsHint::PreparedWordsHint(Handed handed) : m_previous(t_hint), m_words(handed.words), m_handed(handed.words)
 {
     t_hint = this;
 }

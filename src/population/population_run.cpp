@@ -254,11 +254,11 @@ struct Pending
 {
     enum class Kind { Skip, Folder, File, Image } kind = Kind::Skip;
     const FileFacts* entry = nullptr;
-    EntryFilter::Decision* decided = nullptr;                // the skip rules' decision when made while listing
-    catalogue::DocumentKey* listedKey = nullptr;             // the key split while listing (no driveMap), if any
+    EntryFilter::Decision* decided = nullptr;          // the skip rules' decision when made while listing
+    catalogue::DocumentKey* listedKey = nullptr;       // the key split while listing (no driveMap), if any
     catalogue::PreparedWords* fileNameWords = nullptr; // File: its name's words, when split while listing
-    std::string skipMessage;                                 // Skip: the report of a name that cannot be keyed
-    catalogue::DocumentKey key;                              // Folder: driveMap, parentFolders and folder only
+    std::string skipMessage;                           // Skip: the report of a name that cannot be keyed
+    catalogue::DocumentKey key;                        // Folder: driveMap, parentFolders and folder only
     RecordPlan plan = RecordPlan::Unchanged;
     std::string storedName;           // File: the record's File name when it differs from the file's in letter case
     std::shared_ptr<ReadBatch> batch; // where the file is read (Refresh and Insert)

@@ -9,9 +9,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <limits>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
