@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fmt/format.h>
 #include <limits>
 #include <sqlite3.h>
 #include <string>
@@ -62,23 +63,32 @@ class Shape
     std::vector<std::pair<size_t, std::string>> m_sql;
 };
 
-constexpr int kDocumentParams = 7;
-constexpr int kFolderParams = 5;
+constexpr int kDocumentParams = 6;
+constexpr int kFolderParams = 4;
 
 const Shape& documentRows()
 {
-    static const Shape s(R"(INSERT OR FAIL INTO "Documents" (rowid, "DriveMap", "Parent folders", "Folder",)"
-                         R"( "File name", "Filedate", "File size") VALUES )",
-                         "(?, coalesce(?, ''), coalesce(?, ''), coalesce(?, ''), coalesce(?, ''), ?, ?)");
+    static const Shape s(R"(INSERT OR FAIL INTO "Documents" ("DriveMap", "Parent folders", "Folder", "File name",)"
+                         R"( "Filedate", "File size") VALUES )",
+                         "(coalesce(?, ''), coalesce(?, ''), coalesce(?, ''), coalesce(?, ''), ?, ?)");
     return s;
 }
 
 const Shape& folderRows()
 {
-    static const Shape s(
-        R"(INSERT OR FAIL INTO "Folders" (rowid, "DriveMap", "Parent folders", "Folder", "Date") VALUES )",
-        "(?, coalesce(?, ''), coalesce(?, ''), coalesce(?, ''), ?)");
+    static const Shape s(R"(INSERT OR FAIL INTO "Folders" ("DriveMap", "Parent folders", "Folder", "Date") VALUES )",
+                         "(coalesce(?, ''), coalesce(?, ''), coalesce(?, ''), ?)");
     return s;
+}
+
+// q ready to run sql again: made on first use, reset after.
+void reuse(std::optional<Query>& q, Db& db, const std::string& sql)
+{
+    if (q) {
+        q->reset();
+    } else {
+        q.emplace(db, sql);
+    }
 }
 
 // The largest rowid of table; 0 when it is empty.
@@ -88,29 +98,32 @@ int64_t lastRowid(Db& db, const char* table)
     return q.step() && !q.isNull(0) ? q.integer(0) : 0;
 }
 
-// Inserts rows [first, first + count) of a table with the rowids from base + first on, in one
-// statement sql; bind(q, i, p) binds row i from parameter p. Returns how many rows were stored:
-// all of them, or those before a row that was refused (a taken key keeps the rows before it, an
-// error of the table's own, such as a trigger's, takes the statement's rows back). Throws when
-// the transaction ended with the error: its rows are gone, and nothing may be written outside it.
+// Inserts rows [first, first + count) of a table in one statement sql; bind(q, i, p) binds row i
+// from parameter p. The table gives them the rowids from base + first on, one above the largest as
+// always; they are checked, for the words that follow them go in by rowid. Returns how many rows
+// were stored: all of them, or those before a row that was refused (a taken key keeps the rows
+// before it, an error of the table's own, such as a trigger's, takes the statement's rows back).
+// Throws when the transaction ended with the error: its rows are gone, and nothing may be written
+// outside it.
 template <typename Bind>
 size_t insertRows(Db& db, const char* table, const std::string& sql, int params, int64_t base, size_t first,
                   size_t count, Bind&& bind)
 {
     Query q(db, sql);
     for (size_t i = 0; i < count; ++i) {
-        const int p = static_cast<int>(i) * params + 1;
-        q.bind(p, base + static_cast<int64_t>(first + i));
-        bind(q, first + i, p + 1);
+        bind(q, first + i, static_cast<int>(i) * params + 1);
     }
+    const int64_t firstRowid = base + static_cast<int64_t>(first);
     try {
         q.run();
     } catch (const Error&) {
         if (sqlite3_get_autocommit(db.handle()) != 0) {
             throw;
         }
-        return static_cast<size_t>(
-            std::max<int64_t>(0, lastRowid(db, table) - (base + static_cast<int64_t>(first)) + 1));
+        return static_cast<size_t>(std::max<int64_t>(0, lastRowid(db, table) - firstRowid + 1));
+    }
+    if (db.lastInsertRowid() != firstRowid + static_cast<int64_t>(count) - 1) {
+        throw Error(fmt::format("The catalogue gave the new rows of table {} other rowids than expected", table));
     }
     return count;
 }
@@ -194,12 +207,15 @@ bool GatheredInserts::add(const DocumentRecord& rec, std::optional<PreparedWords
             throw Error("A key text of the document is too long for the catalogue");
         }
     }
-    Document d{m_documents.texts.size(), {}, rec.filedate, rec.fileSize, std::move(fileNameWords)};
+    if (m_documents.rows.empty()) {
+        m_documents.rows.reserve(kRows);
+    }
+    Document& d = m_documents.rows.emplace_back(
+        Document{m_documents.texts.size(), {}, rec.filedate, rec.fileSize, std::move(fileNameWords)});
     for (int k = 0; k < 4; ++k) {
         d.sizes[k] = static_cast<uint32_t>(key[k]->size());
         m_documents.texts.append(*key[k]).push_back('\0');
     }
-    m_documents.rows.push_back(std::move(d));
     return m_documents.rows.size() + m_folders.size() >= kRows;
 }
 
@@ -242,11 +258,7 @@ void GatheredInserts::writeDocuments(Db& db, const Documents& documents)
     const auto addWords = [&](size_t i, int64_t rowid) {
         const auto& words = documents.rows[i].words;
         PreparedWordsHint hint(words ? &*words : nullptr);
-        if (wordsQuery) {
-            wordsQuery->reset();
-        } else {
-            wordsQuery.emplace(db, documentWords().addSql);
-        }
+        reuse(wordsQuery, db, documentWords().addSql);
         wordsQuery->bind(1, rowid);
         if (std::string_view name = documents.text(i, 3); !name.empty()) {
             wordsQuery->bindTerminated(2, name);
@@ -266,7 +278,15 @@ void GatheredInserts::writeFolders(Db& db, const std::vector<FolderRecord>& rows
         bindText(q, p + 2, r.folder);
         q.bind(p + 3, r.date);
     };
-    const auto addWords = [&](size_t i, int64_t rowid) { wordsAdd(db, folderWords(), rowid, wordViews(rows[i])); };
+    // A gathered folder's indexed texts are its Parent folders and Folder.
+    std::optional<Query> wordsQuery;
+    const auto addWords = [&](size_t i, int64_t rowid) {
+        reuse(wordsQuery, db, folderWords().addSql);
+        wordsQuery->bind(1, rowid);
+        bindText(*wordsQuery, 2, rows[i].parentFolders);
+        bindText(*wordsQuery, 3, rows[i].folder);
+        wordsQuery->run();
+    };
     writeRows(db, "Folders", folderRows(), kFolderParams, rows.size(), bind, addWords,
               [&](size_t i) { insertFolderRow(db, rows[i]); });
 }
