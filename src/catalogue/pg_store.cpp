@@ -165,7 +165,16 @@ void PgStore::gatherInserts(bool on)
     if (on) {
         if (!m_gather) {
             // A population lets the word indexes' pending lists grow longer (see pg_schema.cpp).
+            // Merging a full list gathers its entries in the session's working memory, and with
+            // the default 4 MB it stopped to write them several times per list, each time
+            // reaching every frequent word's postings again: with 64 MB a population of 400,000
+            // documents wrote an eighth faster. The list itself stays as long, so searches
+            // beside the population read no more of it.
             m_db->exec("SET gin_pending_list_limit = '4MB'");
+            // A larger setting of the session's own is left alone.
+            m_raisedWorkMem = m_db->query("SELECT set_config('work_mem', '64MB', false) FROM (SELECT 1) AS one"
+                                          " WHERE pg_catalog.pg_size_bytes(current_setting('work_mem')) < 67108864")
+                                  .rows() > 0;
         }
         m_gather = true;
         return;
@@ -175,7 +184,9 @@ void PgStore::gatherInserts(bool on)
     forgetReadAhead();
     if (m_gather) {
         m_gather = false;
-        m_db->exec("SET gin_pending_list_limit = '512kB'");
+        m_db->exec(m_raisedWorkMem ? "SET gin_pending_list_limit = '512kB'; RESET work_mem"
+                                   : "SET gin_pending_list_limit = '512kB'");
+        m_raisedWorkMem = false;
     }
     if (m_gatheredAny && !m_db->inTransaction()) {
         // What the population left pending is merged now, so that searches after it read short

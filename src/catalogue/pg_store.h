@@ -169,6 +169,7 @@ class PgStore final : public Store
 
     std::string m_directory;
     bool m_onNetwork = false;
+    bool m_raisedWorkMem = false; // gathering raised the session's work_mem (reset when it stops)
     bool m_gather = false;
     // The stamps of a whole subtree read at once while inserts are gathered (a population's
     // batches): a run that walks the subtree then needs no round trip per folder. Dropped at the
