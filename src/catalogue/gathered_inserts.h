@@ -51,11 +51,11 @@ class GatheredInserts
     void clear();
 
   private:
-    // A gathered document: its key texts lie one after another in m_texts, each followed by a NUL,
-    // so that gathering one copies no string of its own.
+    // A gathered document: its key texts lie one after another in Documents::texts, each followed
+    // by a NUL, so that gathering one allocates no string of its own.
     struct Document
     {
-        size_t text; // where its drive map begins in m_texts
+        size_t text; // where its drive map begins in texts
         uint32_t sizes[4];
         DateTime filedate;
         int64_t fileSize;
