@@ -13,6 +13,7 @@ namespace {
     X(PQclear)                                                                                                         \
     X(PQcmdTuples)                                                                                                     \
     X(PQconnectdb)                                                                                                     \
+    X(PQconsumeInput)                                                                                                  \
     X(PQerrorMessage)                                                                                                  \
     X(PQexec)                                                                                                          \
     X(PQexecParams)                                                                                                    \
@@ -22,6 +23,7 @@ namespace {
     X(PQgetlength)                                                                                                     \
     X(PQgetResult)                                                                                                     \
     X(PQgetvalue)                                                                                                      \
+    X(PQisBusy)                                                                                                        \
     X(PQntuples)                                                                                                       \
     X(PQnfields)                                                                                                       \
     X(PQprepare)                                                                                                       \
@@ -389,6 +391,15 @@ void PgConnection::sendUpkeep(const std::string& sql)
     }
     send(sql, {}, nullptr);
     m_sentIsUpkeep = true;
+}
+
+bool PgConnection::sentDone()
+{
+    if (!m_sent) {
+        return true;
+    }
+    // What has come from the server is read; a broken connection counts as done (its wait fails).
+    return pq().PQconsumeInput(m_conn) == 0 || pq().PQisBusy(m_conn) == 0;
 }
 
 void PgConnection::finishSent()

@@ -131,6 +131,8 @@ class PgConnection
     void sendUpkeep(const std::string& sql);
     // Waits for the statement that send() left out, if any; throws as send() says.
     void finishSent();
+    // True when no statement is out, or the one out has finished (finishSent() then does not wait).
+    bool sentDone();
     // Waits for that statement and drops its result or failure (before a rollback, which undoes it).
     void dropSent();
     // True when a statement sent with send() is still out and was sent outside a transaction block:

@@ -66,6 +66,9 @@ void PgStore::sendGatheredInserts()
     if (documents) {
         documents();
     }
+    if (folders || documents) {
+        mergeBeside();
+    }
 }
 
 std::function<void()> PgStore::gatheredDocumentsStatement()

@@ -69,6 +69,7 @@ std::unique_ptr<PgStore> PgStore::open(const std::string& uri, const std::string
     detail::pgInstallSchema(*db);
     auto keys = openUserKeys(*db, tablePassword);
     std::unique_ptr<PgStore> store(new PgStore(std::move(db), keys));
+    store->m_uri = uri;
     store->m_directory = localDirectory;
     store->m_onNetwork = !localDirectory.empty() && isNetworkFileSystem(localDirectory);
     return store;
@@ -164,17 +165,7 @@ void PgStore::gatherInserts(bool on)
 {
     if (on) {
         if (!m_gather) {
-            // A population lets the word indexes' pending lists grow longer (see pg_schema.cpp).
-            // Merging a full list gathers its entries in the session's working memory, and with
-            // the default 4 MB it stopped to write them several times per list, each time
-            // reaching every frequent word's postings again: with 64 MB a population of 400,000
-            // documents wrote an eighth faster. The list itself stays as long, so searches
-            // beside the population read no more of it.
-            m_db->exec("SET gin_pending_list_limit = '4MB'");
-            // A larger setting of the session's own is left alone.
-            m_raisedWorkMem = m_db->query("SELECT set_config('work_mem', '64MB', false) FROM (SELECT 1) AS one"
-                                          " WHERE pg_catalog.pg_size_bytes(current_setting('work_mem')) < 67108864")
-                                  .rows() > 0;
+            startMerger();
         }
         m_gather = true;
         return;
@@ -184,6 +175,7 @@ void PgStore::gatherInserts(bool on)
     forgetReadAhead();
     if (m_gather) {
         m_gather = false;
+        m_merger.reset(); // a merge still running ends on the server
         m_db->exec(m_raisedWorkMem ? "SET gin_pending_list_limit = '512kB'; RESET work_mem"
                                    : "SET gin_pending_list_limit = '512kB'");
         m_raisedWorkMem = false;
@@ -194,6 +186,51 @@ void PgStore::gatherInserts(bool on)
         // ends), and the session's next statement waits for the merge.
         m_gatheredAny = false;
         m_db->sendUpkeep("SELECT kiv_merge_pending_words()");
+    }
+}
+
+void PgStore::startMerger()
+{
+    // A population's inserts go to the word indexes' pending lists, and merging a full list into
+    // its index is most of the server's work for them: done by the inserting session, every
+    // insert waits for it. A second session merges instead (mergeBeside), on a server process of
+    // its own; the inserting session lets its lists grow to 16 MB before it merges itself.
+    m_mergerFailed = false;
+    m_sendsSinceMerge = 0;
+    // See pg_schema.cpp for the lists' limit of other sessions.
+    m_db->exec("SET gin_pending_list_limit = '16MB'");
+    // Merging a full list gathers its entries in the session's working memory, and with the
+    // default 4 MB it stopped to write them several times per list, each time reaching every
+    // frequent word's postings again: with 64 MB a population of 400,000 documents wrote an
+    // eighth faster. A larger setting of the session's own is left alone.
+    m_raisedWorkMem = m_db->query("SELECT set_config('work_mem', '64MB', false) FROM (SELECT 1) AS one"
+                                  " WHERE pg_catalog.pg_size_bytes(current_setting('work_mem')) < 67108864")
+                          .rows() > 0;
+}
+
+void PgStore::mergeBeside()
+{
+    ++m_sendsSinceMerge;
+    if (m_mergerFailed || (!m_merger && m_sendsSinceMerge < kSendsBeforeMerging)) {
+        return; // a small population's lists are merged when it ends
+    }
+    try {
+        if (!m_merger) {
+            m_merger = std::make_unique<PgConnection>(m_uri);
+            m_merger->exec("SET work_mem = '64MB'");
+        } else if (!m_merger->sentDone() && m_sendsSinceMerge < kSendsPerMerge) {
+            return;
+        }
+        // A merge that has fallen behind is waited for: the lists it leaves stay short for the
+        // searches of other sessions, which read every pending entry.
+        m_merger->finishSent();
+        m_merger->sendUpkeep("SELECT kiv_merge_pending_words()");
+        m_sendsSinceMerge = 0;
+    } catch (const std::exception&) {
+        // No second session: the inserting one merges itself, as often as before.
+        m_merger.reset();
+        m_mergerFailed = true;
+        m_db->exec("SET gin_pending_list_limit = '4MB'");
     }
 }
 

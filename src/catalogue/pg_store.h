@@ -157,6 +157,24 @@ class PgStore final : public Store
     const detail::UserKeys& userKeys() const;
 
     std::unique_ptr<detail::PgConnection> m_db;
+    std::string m_uri; // what m_db connected to
+    // While inserts are gathered: a second session that merges the word indexes' pending lists
+    // into the indexes, one merge after another, from the kSendsBeforeMerging-th gathered
+    // statement on; null before, and when it could not connect (m_mergerFailed).
+    std::unique_ptr<detail::PgConnection> m_merger;
+    bool m_mergerFailed = false;
+    static constexpr int kSendsBeforeMerging = 4;
+    // Gathered statements sent while one merge runs at most: the next one waits for it. More let
+    // the lists grow longer for searches beside the population: at 16 a million documents went
+    // in about twice as fast, and such searches took 13 ms instead of 6 (kiv.db's beside its
+    // writer: 16 ms).
+    static constexpr int kSendsPerMerge = 16;
+    int m_sendsSinceMerge = 0;
+    // After a gathered statement went: sends the next merge on m_merger when the one before has
+    // ended (or waits for it when kSendsPerMerge statements went meanwhile).
+    void mergeBeside();
+    // Sets the inserting session's limits for a population (gatherInserts(true)).
+    void startMerger();
     std::optional<detail::UserKeys> m_userKeys;
     // Sends the gathered folders, then the gathered documents; the connection's next statement
     // throws "Folder X already exists in the catalogue" or "Document X ..." for the first one refused

@@ -9,9 +9,11 @@
 #include "store_backends.h"
 
 #include <atomic>
+#include <chrono>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kiv::catalogue;
@@ -298,6 +300,49 @@ END $$;)");
     SearchQuery byWords;
     byWords.where(Condition::textSearch("Title", "budget w29*"));
     EXPECT_EQ(store->searchDocuments(byWords).size(), 11u);
+    EXPECT_EQ(pending(), 0);
+    store->verifyWordIndex();
+}
+
+// A large population's pending words are merged by a second session while it still inserts,
+// inside its open transaction; what is left is merged when it ends, and every record is found.
+TEST_P(PgStoreServer, ASecondSessionMergesALargePopulationsPendingWords)
+{
+    const std::string uri = newSchemaUri();
+    const std::string password = generateTablePassword();
+    PgStore::open(uri, password)->insertDriveMap({"Docs", "/srv/docs", ""});
+    detail::PgConnection owner(uri);
+    owner.exec(R"(CREATE SCHEMA IF NOT EXISTS kivtest_ext;
+CREATE EXTENSION IF NOT EXISTS pgstattuple SCHEMA kivtest_ext;)");
+    auto pending = [&] {
+        return owner.query(R"(SELECT pending_tuples FROM kivtest_ext.pgstatginindex('"Documents_words"'::regclass))")
+            .integer(0, 0);
+    };
+    auto store = PgStore::open(uri, password);
+    store->gatherInserts(true);
+    store->beginTransaction();
+    constexpr int kDocuments = 6000; // six gathered statements: the merging starts at the fourth
+    for (int i = 0; i < kDocuments; ++i) {
+        DocumentRecord d;
+        d.driveMap = "Docs";
+        d.folder = fmt::format("F{}", i / 100);
+        d.fileName = fmt::format("report{}.pdf", i);
+        d.title = fmt::format("Annual accounts n{}", i);
+        store->insertDocument(d);
+    }
+    // The inserting session merges nothing itself (its lists may grow to 16 MB): what is merged
+    // by now, the other session merged.
+    int64_t left = pending();
+    for (int wait = 0; wait < 200 && left > 3000; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        left = pending();
+    }
+    EXPECT_LE(left, 3000) << "the first three statements' words were not merged beside the inserts";
+    store->commit();
+    store->gatherInserts(false);
+    SearchQuery byWords;
+    byWords.where(Condition::textSearch("Title", "annual n59*"));
+    EXPECT_EQ(store->searchDocuments(byWords).size(), 111u); // n59, n590-n599, n5900-n5999
     EXPECT_EQ(pending(), 0);
     store->verifyWordIndex();
 }
