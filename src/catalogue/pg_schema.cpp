@@ -25,9 +25,10 @@ namespace {
 // a search). A population's merges, though, cost by their number more than by the entries merged
 // (each rewrites the last page of every frequent word's list): at a million documents a population
 // wrote half as fast again with 4 MB. So the limit is each session's own (gin_pending_list_limit,
-// which the indexes leave unset): 512 kB, and 4 MB while a session gathers the inserts of a
-// population, which merges what it leaves pending when it ends with kiv_merge_pending_words()
-// (merging needs the owner's rights, which a workstation's role lacks).
+// which the indexes leave unset): 512 kB, and while a session gathers the inserts of a population
+// 16 MB, a second session of the population merging the lists meanwhile (PgStore::mergeBeside; 4 MB
+// when there is none). What is left pending when the population ends is merged then. Both merge
+// with kiv_merge_pending_words() (merging needs the owner's rights, which a workstation's role lacks).
 constexpr const char* kDriveMapSql = R"(
 CREATE TABLE "DriveMap" (
   "DriveMap" text COLLATE "C" NOT NULL CHECK ("DriveMap" <> ''),

@@ -59,7 +59,8 @@ class PgStore final : public Store
     // first) before any other statement of the connection; a rollback drops them unsent. Each goes
     // without waiting for the server, which writes it while the writer gathers the next: a refusal
     // fails the statement after it (at the latest the commit). While the store gathers, the word
-    // indexes' pending lists may grow to 4 MB; what is pending when it stops is merged then.
+    // indexes' pending lists may grow to 16 MB and a second session merges them (mergeBeside);
+    // what is pending when it stops is merged then.
     void gatherInserts(bool on) override;
     static constexpr size_t kGatheredInserts = 1000;
 
