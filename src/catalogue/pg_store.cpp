@@ -216,8 +216,8 @@ void PgStore::mergeBeside()
     }
     try {
         if (!m_merger) {
+            // Its merges take the server's maintenance_work_mem (64 MB unless set otherwise).
             m_merger = std::make_unique<PgConnection>(m_uri);
-            m_merger->exec("SET work_mem = '64MB'");
         } else if (!m_merger->sentDone() && m_sendsSinceMerge < kSendsPerMerge) {
             return;
         }

@@ -166,10 +166,11 @@ class PgStore final : public Store
     bool m_mergerFailed = false;
     static constexpr int kSendsBeforeMerging = 4;
     // Gathered statements sent while one merge runs at most: the next one waits for it. More let
-    // the lists grow longer for searches beside the population: at 16 a million documents went
-    // in about twice as fast, and such searches took 13 ms instead of 6 (kiv.db's beside its
-    // writer: 16 ms).
-    static constexpr int kSendsPerMerge = 16;
+    // the lists grow longer for searches beside the population. At a million documents: with 16
+    // the inserts went 1.7 times as fast as with the inserting session merging, and searches
+    // beside them took 16 ms; with 32 1.9 times, 18 ms (95% within 41 ms); with 64 2.1 times,
+    // 28 ms (69 ms). kiv.db's searches beside its writer: 17 ms (52 ms).
+    static constexpr int kSendsPerMerge = 32;
     int m_sendsSinceMerge = 0;
     // After a gathered statement went: sends the next merge on m_merger when the one before has
     // ended (or waits for it when kSendsPerMerge statements went meanwhile).
