@@ -265,23 +265,30 @@ bool columnExists(PgConnection& db, const char* table, const char* column)
 }
 
 // True when the current schema holds every table of a catalogue, with both word columns in Folders
-// and Documents: opening it then needs no rights beyond those of its role.
+// and Documents, no word table of an earlier version, the merge function and no reloption on the
+// word indexes: opening it then needs no rights beyond those of its role. One statement, as every
+// opening of the catalogue asks it: a statement apart for each check made `kiv docs` on a server
+// half a millisecond slower (14.8 instead of 14.3 ms).
 bool schemaComplete(PgConnection& db)
 {
     PgParams p;
     p.add(R"({"meta","DriveMap","Folders","Documents","Thumbnails","users","FolderCfg","DocCfg","FileExt",)"
           R"("SavedSearches","ActivityLog"})");
-    return db.query("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema()"
-                    " AND tablename = ANY ($1::text[])",
-                    p)
-                   .integer(0, 0) == 11 &&
-           !pgTableExists(db, "Folders_words") && !pgTableExists(db, "Documents_words") &&
-           columnExists(db, "Folders", "Other words") && columnExists(db, "Documents", "Other words") &&
-           db.query(R"(SELECT 1 FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace
- WHERE n.nspname = current_schema() AND p.proname = 'kiv_merge_pending_words'
+    return db.query(R"(SELECT
+ (SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND tablename = ANY ($1::text[])) = 11
+ AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema()
+   AND tablename IN ('Folders_words', 'Documents_words'))
+ AND (SELECT count(*) FROM pg_catalog.pg_attribute a
+   JOIN pg_catalog.pg_class c ON c.oid = a.attrelid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
+   WHERE n.nspname = current_schema() AND c.relkind = 'r' AND c.relname IN ('Folders', 'Documents')
+   AND a.attname = 'Other words' AND NOT a.attisdropped) = 2
+ AND EXISTS (SELECT 1 FROM pg_catalog.pg_proc f JOIN pg_catalog.pg_namespace n ON n.oid = f.pronamespace
+   WHERE n.nspname = current_schema() AND f.proname = 'kiv_merge_pending_words')
  AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace s ON s.oid = c.relnamespace
- WHERE s.nspname = current_schema() AND c.relname IN ('Folders_words', 'Documents_words') AND c.reloptions IS NOT NULL))")
-                   .rows() > 0;
+   WHERE s.nspname = current_schema() AND c.relname IN ('Folders_words', 'Documents_words')
+   AND c.reloptions IS NOT NULL))",
+                    p)
+               .text(0, 0) == "t";
 }
 
 // A catalogue installed when the words of Folders and Documents lay in tables of their own
