@@ -260,6 +260,33 @@ ALTER INDEX "Documents_words" SET (gin_pending_list_limit = 512); DROP FUNCTION 
     EXPECT_EQ(reopened->searchFolders(byDriveMap).size(), 1u);
 }
 
+namespace {
+
+// The statistics of a GIN index come from an extension, kept in a schema of its own. Tests that
+// run at once install it one after the other: CREATE ... IF NOT EXISTS of two sessions can clash.
+void installGinStatistics(detail::PgConnection& owner)
+{
+    owner.exec(R"(BEGIN;
+SELECT pg_advisory_xact_lock(731100);
+CREATE SCHEMA IF NOT EXISTS kivtest_ext;
+CREATE EXTENSION IF NOT EXISTS pgstattuple SCHEMA kivtest_ext;
+DO $$ BEGIN
+  IF (SELECT extnamespace::regnamespace::text FROM pg_extension WHERE extname = 'pgstattuple') <> 'kivtest_ext' THEN
+    ALTER EXTENSION pgstattuple SET SCHEMA kivtest_ext;
+  END IF;
+END $$;
+COMMIT;)");
+}
+
+// The records whose words wait in the pending list of the documents' word index.
+int64_t pendingWords(detail::PgConnection& owner)
+{
+    return owner.query(R"(SELECT pending_tuples FROM kivtest_ext.pgstatginindex('"Documents_words"'::regclass))")
+        .integer(0, 0);
+}
+
+} // namespace
+
 // A population by a workstation's role lets the word index's pending list grow, and merges it
 // into the index when it ends (with the owner's rights, through the catalogue's own function):
 // searches after it read no pending entries, and find the records.
@@ -269,18 +296,8 @@ TEST_P(PgStoreServer, APopulationMergesThePendingWordsWhenItEnds)
     const std::string password = generateTablePassword();
     PgStore::open(uri, password)->insertDriveMap({"Docs", "/srv/docs", ""});
     detail::PgConnection owner(uri);
-    // The statistics of a GIN index come from an extension, kept in a schema of its own.
-    owner.exec(R"(CREATE SCHEMA IF NOT EXISTS kivtest_ext;
-CREATE EXTENSION IF NOT EXISTS pgstattuple SCHEMA kivtest_ext;
-DO $$ BEGIN
-  IF (SELECT extnamespace::regnamespace::text FROM pg_extension WHERE extname = 'pgstattuple') <> 'kivtest_ext' THEN
-    ALTER EXTENSION pgstattuple SET SCHEMA kivtest_ext;
-  END IF;
-END $$;)");
-    auto pending = [&] {
-        return owner.query(R"(SELECT pending_tuples FROM kivtest_ext.pgstatginindex('"Documents_words"'::regclass))")
-            .integer(0, 0);
-    };
+    installGinStatistics(owner);
+    auto pending = [&] { return pendingWords(owner); };
     LoginRole role(serverUri(), "kiv_user");
     auto store = PgStore::open(uriForUser(uri, role.name()), password);
     store->gatherInserts(true);
@@ -312,12 +329,8 @@ TEST_P(PgStoreServer, ASecondSessionMergesALargePopulationsPendingWords)
     const std::string password = generateTablePassword();
     PgStore::open(uri, password)->insertDriveMap({"Docs", "/srv/docs", ""});
     detail::PgConnection owner(uri);
-    owner.exec(R"(CREATE SCHEMA IF NOT EXISTS kivtest_ext;
-CREATE EXTENSION IF NOT EXISTS pgstattuple SCHEMA kivtest_ext;)");
-    auto pending = [&] {
-        return owner.query(R"(SELECT pending_tuples FROM kivtest_ext.pgstatginindex('"Documents_words"'::regclass))")
-            .integer(0, 0);
-    };
+    installGinStatistics(owner);
+    auto pending = [&] { return pendingWords(owner); };
     auto store = PgStore::open(uri, password);
     store->gatherInserts(true);
     store->beginTransaction();
