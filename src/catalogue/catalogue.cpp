@@ -152,9 +152,12 @@ std::unique_ptr<Catalogue> Catalogue::create(const std::string& dirIn, const std
     impl->tablePassword = us.tablePassword;
     try {
         impl->db = std::make_unique<detail::Db>(file, true);
-        // 16 KB pages (the default is 4 KB): a catalogue holds long rows and a large word index;
-        // bulk inserts run about a fifth faster and the file is a little smaller.
-        impl->db->exec("PRAGMA page_size = 16384");
+        // 32 KB pages (the default is 4 KB): a catalogue holds long rows and a large word index.
+        // Against 16 KB, 300,000 documents went in an eighth faster (a first population of /usr a
+        // twentieth), searches and listings took as long, and a small catalogue's file is 0.5 MB
+        // larger; against 4 KB, bulk inserts ran a fifth faster again. Catalogues made before keep
+        // their pages.
+        impl->db->exec("PRAGMA page_size = 32768");
         configure(*impl->db, impl->network, false);
         startCheckpointer(*impl, file);
         impl->db->exec("BEGIN IMMEDIATE");

@@ -2,12 +2,19 @@
 
 #include "catalogue/sqlite_db.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace kiv::catalogue::detail {
 
 Checkpointer::Checkpointer(sqlite3* writer, std::string path) : m_writer(writer), m_path(std::move(path))
 {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_writer, "PRAGMA page_size", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int64(stmt, 0) > 0) {
+        m_pages = static_cast<int>(std::max<int64_t>(1, kLogBytes / sqlite3_column_int64(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
     sqlite3_wal_hook(m_writer, &Checkpointer::walHook, this);
 }
 
@@ -26,7 +33,8 @@ Checkpointer::~Checkpointer()
 
 int Checkpointer::walHook(void* self, sqlite3* db, const char*, int pages)
 {
-    if (pages >= kPages && !static_cast<Checkpointer*>(self)->request()) {
+    auto* checkpointer = static_cast<Checkpointer*>(self);
+    if (pages >= checkpointer->m_pages && !checkpointer->request()) {
         // No connection of its own: what SQLite's automatic checkpoint would do. Its result is
         // not the commit's.
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,12 +17,12 @@ class Db;
 // so that a commit does not wait for it. A large commit (a population run) leaves tens of
 // megabytes in the log, and their copy and flush to disk take a quarter of a second or more
 // while the committing thread could already go on. Replaces SQLite's automatic checkpoint on
-// the writing connection: a checkpoint is asked for after a commit that leaves at least
-// kPages pages in the log, as the automatic one does.
+// the writing connection: a checkpoint is asked for after a commit that leaves at least kLogBytes
+// in the log, as the automatic one does after 1,000 pages of 16 KB.
 class Checkpointer
 {
   public:
-    static constexpr int kPages = 1000;
+    static constexpr int64_t kLogBytes = 16 * 1024 * 1024;
 
     // writer: the connection whose commits ask for checkpoints; path: its database file.
     Checkpointer(sqlite3* writer, std::string path);
@@ -41,6 +42,7 @@ class Checkpointer
 
     sqlite3* m_writer;
     std::string m_path;
+    int m_pages = 1000; // kLogBytes in the writer's pages
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_wanted = false;

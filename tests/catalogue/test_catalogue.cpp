@@ -883,7 +883,7 @@ std::string rawText(const std::string& dbFile, const std::string& sql)
 // catalogue's own thread: while the catalogue stays open, and also when it is closed at once.
 TEST_F(CatalogueFiles, LargeCommitsAreCopiedOutOfTheLog)
 {
-    // 40 documents of half a megabyte: more than the 1,000 log pages (16 MB) that ask for a copy.
+    // 40 documents of half a megabyte: more than the 16 MB of log that ask for a copy.
     const std::string big(512 * 1024, 'x');
     auto insertMany = [&](Catalogue& cat, const std::string& folder) {
         Transaction tx(cat);
