@@ -278,13 +278,10 @@ void GatheredInserts::writeFolders(Db& db, const std::vector<FolderRecord>& rows
         bindText(q, p + 2, r.folder);
         q.bind(p + 3, r.date);
     };
-    // A gathered folder's indexed texts are its Parent folders and Folder.
     std::optional<Query> wordsQuery;
     const auto addWords = [&](size_t i, int64_t rowid) {
         reuse(wordsQuery, db, folderWords().addSql);
-        wordsQuery->bind(1, rowid);
-        bindText(*wordsQuery, 2, rows[i].parentFolders);
-        bindText(*wordsQuery, 3, rows[i].folder);
+        bindWords(*wordsQuery, rowid, wordViews(rows[i]));
         wordsQuery->run();
     };
     writeRows(db, "Folders", folderRows(), kFolderParams, rows.size(), bind, addWords,

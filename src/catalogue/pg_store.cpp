@@ -165,7 +165,7 @@ void PgStore::gatherInserts(bool on)
 {
     if (on) {
         if (!m_gather) {
-            startMerger();
+            startGathering();
         }
         m_gather = true;
         return;
@@ -189,7 +189,7 @@ void PgStore::gatherInserts(bool on)
     }
 }
 
-void PgStore::startMerger()
+void PgStore::startGathering()
 {
     // A population's inserts go to the word indexes' pending lists, and merging a full list into
     // its index is most of the server's work for them: done by the inserting session, every

@@ -176,7 +176,7 @@ class PgStore final : public Store
     // ended (or waits for it when kSendsPerMerge statements went meanwhile).
     void mergeBeside();
     // Sets the inserting session's limits for a population (gatherInserts(true)).
-    void startMerger();
+    void startGathering();
     std::optional<detail::UserKeys> m_userKeys;
     // Sends the gathered folders, then the gathered documents; the connection's next statement
     // throws "Folder X already exists in the catalogue" or "Document X ..." for the first one refused

@@ -45,11 +45,10 @@ using TextRef = std::reference_wrapper<const std::string>;
 std::array<TextRef, 9> wordViews(const DocumentRecord& r);
 std::array<TextRef, 7> wordViews(const FolderRecord& r);
 
-// Runs sql (addSql or deleteSql) for rowid and the values; an empty value stays unbound (the
-// word index reads NULL as empty text).
-template <typename Values> void wordsWrite(Db& db, const std::string& sql, int64_t rowid, const Values& values)
+// Binds rowid and the values to q (addSql or deleteSql); an empty value stays unbound (the word
+// index reads NULL as empty text). The values must stay unchanged until q ends.
+template <typename Values> void bindWords(Query& q, int64_t rowid, const Values& values)
 {
-    Query q(db, sql);
     q.bind(1, rowid);
     for (size_t i = 0; i < values.size(); ++i) {
         const std::string& v = values[i];
@@ -57,6 +56,13 @@ template <typename Values> void wordsWrite(Db& db, const std::string& sql, int64
             q.bindRef(static_cast<int>(i + 2), v);
         }
     }
+}
+
+// Runs sql (addSql or deleteSql) for rowid and the values, as bindWords binds them.
+template <typename Values> void wordsWrite(Db& db, const std::string& sql, int64_t rowid, const Values& values)
+{
+    Query q(db, sql);
+    bindWords(q, rowid, values);
     q.run();
 }
 

@@ -297,7 +297,6 @@ TEST_P(PgStoreServer, APopulationMergesThePendingWordsWhenItEnds)
     PgStore::open(uri, password)->insertDriveMap({"Docs", "/srv/docs", ""});
     detail::PgConnection owner(uri);
     installGinStatistics(owner);
-    auto pending = [&] { return pendingWords(owner); };
     LoginRole role(serverUri(), "kiv_user");
     auto store = PgStore::open(uriForUser(uri, role.name()), password);
     store->gatherInserts(true);
@@ -311,13 +310,13 @@ TEST_P(PgStoreServer, APopulationMergesThePendingWordsWhenItEnds)
         store->insertDocument(d);
     }
     store->commit();
-    EXPECT_EQ(pending(), 300); // every record's words; a session that only edits merges past 512 kB
+    EXPECT_EQ(pendingWords(owner), 300); // every record's words; a session that only edits merges past 512 kB
     store->gatherInserts(false);
     // The merge runs on the server while the session goes on; its next statement waits for it.
     SearchQuery byWords;
     byWords.where(Condition::textSearch("Title", "budget w29*"));
     EXPECT_EQ(store->searchDocuments(byWords).size(), 11u);
-    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(pendingWords(owner), 0);
     store->verifyWordIndex();
 }
 
@@ -330,7 +329,6 @@ TEST_P(PgStoreServer, ASecondSessionMergesALargePopulationsPendingWords)
     PgStore::open(uri, password)->insertDriveMap({"Docs", "/srv/docs", ""});
     detail::PgConnection owner(uri);
     installGinStatistics(owner);
-    auto pending = [&] { return pendingWords(owner); };
     auto store = PgStore::open(uri, password);
     store->gatherInserts(true);
     store->beginTransaction();
@@ -345,10 +343,10 @@ TEST_P(PgStoreServer, ASecondSessionMergesALargePopulationsPendingWords)
     }
     // The inserting session merges nothing itself (its lists may grow to 16 MB): what is merged
     // by now, the other session merged.
-    int64_t left = pending();
+    int64_t left = pendingWords(owner);
     for (int wait = 0; wait < 200 && left > 3000; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        left = pending();
+        left = pendingWords(owner);
     }
     EXPECT_LE(left, 3000) << "the first three statements' words were not merged beside the inserts";
     store->commit();
@@ -356,7 +354,7 @@ TEST_P(PgStoreServer, ASecondSessionMergesALargePopulationsPendingWords)
     SearchQuery byWords;
     byWords.where(Condition::textSearch("Title", "annual n59*"));
     EXPECT_EQ(store->searchDocuments(byWords).size(), 111u); // n59, n590-n599, n5900-n5999
-    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(pendingWords(owner), 0);
     store->verifyWordIndex();
 }
 
